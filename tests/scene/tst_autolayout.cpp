@@ -1,0 +1,445 @@
+#include "diagramgenerator.h"
+#include "edgeitem.h"
+#include "entityitem.h"
+#include "erscene.h"
+#include "groupitem.h"
+#include "layoutfixtures.h"
+#include "routegeometry.h"
+#include "slotitem.h"
+#include "testsupport.h"
+#include "textitem.h"
+
+#include <QGraphicsView>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QPainter>
+#include <QPointer>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+namespace {
+
+EntityItem *addBox(ERScene &scene, const QString &name, const QPointF &pos, int rows = 3)
+{
+    return layoutfixtures::makeTable(&scene, name, rows, pos);
+}
+
+EdgeItem *addEdge(ERScene &scene, EntityItem *from, EntityItem *to)
+{
+    auto *edge = new EdgeItem(from, to, false);
+    scene.addItem(edge);
+    edge->updatePath();
+    return edge;
+}
+
+QList<EntityItem *> boxesOf(const QGraphicsScene &scene)
+{
+    QList<EntityItem *> boxes;
+    for (QGraphicsItem *item : scene.items(Qt::DescendingOrder)) {
+        if (item->type() == EntityItem::Type)
+            boxes.append(static_cast<EntityItem *>(item));
+    }
+    return boxes;
+}
+
+QList<EdgeItem *> edgesOf(const QGraphicsScene &scene)
+{
+    QList<EdgeItem *> edges;
+    for (QGraphicsItem *item : scene.items(Qt::DescendingOrder)) {
+        if (item->type() == EdgeItem::Type)
+            edges.append(static_cast<EdgeItem *>(item));
+    }
+    return edges;
+}
+
+// About 150 boxes with a hub of 20, as a document.
+QJsonObject generatedDocument()
+{
+    ERScene scene;
+    diagramgenerator::DiagramSpec spec;
+    spec.columns = 15;
+    spec.rows = 10;
+    spec.views = 8;
+    spec.viewLinks = 8;
+    spec.selfRelationships = 4;
+    spec.edges = 200;
+    spec.seed = 5;
+    diagramgenerator::Diagram diagram = diagramgenerator::buildDiagram(&scene, spec);
+    layoutfixtures::addHub(&scene, diagram, 5 * 15 + 7, 20);
+    for (EdgeItem *edge : diagram.edges)
+        edge->updatePath();
+    return scene.toJson();
+}
+
+QByteArray laidOut(const QJsonObject &document, const std::function<void(ERScene &)> &during = {})
+{
+    ERScene scene;
+    if (!scene.loadFromJson(document))
+        return {};
+    if (during)
+        during(scene);
+    scene.autoLayout();
+    return QJsonDocument(scene.toJson()).toJson(QJsonDocument::Compact);
+}
+
+bool overlapFree(const QGraphicsScene &scene)
+{
+    const QList<EntityItem *> boxes = boxesOf(scene);
+    for (int i = 0; i < boxes.size(); ++i) {
+        for (int j = i + 1; j < boxes.size(); ++j) {
+            if (boxes[i]->mapRectToScene(boxes[i]->rect).intersects(boxes[j]->mapRectToScene(boxes[j]->rect)))
+                return false;
+        }
+    }
+    return true;
+}
+
+void writePicture(const QGraphicsScene &scene, const QString &name)
+{
+    const QRectF area = const_cast<QGraphicsScene &>(scene).itemsBoundingRect().adjusted(-20, -20, 20, 20);
+    const double scale = std::min(1.0, 2400 / std::max(area.width(), area.height()));
+    QImage image((area.size() * scale).toSize(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const_cast<QGraphicsScene &>(scene).render(&painter, QRectF(), area);
+    painter.end();
+    image.save(testsupport::outputDir(QStringLiteral("tst_autolayout")) + QLatin1Char('/') + name);
+}
+
+} // namespace
+
+class tst_AutoLayout : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void fewerThanTwoEntitiesMoveNothing();
+    void twoUnconnectedEntitiesFollowThePackingFormula();
+    void notesAndFramesStay();
+    void sceneRectIsItemsGrownBy120();
+    void awkwardEdgesGiveValidLayout();
+    void boxesOnOnePointAreSeparated();
+    void farAwayBoxIsLaidOutLikeAnyOther();
+    void routesAreRectilinearAndMeetTheirSlots();
+    void sameDiagramGivesSameDocument();
+    void slowTimerShotChangesNothing();
+    void sceneQueryMatchesFullWalk();
+    void nestedLayoutIsRefused();
+    void loadAndClearAreRefusedDuringLayout();
+    void layoutDuringLoadIsRefused();
+    void viewDestroyedDuringLayout();
+};
+
+void tst_AutoLayout::initTestCase()
+{
+    testsupport::registerBundledMonoFont();
+}
+
+void tst_AutoLayout::init()
+{
+    EdgeItem::setFullObstacleWalk(false);
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+}
+
+void tst_AutoLayout::fewerThanTwoEntitiesMoveNothing()
+{
+    for (int boxes : {0, 1}) {
+        ERScene scene;
+        QGraphicsView view(&scene);
+        view.setViewportUpdateMode(QGraphicsView::SmartViewportUpdate);
+        QList<EntityItem *> added;
+        for (int i = 0; i < boxes; ++i)
+            added.append(addBox(scene, QStringLiteral("only"), QPointF(300, 200)));
+        auto *note = new TextItem(QStringLiteral("note"));
+        scene.addItem(note);
+        note->setPos(-50, 40);
+
+        scene.autoLayout();
+        for (EntityItem *box : added)
+            QCOMPARE(box->pos(), QPointF(300, 200));
+        QCOMPARE(note->pos(), QPointF(-50, 40));
+        QVERIFY(view.isInteractive());
+        QVERIFY(view.updatesEnabled());
+        QCOMPARE(view.viewportUpdateMode(), QGraphicsView::SmartViewportUpdate);
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+        QVERIFY(!scene.isStructuralChangeInProgress());
+    }
+}
+
+void tst_AutoLayout::twoUnconnectedEntitiesFollowThePackingFormula()
+{
+    ERScene scene;
+    EntityItem *a = addBox(scene, QStringLiteral("a"), QPointF(0, 0), 6);
+    EntityItem *b = addBox(scene, QStringLiteral("b"), QPointF(900, 400), 3);
+    const QPointF home = scene.itemsBoundingRect().center();
+    const QRectF ra = a->boundingRect();
+    const QRectF rb = b->boundingRect();
+    QVERIFY(ra.height() > rb.height());
+
+    scene.autoLayout();
+
+    // a is taller and goes first; whether b shares its row depends on the limit.
+    const double wa = std::max(ra.width(), 40.0), ha = std::max(ra.height(), 30.0);
+    const double wb = std::max(rb.width(), 40.0), hb = std::max(rb.height(), 30.0);
+    const double limit = std::max(std::max(wa, wb), 1.2 * std::sqrt(wa * ha + wb * hb));
+    QPointF ca(wa / 2, ha / 2);
+    QPointF cb;
+    if (wa + 150 + wb > limit)
+        cb = QPointF(wb / 2, ha + 150 + hb / 2);
+    else
+        cb = QPointF(wa + 150 + wb / 2, hb / 2);
+    const QRectF unionBox = QRectF(ca - QPointF(wa / 2, ha / 2), QSizeF(wa, ha))
+                                .united(QRectF(cb - QPointF(wb / 2, hb / 2), QSizeF(wb, hb)));
+    const QPointF shift = home - unionBox.center();
+    const QPointF gotA = a->sceneBoundingRect().center();
+    const QPointF gotB = b->sceneBoundingRect().center();
+    QVERIFY(QLineF(gotA, ca + shift).length() < 1e-6);
+    QVERIFY(QLineF(gotB, cb + shift).length() < 1e-6);
+}
+
+void tst_AutoLayout::notesAndFramesStay()
+{
+    ERScene scene;
+    EntityItem *a = addBox(scene, QStringLiteral("a"), QPointF(0, 0));
+    EntityItem *b = addBox(scene, QStringLiteral("b"), QPointF(0, 0));
+    addEdge(scene, a, b);
+    auto *note = new TextItem(QStringLiteral("note"));
+    scene.addItem(note);
+    note->setPos(-400, -300);
+    auto *frame = new GroupItem(QStringLiteral("frame"), QSizeF(300, 200));
+    scene.addItem(frame);
+    frame->setPos(800, 700);
+    scene.autoLayout();
+    QCOMPARE(note->pos(), QPointF(-400, -300));
+    QCOMPARE(frame->pos(), QPointF(800, 700));
+    QVERIFY(overlapFree(scene));
+}
+
+void tst_AutoLayout::sceneRectIsItemsGrownBy120()
+{
+    ERScene scene;
+    layoutfixtures::buildShopDiagram(&scene);
+    scene.autoLayout();
+    QCOMPARE(scene.sceneRect(), scene.itemsBoundingRect().adjusted(-120, -120, 120, 120));
+}
+
+void tst_AutoLayout::awkwardEdgesGiveValidLayout()
+{
+    ERScene scene;
+    EntityItem *a = addBox(scene, QStringLiteral("a"), QPointF(0, 0));
+    EntityItem *b = addBox(scene, QStringLiteral("b"), QPointF(50, 20));
+    EntityItem *c = addBox(scene, QStringLiteral("c"), QPointF(100, 40));
+    EdgeItem *loopA = addEdge(scene, a, a);
+    EdgeItem *loopB = addEdge(scene, b, b);
+    addEdge(scene, a, c);
+    addEdge(scene, a, c);
+    addEdge(scene, c, a);
+    // Ends that are missing: the edge joins nothing but stays on the scene.
+    auto *loose = new EdgeItem(nullptr, nullptr, false);
+    scene.addItem(loose);
+
+    scene.autoLayout();
+    QVERIFY(overlapFree(scene));
+    for (EdgeItem *loop : {loopA, loopB}) {
+        QCOMPARE(loop->fromSlot->side(), EntitySide::Left);
+        QCOMPARE(loop->toSlot->side(), EntitySide::Right);
+    }
+    QVERIFY(loose->points.isEmpty());
+}
+
+void tst_AutoLayout::boxesOnOnePointAreSeparated()
+{
+    ERScene scene;
+    QList<EntityItem *> boxes;
+    for (int i = 0; i < 9; ++i)
+        boxes.append(addBox(scene, QStringLiteral("t%1").arg(i), QPointF(100, 100), 3 + i % 3));
+    for (int i = 1; i < 5; ++i)
+        addEdge(scene, boxes[0], boxes[i]);
+    scene.autoLayout();
+    QVERIFY(overlapFree(scene));
+}
+
+void tst_AutoLayout::farAwayBoxIsLaidOutLikeAnyOther()
+{
+    ERScene scene;
+    EntityItem *near = addBox(scene, QStringLiteral("near"), QPointF(0, 0));
+    EntityItem *far = addBox(scene, QStringLiteral("far"), QPointF(1000000, 0));
+    addEdge(scene, near, far);
+    scene.autoLayout();
+    const double gap = QLineF(near->sceneBoundingRect().center(), far->sceneBoundingRect().center()).length();
+    QVERIFY2(gap < 1000, qPrintable(QString::number(gap)));
+    QVERIFY(overlapFree(scene));
+}
+
+void tst_AutoLayout::routesAreRectilinearAndMeetTheirSlots()
+{
+    for (int fixture : {0, 1}) {
+        ERScene scene;
+        if (fixture == 0) {
+            layoutfixtures::buildShopDiagram(&scene);
+        } else {
+            QVERIFY(scene.loadFromJson(generatedDocument()));
+        }
+        scene.autoLayout();
+        writePicture(scene, fixture == 0 ? QStringLiteral("shop.png") : QStringLiteral("generated.png"));
+        QVERIFY(overlapFree(scene));
+        for (EdgeItem *edge : edgesOf(scene)) {
+            QVERIFY(edge->points.size() >= 2);
+            QVERIFY(routing::isRectilinearRoute(edge->points));
+            QVERIFY(QLineF(edge->points.first(), edge->fromSlot->center()).length() <= 0.5);
+            QVERIFY(QLineF(edge->points.last(), edge->toSlot->center()).length() <= 0.5);
+        }
+    }
+}
+
+void tst_AutoLayout::sameDiagramGivesSameDocument()
+{
+    const QJsonObject document = generatedDocument();
+    const QByteArray first = laidOut(document);
+    QVERIFY(!first.isEmpty());
+    QCOMPARE(laidOut(document), first);
+}
+
+void tst_AutoLayout::slowTimerShotChangesNothing()
+{
+    const QJsonObject document = generatedDocument();
+    const QByteArray quick = laidOut(document);
+
+    // A zero-interval timer that stalls 50 ms on its first shot after the boxes moved, so
+    // that the 33 ms batch timer is due, and then lets events run: the quick re-routes the
+    // moves queued must still wait for the end of the layout.
+    bool stalled = false;
+    bool servedEarly = false;
+    QPointer<EdgeItem> watched;
+    QTimer stall;
+    stall.setInterval(0);
+    QObject::connect(&stall, &QTimer::timeout, [&] {
+        if (stalled || !EdgeItem::isBatchMode() || !watched)
+            return;
+        stalled = true;
+        QThread::msleep(50);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        servedEarly = !watched->isReroutePending();
+    });
+    const QByteArray slow = laidOut(document, [&](ERScene &scene) {
+        watched = edgesOf(scene).value(0);
+        stall.start();
+    });
+    stall.stop();
+    QVERIFY(stalled);
+    QVERIFY(!servedEarly);
+    QCOMPARE(slow, quick);
+}
+
+void tst_AutoLayout::sceneQueryMatchesFullWalk()
+{
+    const QJsonObject document = generatedDocument();
+    const QByteArray queried = laidOut(document);
+    EdgeItem::setFullObstacleWalk(true);
+    const QByteArray walked = laidOut(document);
+    EdgeItem::setFullObstacleWalk(false);
+    QCOMPARE(walked, queried);
+}
+
+void tst_AutoLayout::nestedLayoutIsRefused()
+{
+    ERScene scene;
+    layoutfixtures::buildShopDiagram(&scene);
+    int nested = 0;
+    QTimer again;
+    again.setInterval(0);
+    QObject::connect(&again, &QTimer::timeout, [&] {
+        if (nested++ == 0) {
+            QTest::ignoreMessage(QtWarningMsg, "autoLayout: refused, the scene is being rebuilt");
+            scene.autoLayout();
+        }
+    });
+    again.start();
+    scene.autoLayout();
+    again.stop();
+    QVERIFY(nested >= 1);
+    QVERIFY(!scene.isStructuralChangeInProgress());
+    QVERIFY(overlapFree(scene));
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+}
+
+void tst_AutoLayout::loadAndClearAreRefusedDuringLayout()
+{
+    ERScene scene;
+    layoutfixtures::buildShopDiagram(&scene);
+    const int boxes = int(boxesOf(scene).size());
+    bool tried = false;
+    QTimer intruder;
+    intruder.setInterval(0);
+    QObject::connect(&intruder, &QTimer::timeout, [&] {
+        if (tried)
+            return;
+        tried = true;
+        QTest::ignoreMessage(QtWarningMsg, "loadFromJson: refused, the scene is being rebuilt");
+        QVERIFY(!scene.loadFromJson(QJsonObject()));
+        scene.clearScene();
+    });
+    intruder.start();
+    scene.autoLayout();
+    intruder.stop();
+    QVERIFY(tried);
+    QCOMPARE(int(boxesOf(scene).size()), boxes);
+    QVERIFY(overlapFree(scene));
+}
+
+void tst_AutoLayout::layoutDuringLoadIsRefused()
+{
+    ERScene source;
+    layoutfixtures::buildShopDiagram(&source);
+    const QJsonObject document = source.toJson();
+
+    ERScene scene;
+    QGraphicsView view(&scene);
+    bool tried = false;
+    bool interactiveMeanwhile = false;
+    QTimer intruder;
+    intruder.setInterval(0);
+    QObject::connect(&intruder, &QTimer::timeout, [&] {
+        if (tried || !scene.isStructuralChangeInProgress())
+            return;
+        tried = true;
+        QTest::ignoreMessage(QtWarningMsg, "autoLayout: refused, the scene is being rebuilt");
+        scene.autoLayout();
+        interactiveMeanwhile = view.isInteractive() && QGuiApplication::overrideCursor() == nullptr;
+    });
+    intruder.start();
+    QVERIFY(scene.loadFromJson(document));
+    intruder.stop();
+    if (!tried)
+        QSKIP("the loader turned no event loop");
+    QVERIFY(interactiveMeanwhile);
+}
+
+void tst_AutoLayout::viewDestroyedDuringLayout()
+{
+    ERScene scene;
+    layoutfixtures::buildShopDiagram(&scene);
+    QPointer<QGraphicsView> doomed = new QGraphicsView(&scene);
+    QGraphicsView survivor(&scene);
+    QTimer killer;
+    killer.setInterval(0);
+    QObject::connect(&killer, &QTimer::timeout, [&] { delete doomed.data(); });
+    killer.start();
+    scene.autoLayout();
+    killer.stop();
+    QVERIFY(doomed.isNull());
+    QVERIFY(survivor.isInteractive());
+    QVERIFY(survivor.updatesEnabled());
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+}
+
+QTEST_MAIN(tst_AutoLayout)
+#include "tst_autolayout.moc"
