@@ -295,10 +295,13 @@ bool MainWindow::showDiagramDocument(const QJsonObject &document)
 }
 
 // The scene rectangle becomes the items' bounds with a margin of 100, and the view fits it.
+// The scene grows that rectangle by its own margin at its next change, which would leave
+// the view where the scroll bars put it; it is grown first and the view placed after.
 void MainWindow::fitSceneToItems()
 {
     const QRectF bounds = scene->itemsBoundingRect().adjusted(-100, -100, 100, 100);
     scene->setSceneRect(bounds);
+    scene->includeItemsInSceneRect();
     ui->view->fitRect(bounds);
 }
 

@@ -336,7 +336,8 @@ private Q_SLOTS:
         QCOMPARE(probe.scene()->filePath, QString());
         QCOMPARE(entitiesOf(probe.scene()).size(), boxes);
         QCOMPARE(probe.currentModel()->tables().size() + probe.currentModel()->views().size(), boxes);
-        QCOMPARE(probe.scene()->sceneRect(), probe.scene()->itemsBoundingRect().adjusted(-100, -100, 100, 100));
+        // Fitted with a margin of 100, grown at once by the scene's own margin of 300.
+        QCOMPARE(probe.scene()->sceneRect(), probe.scene()->itemsBoundingRect().adjusted(-300, -300, 300, 300));
     }
 
     void mermaidLinesNotReadGiveOneWarning()

@@ -123,7 +123,11 @@ private Q_SLOTS:
         QCOMPARE(combo->currentText(), dialect);
         QCOMPARE(probe.scene()->dialect, dialect);
         QCOMPARE(diagramItemCount(probe.scene()), items);
-        QCOMPARE(probe.scene()->sceneRect(), probe.scene()->itemsBoundingRect().adjusted(-100, -100, 100, 100));
+        // Fitted with a margin of 100 and grown at once by the scene's own margin of 300 around
+        // the items, so that no later growth moves the view.
+        const QRectF bounds = probe.scene()->itemsBoundingRect();
+        QCOMPARE(probe.scene()->sceneRect(), bounds.isEmpty() ? bounds.adjusted(-100, -100, 100, 100)
+                                                              : bounds.adjusted(-300, -300, 300, 300));
         QCOMPARE(view->zoomFactor, 1.0);
         QCOMPARE(view->transform().m11(), 1.0);
         QCOMPARE(w.findChild<QLabel *>(QStringLiteral("labelZoomPercent"))->text(), QStringLiteral("100%"));
