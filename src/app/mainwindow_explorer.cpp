@@ -650,5 +650,8 @@ void MainWindow::on_actionAdd_Column_triggered()
         return;
     }
     detailsEntity->onNewAttributeRequested();
+    // The new row's editor has the scene's focus; the keys go there only once the view has
+    // the window's, which the tree or a name field may hold when the action is triggered.
+    ui->view->setFocus(Qt::OtherFocusReason);
     syncTreeSelectionFromScene();
 }
