@@ -358,8 +358,14 @@ void MainWindow::adoptImportedSchema(const QJsonObject &erJson, const QJsonObjec
     SchemaImporter::applyColumnNullability(erJson, currentModel);
     const QString dialect = schemaDialectName(
         fullSchema.value(QStringLiteral("meta")).toObject().value(QStringLiteral("dialect")).toString());
-    if (dialectCombo)
+    if (dialectCombo) {
+        const QString shown = dialectCombo->currentText();
         dialectCombo->setCurrentText(dialect);
+        // A chooser that showed the dialect already says nothing, and the new model would
+        // keep the script's id ("postgresql") instead of the name the chooser shows.
+        if (shown == dialect)
+            onDialectChanged(dialect);
+    }
     ui->view->fitRect(scene->itemsBoundingRect().adjusted(-60, -60, 60, 60));
 
     markProjectUnchanged();
