@@ -87,6 +87,9 @@ private Q_SLOTS:
     {
         QFETCH(QString, file);
         QVERIFY(showLarge());
+        // Where the pointer rests after the file dialog: over the view, near a corner.
+        QTest::mouseMove(view()->viewport(), QPoint(40, 40));
+        QTRY_VERIFY(view()->viewport()->underMouse());
 
         QVERIFY(open(window(), m_prompts, fixture(file)));
         settle();
