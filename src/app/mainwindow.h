@@ -251,7 +251,7 @@ private:
 
     // The GUI-thread half of Open (overlay still up) and its report (overlay down).
     bool finishOpen(const QString &path, const QJsonObject &document, QStringList *dropped);
-    void reportOpen(bool opened, const QStringList &dropped);
+    void reportOpen(bool opened, const QStringList &dropped, const QString &path, const QString &failure);
     void showNewEmptyDiagram(ModelItem *model, DiagramItem *diagram, const QString &dialect);
     bool sceneIsRebuilding() const;
     bool showDiagramDocument(const QJsonObject &document);

@@ -246,9 +246,12 @@ void MainWindow::registerEdgeInModel(EdgeItem *edge)
     if (!foreignKey) {
         // The relationship's own foreign key left behind in another table (its line now
         // ends elsewhere) would survive into exports: it moves to the child table.
+        // Constraint ids are unique, so any order finds the one table; sorting the tables
+        // by name for every line cost most of the first Save of a large project.
         const QString staleId = relationship->constraintId();
-        for (TableItem *table : currentModel->tables()) {
-            ConstraintItem *stale = table && !staleId.isEmpty() ? table->constraint(staleId) : nullptr;
+        const QList<TableItem *> tables = staleId.isEmpty() ? QList<TableItem *>() : currentModel->tablesInIdOrder();
+        for (TableItem *table : tables) {
+            ConstraintItem *stale = table ? table->constraint(staleId) : nullptr;
             if (stale && stale->type() == ConstraintType::ForeignKey) {
                 table->removeConstraint(staleId);
                 break;
