@@ -344,7 +344,7 @@ void MainWindow::adoptImportedSchema(const QJsonObject &erJson, const QJsonObjec
         return;
     }
     // Thousands of tables take seconds to become the project: the overlay holds the window
-    // meanwhile, and the load and the registration turn the event loop so that it turns.
+    // meanwhile, and the load and the registration turn the event loop, so that it moves.
     const bool overlay = !busySpinner->isBusy();
     if (overlay)
         busySpinner->start();
