@@ -21,6 +21,7 @@ class QAction;
 class QCloseEvent;
 class QComboBox;
 class QFrame;
+class QGraphicsItem;
 class QGraphicsScene;
 class QGraphicsPathItem;
 class QLabel;
@@ -315,6 +316,9 @@ private:
     DiagramItem *currentDiagram = nullptr;
     bool syncingSelection = false;
     bool bulkUpdate = false;
+    // Set while an import is adopted behind the overlay: syncModelFromScene lets the event
+    // loop paint (user input excluded) between the items it registers.
+    bool paintWhileSyncing = false;
     bool updatingTree = false;
     bool syncingColumns = false;
     bool spreadNewColumns = true;
@@ -449,6 +453,7 @@ private:
     // Starts a save; finished gets whether the file was written, once the overlay is down.
     // False when none was started (busy, or no file chosen).
     bool startSave(const std::function<void(bool written)> &finished = {});
+    void syncModelFromSceneInTurns(const QList<QGraphicsItem *> &items);
 
     QJsonObject unchangedState;
     // The project's columns when it was last opened or saved; only the others are new to

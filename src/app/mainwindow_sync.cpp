@@ -25,6 +25,8 @@
 #include "tableitem.h"
 #include "viewitem.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QJsonArray>
 #include <QPointer>
@@ -35,6 +37,9 @@
 #include <optional>
 
 namespace {
+
+// How long a registration in turns runs between two turns of the event loop.
+constexpr qint64 PaintTurnMs = 20;
 
 QStringList constraintNames(const TableItem *table)
 {
@@ -318,6 +323,10 @@ void MainWindow::syncModelFromScene()
     // Every box before any line, so each line finds the tables of both its ends however
     // the items are stacked.
     const QList<QGraphicsItem *> items = scene->items();
+    if (paintWhileSyncing) {
+        syncModelFromSceneInTurns(items);
+        return;
+    }
     for (QGraphicsItem *item : items) {
         if (item->type() == DiagramItemType::EntityItem)
             registerEntityInModel(static_cast<EntityItem *>(item));
@@ -325,6 +334,38 @@ void MainWindow::syncModelFromScene()
     for (QGraphicsItem *item : items) {
         if (item->type() == DiagramItemType::EdgeItem)
             registerEdgeInModel(static_cast<EdgeItem *>(item));
+    }
+}
+
+// The same registration, turning the event loop every PaintTurnMs; the items are held
+// by guarded pointers, since whatever runs meanwhile may delete one.
+void MainWindow::syncModelFromSceneInTurns(const QList<QGraphicsItem *> &items)
+{
+    QList<QPointer<EntityItem>> entities;
+    QList<QPointer<EdgeItem>> edges;
+    for (QGraphicsItem *item : items) {
+        if (item->type() == DiagramItemType::EntityItem)
+            entities.append(static_cast<EntityItem *>(item));
+        else if (item->type() == DiagramItemType::EdgeItem)
+            edges.append(static_cast<EdgeItem *>(item));
+    }
+    QElapsedTimer sinceTurn;
+    sinceTurn.start();
+    const auto turnWhenDue = [&sinceTurn] {
+        if (sinceTurn.elapsed() >= PaintTurnMs) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            sinceTurn.restart();
+        }
+    };
+    for (const QPointer<EntityItem> &entity : std::as_const(entities)) {
+        if (entity && currentModel)
+            registerEntityInModel(entity);
+        turnWhenDue();
+    }
+    for (const QPointer<EdgeItem> &edge : std::as_const(edges)) {
+        if (edge && currentModel)
+            registerEdgeInModel(edge);
+        turnWhenDue();
     }
 }
 
