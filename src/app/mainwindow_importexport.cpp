@@ -356,6 +356,9 @@ void MainWindow::adoptImportedSchema(const QJsonObject &erJson, const QJsonObjec
     adoptLoadedScene(tr("Imported model"));
     // The boxes carry no nullability; the model's columns take it from the document.
     SchemaImporter::applyColumnNullability(erJson, currentModel);
+    // The marks on the rows cannot say which columns form which key: the model takes the
+    // keys as the database declares them.
+    SchemaImporter::applyDeclaredKeys(erJson, fullSchema, currentModel);
     const QString dialect = schemaDialectName(
         fullSchema.value(QStringLiteral("meta")).toObject().value(QStringLiteral("dialect")).toString());
     if (dialectCombo)
