@@ -448,6 +448,9 @@ private:
     bool startSave(const std::function<void(bool written)> &finished = {});
 
     QJsonObject unchangedState;
+    // The project's columns when it was last opened or saved; only the others are new to
+    // the diagrams that do not show them.
+    QSet<QString> settledColumnIds;
     QTimer *modifiedCheckTimer = nullptr;
     bool settlingUnchangedState = false;
     // Exit has asked already; closing the window asks no more.

@@ -614,11 +614,15 @@ void MainWindow::propagateTableColumns(ModelItem *model, TableItem *table)
         }
     }
 
-    // Columns only the open box shows are new: the other diagrams gain them.
+    // Columns made since the project was opened that only the open box shows are new:
+    // the other diagrams gain them. A column the project had already is left out of a
+    // diagram on purpose, and showing its table is no edit of that diagram.
     QSet<QString> newColumnIds;
     if (spreadNewColumns && !shownIds.isEmpty()) {
         const StoredColumnPresence presence(model, table->id(), currentDiagramId());
         for (const QString &id : qAsConst(shownIds)) {
+            if (settledColumnIds.contains(id))
+                continue;
             const ColumnItem *column = table->column(id);
             if (!presence.appears(id, column ? column->name() : QString()))
                 newColumnIds.insert(id);

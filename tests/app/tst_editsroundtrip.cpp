@@ -7,6 +7,7 @@
 #include "edgeitem.h"
 #include "entityitem.h"
 #include "erscene.h"
+#include "erview.h"
 #include "modelitem.h"
 #include "projectitem.h"
 #include "relationshipitem.h"
@@ -411,6 +412,51 @@ private Q_SLOTS:
         QVERIFY(reopened);
         ModelItem *saved = MainWindowProbe(*reopened).currentModel();
         QCOMPARE(dump(tableNamed(saved, table), saved), expected);
+    }
+
+    void choosingABoxChangesNothing_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("box clicked") << "box";
+        QTest::newRow("table chosen in the explorer") << "explorer";
+    }
+
+    // Choosing a box shows its table and changes no diagram: the Orders diagram leaves the
+    // column customer_id of order out, and choosing order on Customers, which shows it,
+    // does not add it there.
+    void choosingABoxChangesNothing()
+    {
+        QFETCH(QString, how);
+        MainWindow &w = window();
+        MainWindowProbe probe(w);
+        QVERIFY(showWindow());
+        QVERIFY(open(w, m_prompts, copyFixture(u"sample-project.json"_s, m_dir.path())));
+        QCOMPARE(probe.currentDiagram()->name(), u"Customers"_s);
+        DiagramItem *orders = diagramNamed(probe.currentModel(), u"Orders"_s);
+        const QString order = u"8b655ffc-9f4f-4fdf-82da-6d010840e7ad"_s;
+        const QString ordersRows = storedRowIds(orders, order);
+        QVERIFY(!ordersRows.contains(u"customer_id"_s));
+        EntityItem *box = probe.findEntityOnScene(order);
+        QVERIFY(box);
+        const QJsonObject boxBefore = box->toJson();
+
+        if (how == "box"_L1) {
+            auto *view = w.findChild<ERView *>(u"view"_s);
+            view->centerOn(box);
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              view->mapFromScene(box->mapToScene(QPointF(10, 8))));
+        } else {
+            probe.selectExplorerItem(u"table"_s, order);
+        }
+        QTRY_COMPARE(probe.detailsEntity(), box);
+        QCOMPARE(box->toJson(), boxBefore);
+        QCOMPARE(storedRowIds(orders, order), ordersRows);
+        QVERIFY(!w.hasUnsavedChanges());
+
+        std::unique_ptr<MainWindow> reopened = saveAsAndReopen(w, u"chosen-box.json"_s);
+        QVERIFY(reopened);
+        QCOMPARE(storedRowIds(diagramNamed(MainWindowProbe(*reopened).currentModel(), u"Orders"_s), order),
+                 ordersRows);
     }
 
     void keyColumnRemovedFromModel_data()
