@@ -332,6 +332,7 @@ void MainWindow::onEntityAdded(EntityItem *entity)
     watchEntityTitle(entity);
     if (bulkUpdate)
         return;
+    noteProjectChanged();
     ensureCurrentDiagram(false);
     registerEntityInModel(entity);
     rebuildProjectTree();
@@ -341,6 +342,7 @@ void MainWindow::onEdgeAdded(EdgeItem *edge)
 {
     if (!edge || bulkUpdate)
         return;
+    noteProjectChanged();
     ensureCurrentDiagram(false);
     registerEdgeInModel(edge);
     rebuildProjectTree();
@@ -355,6 +357,10 @@ void MainWindow::watchEntityTitle(EntityItem *entity)
             Qt::UniqueConnection);
     connect(entity, &EntityItem::structureChanged, this, &MainWindow::onEntityStructureChanged,
             Qt::UniqueConnection);
+    // Rows and titles edited on the box change the diagram, whatever the model makes of it.
+    connect(entity, &EntityItem::titleChanged, this, &MainWindow::noteProjectChanged, Qt::UniqueConnection);
+    connect(entity, &EntityItem::attributeEdited, this, &MainWindow::noteProjectChanged, Qt::UniqueConnection);
+    connect(entity, &EntityItem::structureChanged, this, &MainWindow::noteProjectChanged, Qt::UniqueConnection);
     connect(entity, &EntityItem::refreshFromModelRequested, this, [this, entity] { refreshEntityFromModel(entity); });
 }
 

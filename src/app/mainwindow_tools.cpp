@@ -510,6 +510,7 @@ void MainWindow::deleteSelection()
         for (const QPointer<AnnotationItem> &frame : std::as_const(frames))
             delete frame.data();
     }
+    noteProjectChanged();
 
     if (fromModel) {
         for (const QString &id : std::as_const(edgeIds))

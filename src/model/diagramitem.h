@@ -1,5 +1,6 @@
 #pragma once
 
+#include "modelchange.h"
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
@@ -15,13 +16,13 @@ public:
     explicit DiagramItem(QObject *parent = nullptr);
 
     QString id() const { return m_id; }
-    void setId(const QString &id) { m_id = id; }
+    void setId(const QString &id) { changeField(this, m_id, id); }
     QString name() const { return m_name; }
-    void setName(const QString &name) { m_name = name; }
+    void setName(const QString &name) { changeField(this, m_name, name); }
     QString modelId() const { return m_modelId; }
-    void setModelId(const QString &modelId) { m_modelId = modelId; }
+    void setModelId(const QString &modelId) { changeField(this, m_modelId, modelId); }
     QJsonObject sceneJson() const { return m_sceneJson; }
-    void setSceneJson(const QJsonObject &document) { m_sceneJson = document; }
+    void setSceneJson(const QJsonObject &document) { changeField(this, m_sceneJson, document); }
 
     // "id", "name" and "modelId" only; the stored document is neither written nor read.
     QJsonObject toJson() const;

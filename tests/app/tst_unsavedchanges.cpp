@@ -1,6 +1,7 @@
 // Unsaved work: the modified mark in the title, and the question before anything replaces
 // or closes a changed project.
 #include "colorsdialog.h"
+#include "diagramitemtypes.h"
 #include "entityitem.h"
 #include "erscene.h"
 #include "erview.h"
@@ -190,6 +191,10 @@ private Q_SLOTS:
         QTest::newRow("project renamed in the name bar") << "rename";
         QTest::newRow("table colours") << "style";
         QTest::newRow("dialect chosen") << "dialect";
+        QTest::newRow("text note added") << "note added";
+        QTest::newRow("text note moved") << "note moved";
+        QTest::newRow("box perspective") << "perspective";
+        QTest::newRow("box deleted from the diagram") << "deleted";
     }
 
     void typicalEditsMarkTheTitleAndSaveClearsIt()
@@ -255,6 +260,31 @@ private Q_SLOTS:
                 return int(QDialog::Accepted);
             });
             trigger(w, "actionEntity_Colors");
+        } else if (edit == QLatin1String("note added")) {
+            scene->addTextItemAt(QPointF(-200, -200));
+        } else if (edit == QLatin1String("note moved")) {
+            // A note saved with the project, then moved.
+            scene->addTextItemAt(QPointF(-200, -200));
+            QVERIFY(runFileAction(w, m_prompts, "action_Save_As", tempPath(QStringLiteral("with-note.json")), true));
+            QVERIFY(!w.isWindowModified());
+            QGraphicsItem *note = nullptr;
+            for (QGraphicsItem *item : scene->items()) {
+                if (item->type() == DiagramItemType::TextItem)
+                    note = item;
+            }
+            QVERIFY(note);
+            note->setPos(note->pos() + QPointF(40, 20));
+        } else if (edit == QLatin1String("perspective")) {
+            book->setPerspective(book->perspective == Full ? NameOnly : Full);
+        } else if (edit == QLatin1String("deleted")) {
+            scene->clearSelection();
+            book->setSelected(true);
+            m_prompts.answerAsk(QStringLiteral("Delete from diagram"));
+            for (QAction *action : w.actions()) {
+                if (action->shortcut() == QKeySequence(QKeySequence::Delete))
+                    action->trigger();
+            }
+            QVERIFY(!entityTitled(scene, QStringLiteral("book")));
         } else if (edit == QLatin1String("dialect")) {
             auto *combo = w.findChild<QComboBox *>(QStringLiteral("comboBoxDatabase"));
             combo->setFocus();
@@ -272,9 +302,10 @@ private Q_SLOTS:
         QCOMPARE(shownTitle(w), QStringLiteral("velmora"));
         QVERIFY(!w.hasUnsavedChanges());
         // Nothing to ask about once saved.
+        const qsizetype asked = m_prompts.promptsOf(QStringLiteral("ask")).size();
         m_prompts.answerOpenFile(QString());
         trigger(w, "action_Open");
-        QVERIFY(m_prompts.promptsOf(QStringLiteral("ask")).isEmpty());
+        QCOMPARE(m_prompts.promptsOf(QStringLiteral("ask")).size(), asked);
     }
 
     void openingSavingAndCreatingLeaveNoChanges_data()
@@ -284,6 +315,9 @@ private Q_SLOTS:
         QTest::newRow("three diagrams") << "three-diagrams.json";
         QTest::newRow("diagram") << "adoption-diagram.json";
         QTest::newRow("diagram with dialect") << "diagram-with-dialect.json";
+        QTest::newRow("diagram without dialect") << "diagram-without-dialect.json";
+        QTest::newRow("first model without diagram") << "project-first-model-without-diagram.json";
+        QTest::newRow("diagram stored under another model") << "project-diagram-wrong-model-id.json";
     }
 
     void openingSavingAndCreatingLeaveNoChanges()

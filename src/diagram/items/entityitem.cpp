@@ -175,6 +175,7 @@ void EntityItem::setKind(EntityKind newKind)
             applyRowFont(row);
         }
     }
+    ERScene::noteEdit(this);
     update();
 }
 
@@ -184,6 +185,7 @@ void EntityItem::setPerspective(int newPerspective)
         return;
     perspective = newPerspective;
     relayout();
+    ERScene::noteEdit(this);
     update();
 }
 
@@ -544,6 +546,7 @@ void EntityItem::setColorScheme(const DualThemeColorScheme &scheme)
     setColors(scheme.light, false);
     setColors(scheme.dark, true);
     applyTextColors();
+    ERScene::noteEdit(this);
     update();
 }
 

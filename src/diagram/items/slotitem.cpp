@@ -2,6 +2,7 @@
 
 #include "edgeitem.h"
 #include "entityhost.h"
+#include "erscene.h"
 #include "thememanager.h"
 
 #include <QBrush>
@@ -252,6 +253,7 @@ void SlotItem::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
     setFlag(ItemIsMovable, false);
     if (m_edge)
         m_edge->updatePath();
+    ERScene::noteEdit(this);
     updateOpacity();
 }
 

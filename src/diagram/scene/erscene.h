@@ -85,6 +85,10 @@ public:
     static void layoutComponentGrid(QList<layout::LayoutNode> &nodes, const QList<QList<int>> &neighbours,
                                     const QList<layout::LayoutLink> &links, const QList<int> &hubs);
 
+    // The user changed the diagram through item (moved, resized, restyled or edited it):
+    // the scene holding it announces diagramEdited, unless it is being rebuilt.
+    static void noteEdit(const QGraphicsItem *item);
+
     // True while a load (or a layout) rebuilds the scene; nested rebuilds are refused.
     bool isStructuralChangeInProgress() const { return m_structuralChange; }
 
@@ -141,6 +145,7 @@ signals:
     void groupStyleDialogRequested();
     void entityAdded(EntityItem *entity);
     void edgeAdded(EdgeItem *edge);
+    void diagramEdited();
 
 protected:
     void drawBackground(QPainter *painter, const QRectF &rect) override;
