@@ -27,6 +27,7 @@
 
 #include <QHash>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QPointer>
 #include <QSignalBlocker>
 #include <QStandardItem>
@@ -449,11 +450,15 @@ void MainWindow::refreshEntityFromModel(EntityItem *entity)
     TableItem *table = findTableInProject(project, currentModel, stableEntityId(entity));
     if (!table)
         return;
+    const QJsonObject shownBefore = entity->toJson();
     entity->hiddenColumns.clear();
     {
         const FlagGuard syncing(syncingColumns);
         applyModelColumns(entity, table, true);
     }
+    // The rows change with their signals held back.
+    if (entity->toJson() != shownBefore)
+        noteProjectChanged();
     {
         // The table follows the refreshed rows and the other diagrams are brought in line,
         // but none of them gains a column from this box.

@@ -330,6 +330,8 @@ void MainWindow::on_actionAuto_layout_triggered()
             if (!scene)
                 return;
             scene->autoLayout();
+            // The boxes moved while the scene was being rebuilt, which tells nothing.
+            noteProjectChanged();
             const QRectF bounds = scene->itemsBoundingRect().adjusted(-100, -100, 100, 100);
             scene->setSceneRect(bounds);
             ui->view->fitInView(bounds, Qt::KeepAspectRatio);

@@ -15,6 +15,8 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -195,6 +197,8 @@ private Q_SLOTS:
         QTest::newRow("text note moved") << "note moved";
         QTest::newRow("box perspective") << "perspective";
         QTest::newRow("box deleted from the diagram") << "deleted";
+        QTest::newRow("automatic layout") << "layout";
+        QTest::newRow("table dropped from the explorer") << "dropped";
     }
 
     void typicalEditsMarkTheTitleAndSaveClearsIt()
@@ -285,6 +289,21 @@ private Q_SLOTS:
                     action->trigger();
             }
             QVERIFY(!entityTitled(scene, QStringLiteral("book")));
+        } else if (edit == QLatin1String("dropped")) {
+            // On a new diagram saved empty.
+            const QString table = book->id();
+            trigger(w, "action_New_Diagram");
+            QVERIFY(runFileAction(w, m_prompts, "action_Save_As", tempPath(QStringLiteral("new-diagram.json")), true));
+            QVERIFY(!w.isWindowModified());
+            const QByteArray payload = QJsonDocument(QJsonObject{
+                {QStringLiteral("items"), QJsonArray{QJsonObject{{QStringLiteral("id"), table},
+                                                                 {QStringLiteral("kind"), QStringLiteral("table")}}}}})
+                                           .toJson(QJsonDocument::Compact);
+            probe().onExplorerDropRequested(payload, QPointF(0, 0));
+            QVERIFY(probe().findEntityOnScene(table));
+        } else if (edit == QLatin1String("layout")) {
+            trigger(w, "actionAuto_layout");
+            QVERIFY(waitIdle(w));
         } else if (edit == QLatin1String("dialect")) {
             auto *combo = w.findChild<QComboBox *>(QStringLiteral("comboBoxDatabase"));
             combo->setFocus();
@@ -306,6 +325,32 @@ private Q_SLOTS:
         m_prompts.answerOpenFile(QString());
         trigger(w, "action_Open");
         QCOMPARE(m_prompts.promptsOf(QStringLiteral("ask")).size(), asked);
+    }
+
+    // "Refresh from model" marks the project when it shows rows the box left out, and not
+    // when the box showed the table whole already.
+    void refreshFromModelMarksWhenRowsChange()
+    {
+        MainWindow &w = window();
+        QVERIFY(open(w, m_prompts, copyFixture(QStringLiteral("sample-project.json"), m_dir.path())));
+        EntityItem *order = entityTitled(probe().scene(), QStringLiteral("order"));
+        QCOMPARE(order->attributeCount(), 4);
+        order->requestRefreshFromModel();
+        QVERIFY(!w.isWindowModified());
+
+        DiagramItem *orders = nullptr;
+        for (DiagramItem *diagram : probe().currentModel()->diagrams()) {
+            if (diagram->name() == QLatin1String("Orders"))
+                orders = diagram;
+        }
+        QVERIFY(orders && probe().loadDiagramItem(orders));
+        QVERIFY(runFileAction(w, m_prompts, "action_Save_As", tempPath(QStringLiteral("refresh.json")), true));
+        QVERIFY(!w.isWindowModified());
+        order = entityTitled(probe().scene(), QStringLiteral("order"));
+        QCOMPARE(order->attributeCount(), 3);
+        order->requestRefreshFromModel();
+        QCOMPARE(order->attributeCount(), 4);
+        QVERIFY(w.isWindowModified());
     }
 
     void openingSavingAndCreatingLeaveNoChanges_data()
