@@ -374,8 +374,10 @@ private Q_SLOTS:
         QVERIFY(open(w, m_prompts, copyFixture(file, m_dir.path())));
         // The deferred work of a load (routes, scene rectangle) is no change of the user's.
         QTest::qWait(300);
-        // Input that edits nothing leaves the mark off.
+        // Input that edits nothing leaves the mark off, and so does the theme, which is
+        // the window's and not the project's.
         QTest::mouseClick(w.findChild<QLabel *>(QStringLiteral("labelFileName")), Qt::LeftButton);
+        trigger(w, "actionToggle_Theme");
         QTest::qWait(400);
         QVERIFY(!w.isWindowModified());
         QVERIFY(!w.hasUnsavedChanges());
