@@ -222,6 +222,7 @@ void SlotItem::mousePressEvent(QGraphicsSceneMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton) {
         m_pressOffset = event->pos();
+        m_pressPos = pos();
         setFlag(ItemIsMovable, true);
         setOpacity(1.0);
         if (m_edge)
@@ -253,7 +254,8 @@ void SlotItem::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
     setFlag(ItemIsMovable, false);
     if (m_edge)
         m_edge->updatePath();
-    ERScene::noteEdit(this);
+    if (pos() != m_pressPos)
+        ERScene::noteEdit(this);
     updateOpacity();
 }
 
