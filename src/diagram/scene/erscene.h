@@ -49,6 +49,9 @@ public:
     // Boxes that show a table; views are not counted.
     int entityCount() const;
     void notifyEntityAdded(EntityItem *entity);
+    // The user changed the diagram through item (moved, resized, restyled or edited it):
+    // the scene holding it announces diagramEdited, unless it is being rebuilt.
+    static void noteEdit(const QGraphicsItem *item);
     // All eight default colours for new boxes are set.
     bool hasAllDefaultEntityColors() const;
 
@@ -84,10 +87,6 @@ public:
                                              const QList<layout::LayoutLink> &links);
     static void layoutComponentGrid(QList<layout::LayoutNode> &nodes, const QList<QList<int>> &neighbours,
                                     const QList<layout::LayoutLink> &links, const QList<int> &hubs);
-
-    // The user changed the diagram through item (moved, resized, restyled or edited it):
-    // the scene holding it announces diagramEdited, unless it is being rebuilt.
-    static void noteEdit(const QGraphicsItem *item);
 
     // True while a load (or a layout) rebuilds the scene; nested rebuilds are refused.
     bool isStructuralChangeInProgress() const { return m_structuralChange; }
