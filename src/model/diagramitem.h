@@ -1,6 +1,7 @@
 #pragma once
 
 #include "modelchange.h"
+
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
@@ -22,7 +23,13 @@ public:
     QString modelId() const { return m_modelId; }
     void setModelId(const QString &modelId) { changeField(this, m_modelId, modelId); }
     QJsonObject sceneJson() const { return m_sceneJson; }
-    void setSceneJson(const QJsonObject &document) { changeField(this, m_sceneJson, document); }
+    // Not compared first: a large document costs as much to compare as to write, and the
+    // writers store only what changed.
+    void setSceneJson(const QJsonObject &document)
+    {
+        m_sceneJson = document;
+        noteModelChange(this);
+    }
 
     // "id", "name" and "modelId" only; the stored document is neither written nor read.
     QJsonObject toJson() const;

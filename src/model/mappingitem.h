@@ -1,6 +1,7 @@
 #pragma once
 
 #include "modelchange.h"
+
 #include <QJsonObject>
 #include <QObject>
 #include <QString>

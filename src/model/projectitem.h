@@ -1,6 +1,7 @@
 #pragma once
 
 #include "modelchange.h"
+
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
