@@ -298,8 +298,11 @@ void MainWindow::captureCurrentDiagram()
         return;
     if (!currentDiagram && sceneHasDiagramItems())
         ensureCurrentDiagram();
-    if (currentDiagram)
+    if (currentDiagram) {
+        // The scene's own edits have told already; storing them is none.
+        const FlagGuard quiet(quietChanges);
         currentDiagram->setSceneJson(scene->toJson());
+    }
 }
 
 void MainWindow::updateTreeCurrentMarkers()

@@ -29,6 +29,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QPointer>
 #include <QSignalBlocker>
 #include <QStandardItem>
@@ -376,6 +377,7 @@ void MainWindow::onEntityAdded(EntityItem *entity)
     watchEntityTitle(entity);
     if (bulkUpdate)
         return;
+    noteProjectChanged();
     ensureCurrentDiagram(false);
     registerEntityInModel(entity);
     rebuildProjectTree();
@@ -385,6 +387,7 @@ void MainWindow::onEdgeAdded(EdgeItem *edge)
 {
     if (!edge || bulkUpdate)
         return;
+    noteProjectChanged();
     ensureCurrentDiagram(false);
     registerEdgeInModel(edge);
     rebuildProjectTree();
@@ -399,6 +402,10 @@ void MainWindow::watchEntityTitle(EntityItem *entity)
             Qt::UniqueConnection);
     connect(entity, &EntityItem::structureChanged, this, &MainWindow::onEntityStructureChanged,
             Qt::UniqueConnection);
+    // Rows and titles edited on the box change the diagram, whatever the model makes of it.
+    connect(entity, &EntityItem::titleChanged, this, &MainWindow::noteProjectChanged, Qt::UniqueConnection);
+    connect(entity, &EntityItem::attributeEdited, this, &MainWindow::noteProjectChanged, Qt::UniqueConnection);
+    connect(entity, &EntityItem::structureChanged, this, &MainWindow::noteProjectChanged, Qt::UniqueConnection);
     connect(entity, &EntityItem::refreshFromModelRequested, this, [this, entity] { refreshEntityFromModel(entity); });
 }
 
@@ -487,11 +494,15 @@ void MainWindow::refreshEntityFromModel(EntityItem *entity)
     TableItem *table = findTableInProject(project, currentModel, stableEntityId(entity));
     if (!table)
         return;
+    const QJsonObject shownBefore = entity->toJson();
     entity->hiddenColumns.clear();
     {
         const FlagGuard syncing(syncingColumns);
         applyModelColumns(entity, table, true);
     }
+    // The rows change with their signals held back.
+    if (entity->toJson() != shownBefore)
+        noteProjectChanged();
     {
         // The table follows the refreshed rows and the other diagrams are brought in line,
         // but none of them gains a column from this box.
