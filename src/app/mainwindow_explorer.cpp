@@ -628,14 +628,15 @@ void MainWindow::selectAll()
     {
         // One reaction for the whole selection instead of one per item.
         const FlagGuard bulk(bulkUpdate);
-        const QList<QGraphicsItem *> items = ui->view->items();
+        // Unsorted: in stacking order, every cell of every box would be sorted first.
+        const QList<QGraphicsItem *> items = scene->items(Qt::SortOrder(-1));
         for (QGraphicsItem *item : items) {
             if (isDiagramItemType(item->type()))
                 item->setSelected(true);
         }
     }
+    // Also selects the rows in the tree.
     onSceneSelectionChanged();
-    syncTreeSelectionFromScene();
 }
 
 void MainWindow::on_actionSelect_All_triggered()

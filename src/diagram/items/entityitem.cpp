@@ -137,11 +137,15 @@ EntityItem::~EntityItem()
     typeItems.clear();
     titleText_ = nullptr;
     for (SingleLineTextItem *cell : qAsConst(cells)) {
-        if (!cell)
-            continue;
-        disconnect(cell, nullptr, this, nullptr);
-        delete cell;
+        if (cell)
+            disconnect(cell, nullptr, this, nullptr);
     }
+    // Last child first: one leaves its parent's list from the end at once, from the front
+    // only by moving all later ones, which for a box of 100,000 rows took longer than its load.
+    slotItems.clear();
+    const QList<QGraphicsItem *> children = childItems();
+    for (auto child = children.crbegin(); child != children.crend(); ++child)
+        delete *child;
 }
 
 QRectF EntityItem::boundingRect() const

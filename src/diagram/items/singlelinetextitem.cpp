@@ -1192,6 +1192,9 @@ void SingleLineTextItem::paintWithoutDocument(QPainter *painter) const
         || m_paintLayoutUnderlined != m_underlined || m_paintLayoutAlignment != m_alignment
         || m_paintLayoutWidth != width) {
         m_paintLayout = std::make_unique<QTextLayout>(text, textFont);
+        // Keeps the shaped glyphs: without, every paint shapes the text again, which was
+        // half of repainting a large diagram.
+        m_paintLayout->setCacheEnabled(true);
         const qsizetype end = underlineEnd(text);
         if (m_underlined && end > 0) {
             QTextLayout::FormatRange range;
