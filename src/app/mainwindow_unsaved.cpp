@@ -8,6 +8,7 @@
 #include "erscene.h"
 #include "modelitem.h"
 #include "projectitem.h"
+#include "ui_MainWindow.h"
 #include "uiprompts.h"
 
 #include <QCloseEvent>
@@ -36,8 +37,13 @@ void MainWindow::setupUnsavedChangesTracking()
     // after the last of them.
     qApp->installEventFilter(this);
     const QList<QAction *> actions = findChildren<QAction *>();
-    for (QAction *action : actions)
+    for (QAction *action : actions) {
+        // Selecting edits nothing, and in a large diagram the look would hold the window
+        // right after every Select All.
+        if (action == ui->actionSelect_All)
+            continue;
         connect(action, &QAction::triggered, this, &MainWindow::scheduleUnsavedChangesCheck);
+    }
 }
 
 // The project as Save would write it: the model, every stored diagram, and the open
