@@ -93,7 +93,7 @@ void TestImageAccuracy::initTestCase()
 
 void TestImageAccuracy::rasterRoute()
 {
-    checkRoute(false, Floors{100, 96, 92, 89, 100, 100, 0, 0});
+    checkRoute(false, Floors{100, 96, 97, 97, 100, 100, 0, 0});
 }
 
 void TestImageAccuracy::svgRoute()
