@@ -380,10 +380,18 @@ QString readLine(const QImage &binary, const QRect &line, const GlyphTemplateSet
         std::vector<bool> underlined;
         const QImage margins = lineWithMargins(binary, area, &core, &underlined);
         const auto readCells = [&]() {
-            if (!shape.heights.isKnown())
+            TextHeights lineHeights = shape.heights;
+            // A line of small letters only is read at the size the picture has shown when
+            // its letters are as high.
+            if (!lineHeights.isKnown() && cells->lastCellSize > 0) {
+                const QPair<int, int> known = cells->cellHeights(cells->lastCellSize);
+                if (std::abs(smallHeightOf(components, shape) - known.first) <= 1)
+                    lineHeights = {known.first, known.second};
+            }
+            if (!lineHeights.isKnown())
                 return QString();
             const CellReading reading = readEntityFontLine(margins, shape.baseline + core.first, core,
-                                                           shape.heights.small, shape.heights.tall, *cells);
+                                                           lineHeights.small, lineHeights.tall, *cells);
             qCDebug(lcGlyphs) << "line" << area << "entity font at" << cells->lastCellSize << "misfit"
                               << reading.misfit << reading.text;
             return reading.text;

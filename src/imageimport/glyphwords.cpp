@@ -27,6 +27,7 @@ constexpr int DrawWidth = 120;
 // application's interface face; last the application's own monospace, whose lines the cell
 // reader could not place on their grid (small text).
 constexpr std::array<const char *, 4> Families = {"DejaVu Sans", "Liberation Sans", "Inter", "JetBrains Mono"};
+constexpr int EntityFontFamily = 3;
 constexpr std::array<WordStyle, 4> Styles = {WordStyle::Regular, WordStyle::Bold, WordStyle::Italic,
                                              WordStyle::BoldItalic};
 // How well a line must fit a face for the face to be taken for the picture, and later lines
@@ -36,7 +37,7 @@ constexpr double AcceptedAtKnownFace = 0.25;
 constexpr double PlainlyRegular = 0.08;
 // How far a line's size may lie from what the height of its small letters tells.
 constexpr double SizeLatitude = 0.12;
-constexpr double SizeStep = 0.02;
+constexpr int SearchStep = 4;
 constexpr int InkLevels[] = {80, 112, 128, 144, 176};
 constexpr int InkStep = 24;
 constexpr int MiddleInk = 128;
@@ -425,6 +426,13 @@ FaceReading readProportionalLine(const QImage &line, int baseline, QPair<int, in
 {
     if (smallHeight <= 0)
         return FaceReading();
+    // A line of a picture in the entity font that its grid could not place is read in that
+    // font at the size the picture has shown.
+    if (cache.wordFamily < 0 && cache.lastCellSize > 0) {
+        cache.wordFamily = EntityFontFamily;
+        cache.wordScale = cache.lastCellSize;
+        cache.wordInk = cache.lastCellInk;
+    }
     // Once a picture has shown its face and size, lines of that height are read in it, at the
     // picture's ink level and a level either side (a title on its band comes out heavier or
     // lighter than the rows).
@@ -457,13 +465,13 @@ FaceReading readProportionalLine(const QImage &line, int baseline, QPair<int, in
         const double xHeight = QFontMetricsF(wordFont(name, WordStyle::Regular)).xHeight();
         if (xHeight <= 0)
             continue;
-        const double expected = smallHeight / xHeight;
-        int previousKey = 0;
-        for (double f = 1 - SizeLatitude; f <= 1 + SizeLatitude + 1e-9; f += SizeStep) {
-            const int scaleKey = int(std::lround(expected * f * CellScaleSteps));
-            if (scaleKey < CellScaleSteps / 3 || scaleKey > CellScaleSteps * 4 || scaleKey == previousKey)
-                continue;
-            previousKey = scaleKey;
+        const double expected = smallHeight / xHeight * CellScaleSteps;
+        // Sizes on one grid for every line, so that the size a picture was drawn at (its own
+        // 100 % above all) is among them.
+        const int first = SearchStep * int(std::floor(expected * (1 - SizeLatitude) / SearchStep));
+        const int last = SearchStep * int(std::ceil(expected * (1 + SizeLatitude) / SearchStep));
+        for (int scaleKey = std::max(first, CellScaleSteps / 3); scaleKey <= std::min(last, CellScaleSteps * 4);
+             scaleKey += SearchStep) {
             for (WordStyle style : {WordStyle::Regular, WordStyle::Bold}) {
                 const WordFace &face = cache.wordFace(int(family), style, scaleKey, MiddleInk);
                 if (!smallHeightAgrees(face.smallHeight, smallHeight))
@@ -486,6 +494,19 @@ FaceReading readProportionalLine(const QImage &line, int baseline, QPair<int, in
             if (!reading.text.isEmpty() && reading.misfit < best.misfit) {
                 best = std::move(reading);
                 bestInk = ink;
+            }
+        }
+    }
+    if (bestFamily >= 0) {
+        // The size between the steps of the grid that fits best.
+        const int found = bestScale;
+        for (int scaleKey = found - SearchStep + 1; scaleKey < found + SearchStep; ++scaleKey) {
+            if (scaleKey == found)
+                continue;
+            FaceReading reading = readInStyles(line, baseline, core, underlined, cache, bestFamily, scaleKey, bestInk);
+            if (!reading.text.isEmpty() && reading.misfit < best.misfit) {
+                best = std::move(reading);
+                bestScale = scaleKey;
             }
         }
     }

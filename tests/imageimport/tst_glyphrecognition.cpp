@@ -483,6 +483,7 @@ void TestGlyphRecognition::otherFaceLines_data()
     // Letters a cell scaled to one size confuses: r and n, l and I, i and l, e and o.
     QTest::newRow("DejaVu Sans") << "DejaVu Sans" << 1.0 << "rental_line" << "modern_term varchar(120)";
     QTest::newRow("Liberation Sans") << "Liberation Sans" << 1.0 << "orders" << "product_code varchar(32)";
+    QTest::newRow("Inter") << "Inter" << 1.0 << "orders" << "line_item_id integer";
     QTest::newRow("DejaVu Sans larger") << "DejaVu Sans" << 1.5 << "customer" << "zone_index timestamp";
 }
 
