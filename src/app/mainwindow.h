@@ -42,6 +42,7 @@ class ExplorerFilterProxy;
 class ModelItem;
 class ProjectItem;
 class ProjectTreeModel;
+struct RecognizedDiagram;
 class RelationshipItem;
 class SchemaImporter;
 class TableDetailsController;
@@ -413,7 +414,9 @@ private:
     // Loads the parsed document and makes it a new unsaved project; false when the scene
     // refused the load.
     bool finishDiagramImport(const QJsonObject &document);
-    bool importImageIntoProject(const QString &path);
+    // Loads a recognised picture and makes it a new unsaved project named projectName; false
+    // with the reason in *error when nothing was recognised or the scene refused it.
+    bool finishImageImport(const RecognizedDiagram &diagram, const QString &projectName, QString *error);
     void adoptImportedSchema(const QJsonObject &erJson, const QJsonObject &fullSchema);
     void failSchemaImport(const QString &message);
     bool renderSceneToPdf(QGraphicsScene *scene, const QString &path);

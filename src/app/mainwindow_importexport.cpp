@@ -229,34 +229,51 @@ void MainWindow::on_actionImport_from_Image_triggered()
         QString(), tr("Images (*.png *.jpg *.jpeg *.bmp *.svg);;PNG (*.png);;JPEG (*.jpg *.jpeg);;BMP (*.bmp);;SVG (*.svg)"));
     if (path.isEmpty())
         return;
-    auto imported = QSharedPointer<bool>::create(false);
-    busySpinner->run([this, path, imported] { *imported = importImageIntoProject(path); },
-                     [this, imported] {
-                         if (!*imported)
-                             UiPrompts::current().warning(
-                                 this, tr("Import from Image"),
-                                 tr("Could not interpret an ER diagram in the selected image.\n"
-                                    "The file must contain rectangular entities, optionally with attributes, "
-                                    "and lines connecting them."));
-                     });
+    struct ImageImportJob
+    {
+        RecognizedDiagram diagram;
+        QString error;
+        bool succeeded = false;
+    };
+    auto job = QSharedPointer<ImageImportJob>::create();
+    // Recognition touches no scene and may take seconds: it runs on the worker, the load
+    // on the GUI thread with the overlay still up.
+    busySpinner->runInThread(
+        [path, job] { job->diagram = recognizeImageFile(path, &job->error); },
+        [this, job, path] {
+            job->succeeded = finishImageImport(job->diagram, QFileInfo(path).completeBaseName(), &job->error);
+        },
+        [this, job] {
+            if (!job->succeeded) {
+                qCWarning(lcApp) << "Image import failed:" << job->error;
+                QString text = tr("Could not interpret an ER diagram in the selected image.\n"
+                                  "The file must contain rectangular entities, optionally with attributes, "
+                                  "and lines connecting them.");
+                // A picture that could not even be read says why.
+                if (job->error.startsWith(QLatin1String("Could not load the image")))
+                    text += QLatin1String("\n\n") + job->error;
+                UiPrompts::current().warning(this, tr("Import from Image"), text);
+                return;
+            }
+            const QString warning = job->diagram.report.warningText();
+            if (!warning.isEmpty())
+                UiPrompts::current().warning(this, tr("Import from Image"), warning);
+        });
 }
 
-bool MainWindow::importImageIntoProject(const QString &path)
+bool MainWindow::finishImageImport(const RecognizedDiagram &diagram, const QString &projectName, QString *error)
 {
-    if (!scene || path.isEmpty())
+    if (!scene)
         return false;
-    QString error;
     bool imported = false;
     {
         const FlagGuard bulk(bulkUpdate);
         releaseSceneSelection();
-        imported = importImageIntoScene(scene, path, &error);
+        imported = loadRecognizedDiagram(scene, diagram, error);
     }
-    if (!imported) {
-        qCWarning(lcApp) << "Image import failed:" << error;
+    if (!imported)
         return false;
-    }
-    adoptLoadedScene(QFileInfo(path).completeBaseName());
+    adoptLoadedScene(projectName);
     scene->setFilePath(QString());
     setFilePathDisplay(QString());
     fitSceneToItems();

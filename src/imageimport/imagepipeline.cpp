@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QPointer>
 #include <QSet>
@@ -27,6 +28,8 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+
+Q_LOGGING_CATEGORY(lcPipeline, "velmora.imageimport", QtWarningMsg)
 
 namespace {
 
@@ -586,6 +589,8 @@ QList<EntityItem *> joinRecognizedLinks(ERScene *scene, const RecognizedDiagram 
 
 RecognizedDiagram recognizeImageFile(const QString &path, QString *error)
 {
+    QElapsedTimer clock;
+    clock.start();
     RecognizedDiagram result;
     if (takesSvgRoute(path)) {
         const bool compressed = QFileInfo(path).suffix().toLower() == QLatin1String("svgz");
@@ -596,15 +601,22 @@ RecognizedDiagram recognizeImageFile(const QString &path, QString *error)
     result.report.unreadWords = unreadWords(result.entities);
     finishRecognizedEntities(result.entities);
     result.report.uncertainLinks = orientRecognizedLinks(result);
+    qCDebug(lcPipeline) << "recognised" << path << result.entities.size() << "boxes" << result.links.size() << "links"
+                        << "unread words" << result.report.unreadWords << "uncertain links"
+                        << result.report.uncertainLinks << "in" << clock.elapsed() << "ms";
     return result;
 }
 
 QString RecognitionReport::warningText() const
 {
     QStringList parts;
-    if (unreadWords > 0)
+    if (unreadWords == 1)
+        parts.append(QStringLiteral("1 word could not be read"));
+    else if (unreadWords > 1)
         parts.append(QStringLiteral("%1 words could not be read").arg(unreadWords));
-    if (uncertainLinks > 0)
+    if (uncertainLinks == 1)
+        parts.append(QStringLiteral("1 link shows no direction and was given one"));
+    else if (uncertainLinks > 1)
         parts.append(QStringLiteral("%1 links show no direction and were given one").arg(uncertainLinks));
     if (parts.isEmpty())
         return QString();

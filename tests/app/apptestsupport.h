@@ -164,7 +164,6 @@ public:
     // Import and export.
     SchemaImporter *schemaImporter() const { return w.schemaImporter; }
     void importFromDatabase() { w.on_actionImport_from_Database_triggered(); }
-    bool importImageIntoProject(const QString &path) { return w.importImageIntoProject(path); }
     bool renderSceneToPdf(QGraphicsScene *scene, const QString &path) { return w.renderSceneToPdf(scene, path); }
     bool renderSceneToSvg(QGraphicsScene *scene, const QString &path) { return w.renderSceneToSvg(scene, path); }
 

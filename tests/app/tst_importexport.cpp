@@ -27,11 +27,14 @@
 #include <QJsonArray>
 #include <QLoggingCategory>
 #include <QLineEdit>
+#include <QBuffer>
 #include <QPainter>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSemaphore>
+#include <QThread>
+#include <QMutex>
 #include <QScreen>
 #include <QSvgRenderer>
 #include <QXmlStreamReader>
@@ -61,6 +64,14 @@ QList<EntityItem *> entitiesOf(ERScene *scene)
             entities.append(entity);
     }
     return entities;
+}
+
+int edgeCountOf(ERScene *scene)
+{
+    int count = 0;
+    for (const QGraphicsItem *item : scene->items())
+        count += item->type() == DiagramItemType::EdgeItem ? 1 : 0;
+    return count;
 }
 
 // The first page's /MediaBox of a PDF file, read from its bytes.
@@ -113,6 +124,29 @@ void recordMessage(QtMsgType, const QMessageLogContext &, const QString &message
 {
     loggedLines().append(message);
 }
+
+// The threads the picture recognition reported from.
+QList<QThread *> &recognitionThreads()
+{
+    static QList<QThread *> threads;
+    return threads;
+}
+
+void recordRecognitionThread(QtMsgType, const QMessageLogContext &context, const QString &)
+{
+    static QMutex lock;
+    if (qstrcmp(context.category, "velmora.imageimport") != 0)
+        return;
+    const QMutexLocker locked(&lock);
+    recognitionThreads().append(QThread::currentThread());
+}
+
+// Two boxes with nothing written in them, joined by a line with no end marks.
+const QByteArray UnsureDrawing =
+    "<svg xmlns='http://www.w3.org/2000/svg' width='600' height='200'>"
+    "<rect x='20' y='20' width='200' height='90' fill='none' stroke='black'/>"
+    "<rect x='360' y='20' width='200' height='90' fill='none' stroke='black'/>"
+    "<line x1='220' y1='60' x2='360' y2='60' stroke='black'/></svg>";
 
 // The root's attributes, with the texts of its title and desc as "title" and "desc".
 QHash<QString, QString> svgRoot(const QString &path)
@@ -541,9 +575,14 @@ private Q_SLOTS:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
 
+        m_prompts.reset(1);
         QVERIFY(runFileAction(w, m_prompts, "actionImport_from_Image", path, false));
 
-        QCOMPARE(m_prompts.promptsOf(QStringLiteral("warning")).size(), 0);
+        // At most the report of what to check.
+        const QList<ScriptedPrompts::Prompt> boxes = m_prompts.promptsOf(QStringLiteral("warning"));
+        QVERIFY(boxes.size() <= 1);
+        if (!boxes.isEmpty())
+            QVERIFY(boxes.first().text.startsWith(QLatin1String("The picture was imported, but ")));
         QCOMPARE(probe.project()->name(), QFileInfo(picture).completeBaseName());
         QVERIFY(entitiesOf(probe.scene()).size() >= 10);
         QCoreApplication::processEvents();
@@ -552,8 +591,27 @@ private Q_SLOTS:
         QVERIFY(w.grab().save(testsupport::outputDir(QStringLiteral("tst_importexport")) + QLatin1Char('/') + name));
     }
 
+    // A picture with nothing to recognise gets the fixed sentence; one that cannot be read at
+    // all also says why.
+    void pictureNotRecognisedShowsTheFixedSentence_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        QImage blank(400, 300, QImage::Format_RGB32);
+        blank.fill(Qt::white);
+        QByteArray png;
+        QBuffer buffer(&png);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && blank.save(&buffer, "PNG"));
+        QTest::newRow("blank") << png << QString();
+        QTest::newRow("not a picture") << QByteArray("no picture here\n")
+                                       << QStringLiteral("Could not load the image: the file is not a picture in a "
+                                                         "known format.");
+    }
+
     void pictureNotRecognisedShowsTheFixedSentence()
     {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
         MainWindow w;
         MainWindowProbe probe(w);
         openFixtureDiagram(w);
@@ -561,9 +619,7 @@ private Q_SLOTS:
         const QString status = statusText(w);
         const QString filePath = probe.scene()->filePath;
         const QString picture = tempPath(QStringLiteral("blank.png"));
-        QImage blank(400, 300, QImage::Format_RGB32);
-        blank.fill(Qt::white);
-        QVERIFY(blank.save(picture));
+        QVERIFY(writeBytes(picture, bytes));
         m_prompts.reset(1);
 
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Image import failed: .+")));
@@ -572,10 +628,65 @@ private Q_SLOTS:
         const QList<ScriptedPrompts::Prompt> boxes = m_prompts.promptsOf(QStringLiteral("warning"));
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes.first().title, QStringLiteral("Import from Image"));
-        QCOMPARE(boxes.first().text, ImageFailure);
+        QCOMPARE(boxes.first().text, reason.isEmpty() ? ImageFailure : ImageFailure + QStringLiteral("\n\n") + reason);
         QCOMPARE(probe.project()->toDocument(), before);
         QCOMPARE(statusText(w), status);
         QCOMPARE(probe.scene()->filePath, filePath);
+    }
+
+    // Two untitled boxes joined by a plain line: the import succeeds, then says what to check,
+    // and what was imported saves and opens again as it was.
+    void pictureImportWarnsOfWhatToCheck()
+    {
+        MainWindow w;
+        MainWindowProbe probe(w);
+        const QString picture = tempPath(QStringLiteral("unsure.svg"));
+        QVERIFY(writeBytes(picture, UnsureDrawing));
+        m_prompts.reset(1);
+
+        QVERIFY(runFileAction(w, m_prompts, "actionImport_from_Image", picture, false));
+
+        const QList<ScriptedPrompts::Prompt> boxes = m_prompts.promptsOf(QStringLiteral("warning"));
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes.first().title, QStringLiteral("Import from Image"));
+        QCOMPARE(boxes.first().text,
+                 QStringLiteral("The picture was imported, but 2 words could not be read and 1 link shows no direction "
+                                "and was given one; check them against the picture."));
+        QCOMPARE(probe.project()->name(), QStringLiteral("unsure"));
+        QCOMPARE(entitiesOf(probe.scene()).size(), 2);
+        QCOMPARE(edgeCountOf(probe.scene()), 1);
+
+        m_prompts.reset();
+        const QString saved = tempPath(QStringLiteral("unsure.json"));
+        QVERIFY(runFileAction(w, m_prompts, "action_Save_As", saved, true));
+        MainWindow reopened;
+        MainWindowProbe again(reopened);
+        QVERIFY(open(reopened, m_prompts, saved));
+        QCOMPARE(entitiesOf(again.scene()).size(), 2);
+        QCOMPARE(edgeCountOf(again.scene()), 1);
+        QCOMPARE(again.project()->toDocument(), probe.project()->toDocument());
+    }
+
+    // Recognition runs on the overlay's worker; only the load is the GUI thread's.
+    void pictureIsRecognisedOffTheGuiThread()
+    {
+        MainWindow w;
+        MainWindowProbe probe(w);
+        const QString picture = tempPath(QStringLiteral("worker.svg"));
+        QVERIFY(writeBytes(picture, UnsureDrawing));
+        m_prompts.reset(1);
+
+        QLoggingCategory::setFilterRules(QStringLiteral("velmora.imageimport.debug=true"));
+        recognitionThreads().clear();
+        const QtMessageHandler previous = qInstallMessageHandler(recordRecognitionThread);
+        const bool idle = runFileAction(w, m_prompts, "actionImport_from_Image", picture, false);
+        qInstallMessageHandler(previous);
+        QLoggingCategory::setFilterRules(QString());
+        QVERIFY(idle);
+
+        QCOMPARE(entitiesOf(probe.scene()).size(), 2);
+        QCOMPARE(recognitionThreads().size(), 1);
+        QVERIFY(recognitionThreads().first() != QCoreApplication::instance()->thread());
     }
 
     void databaseImportShowsProgressOfItsImporter()

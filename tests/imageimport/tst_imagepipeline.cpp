@@ -341,8 +341,8 @@ void TestImagePipeline::reportTellsWhatToCheck()
     QCOMPARE(result.report.unreadWords, 2);
     QCOMPARE(result.report.uncertainLinks, 1);
     QCOMPARE(result.report.warningText(),
-             QStringLiteral("The picture was imported, but 2 words could not be read and 1 links show no direction "
-                            "and were given one; check them against the picture."));
+             QStringLiteral("The picture was imported, but 2 words could not be read and 1 link shows no direction "
+                            "and was given one; check them against the picture."));
 }
 
 // Recognition on a worker thread gives what it gives on the GUI thread; the result is loaded
