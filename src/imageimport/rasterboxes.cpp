@@ -26,6 +26,10 @@ constexpr double MaximumLoopFill = 0.7;
 constexpr int CompartmentSlack = 4;
 constexpr int CompartmentGap = 6;
 constexpr int MarkerReach = 7;
+// A corner's lines are looked for this far outside a region (the widest line of the working
+// image), and count as running on past it when they go on for this many pixels more.
+constexpr int CornerLineWidth = 8;
+constexpr int CornerRunLength = 6;
 // How much wider a connector's contact with one box must be than with the other to take
 // that end for the many end.
 constexpr int ForkSpreadMargin = 4;
@@ -119,6 +123,33 @@ bool hasInkInside(const QImage &working, const QRectF &box)
             return true;
     }
     return false;
+}
+
+// Whether ink lies in r once the few pixels that markers reach in from its border are left
+// out.
+bool regionHasInk(const QImage &working, const QRect &r)
+{
+    const int inset = std::clamp((std::min(r.width(), r.height()) - 3) / 2, 0, MarkerReach);
+    return hasInkInside(working, QRectF(r.adjusted(inset - 2, inset - 2, 2 - inset, 2 - inset)));
+}
+
+bool inkAt(const QImage &working, int x, int y)
+{
+    return x >= 0 && y >= 0 && x < working.width() && y < working.height() && working.constScanLine(y)[x] == 0;
+}
+
+// Whether the line along one side of a region goes on past the corner (x, y): outwards by
+// (dx, dy), horizontally along the top or bottom side, else vertically along the left or right.
+bool lineRunsPast(const QImage &working, int x, int y, int dx, int dy, bool horizontal)
+{
+    for (int k = CornerLineWidth + 1; k <= CornerLineWidth + CornerRunLength; ++k) {
+        bool inked = false;
+        for (int j = 1; j <= CornerLineWidth && !inked; ++j)
+            inked = horizontal ? inkAt(working, x + dx * k, y + dy * j) : inkAt(working, x + dx * j, y + dy * k);
+        if (!inked)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -230,10 +261,8 @@ QList<QRect> withoutStrayEmptyRegions(const QImage &working, const QList<QRect> 
     std::vector<bool> inked(size_t(regions.size()));
     std::vector<qsizetype> inkedByLeft;
     for (qsizetype i = 0; i < regions.size(); ++i) {
-        const QRect &r = regions.at(i);
         // Markers at the lines around a region reach a few pixels into it; text lies further in.
-        const int inset = std::clamp((std::min(r.width(), r.height()) - 3) / 2, 0, MarkerReach);
-        inked[size_t(i)] = hasInkInside(working, QRectF(r.adjusted(inset - 2, inset - 2, 2 - inset, 2 - inset)));
+        inked[size_t(i)] = regionHasInk(working, regions.at(i));
         if (inked[size_t(i)])
             inkedByLeft.push_back(i);
     }
@@ -262,6 +291,33 @@ QList<QRect> withoutStrayEmptyRegions(const QImage &working, const QList<QRect> 
     for (qsizetype i = 0; i < regions.size(); ++i) {
         if (inked[size_t(i)] || !strayBesideABox(regions.at(i)))
             kept.append(regions.at(i));
+    }
+    return kept;
+}
+
+QList<QRect> withoutCrossedRegions(const QImage &working, const QList<QRect> &regions)
+{
+    QList<QRect> kept;
+    for (const QRect &r : regions) {
+        int crossings = 0;
+        bool sideways = false;
+        for (const auto &[left, top] : {std::pair{true, true}, std::pair{false, true}, std::pair{true, false},
+                                        std::pair{false, false}}) {
+            const int x = left ? r.left() : r.right();
+            const int y = top ? r.top() : r.bottom();
+            const int dx = left ? -1 : 1;
+            const int dy = top ? -1 : 1;
+            const bool across = lineRunsPast(working, x, y, dx, dy, true);
+            const bool along = lineRunsPast(working, x, y, dx, dy, false);
+            crossings += across && along ? 1 : 0;
+            sideways = sideways || (across && !along);
+        }
+        // A box's own corners are closed; its sides run on only past its title band. One
+        // crossing may be a line leaving a box just at its band, so a box with text inside
+        // needs more to tell it is no box.
+        const bool closedOff = crossings >= 2 || (crossings == 1 && (sideways || !regionHasInk(working, r)));
+        if (!closedOff)
+            kept.append(r);
     }
     return kept;
 }
@@ -394,7 +450,8 @@ bool detectRasterBoxes(const QImage &picture, RecognizedDiagram &out)
     QList<int> pixelCounts;
     const QList<QRect> regions = findRegions(working, outsideMask(working), &pixelCounts);
     QList<QRectF> candidates = regionCandidates(
-        withoutEnclosingRegions(withoutStrayEmptyRegions(working, withoutLoopRegions(regions, pixelCounts))));
+        withoutEnclosingRegions(withoutStrayEmptyRegions(
+            working, withoutCrossedRegions(working, withoutLoopRegions(regions, pixelCounts)))));
     joinStackedBoxes(candidates);
     const QList<QRectF> boxes = mergeRectangles(candidates);
     if (boxes.isEmpty())

@@ -182,6 +182,10 @@ QList<QRect> withoutLoopRegions(const QList<QRect> &regions, const QList<int> &p
 // leave the box has nothing in it. An empty region on its own is kept: it is a box.
 QList<QRect> withoutStrayEmptyRegions(const QImage &working, const QList<QRect> &regions);
 
+// The regions without those closed off by lines that cross: at a corner of such a region a
+// line runs on past it both ways, which the closed corners of a box never do.
+QList<QRect> withoutCrossedRegions(const QImage &working, const QList<QRect> &regions);
+
 // The regions without those whose rectangle holds another region: background closed off
 // by lines running around boxes, or a frame drawn around a group of them, is no box.
 QList<QRect> withoutEnclosingRegions(const QList<QRect> &regions);

@@ -19,3 +19,6 @@ foreach(name shop medium long-names)
     render(${document} ${base}-light.bmp --theme light --no-grid)
     render(${document} ${base}.svg)
 endforeach()
+
+# A drawing wider than the working image, whose long lines cross and run along box tops.
+render(${SOURCE}/wide.json ${OUT}/wide-light.png --theme light)

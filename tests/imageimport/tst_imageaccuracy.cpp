@@ -21,10 +21,20 @@ struct Floors
     double oriented;
     int wrongLinks;  // a ceiling: edges between boxes that have no relationship
     int wrongKeys;   // a ceiling: rows flagged as a key they are not
+    int spuriousBoxes = 0;  // a ceiling: boxes where the picture has none
 };
 
+using Pictures = QList<QPair<QString, QString>>;
+
+// A rendered picture with its truth file.
+QPair<QString, QString> renderedPicture(const QString &name)
+{
+    const QString picture = QDir(QStringLiteral(VELMORA_IMAGE_FIXTURES)).filePath(name);
+    return {picture, picture + QLatin1String(".truth.json")};
+}
+
 // The pictures of one route with their truth files.
-QList<QPair<QString, QString>> routePictures(bool svg)
+Pictures routePictures(bool svg)
 {
     const QDir rendered(QStringLiteral(VELMORA_IMAGE_FIXTURES));
     const QStringList names{QStringLiteral("shop"), QStringLiteral("medium"), QStringLiteral("long-names")};
@@ -47,10 +57,10 @@ QList<QPair<QString, QString>> routePictures(bool svg)
     return pictures;
 }
 
-void checkRoute(bool svg, const Floors &floors)
+void checkPictures(const Pictures &pictures, const Floors &floors)
 {
     imageaccuracy::Figures total;
-    for (const auto &[picture, truth] : routePictures(svg)) {
+    for (const auto &[picture, truth] : pictures) {
         QVERIFY2(QFileInfo::exists(picture), qPrintable(picture + QLatin1String(" was not rendered")));
         imageaccuracy::Figures figures;
         QString failure;
@@ -67,6 +77,7 @@ void checkRoute(bool svg, const Floors &floors)
     QVERIFY2(total.orientedShare() >= floors.oriented, "oriented links below the floor");
     QVERIFY2(total.wrongLinks <= floors.wrongLinks, "more wrong links than the ceiling");
     QVERIFY2(total.wrongKeys <= floors.wrongKeys, "more wrong keys than the ceiling");
+    QVERIFY2(total.spuriousBoxes <= floors.spuriousBoxes, "more spurious boxes than the ceiling");
 }
 
 } // namespace
@@ -82,6 +93,7 @@ private slots:
     void initTestCase();
     void rasterRoute();
     void svgRoute();
+    void wideDrawing();
     void importedPicturesForReview_data();
     void importedPicturesForReview();
 };
@@ -93,12 +105,19 @@ void TestImageAccuracy::initTestCase()
 
 void TestImageAccuracy::rasterRoute()
 {
-    checkRoute(false, Floors{100, 96, 92, 89, 100, 100, 0, 0});
+    checkPictures(routePictures(false), Floors{100, 96, 92, 89, 100, 100, 0, 0});
 }
 
 void TestImageAccuracy::svgRoute()
 {
-    checkRoute(true, Floors{100, 100, 100, 100, 100, 94, 0, 0});
+    checkPictures(routePictures(true), Floors{100, 100, 100, 100, 100, 94, 0, 0});
+}
+
+// Thirty tables over more than the 3600 pixels the working image keeps, their long lines
+// crossing each other and running along box tops.
+void TestImageAccuracy::wideDrawing()
+{
+    checkPictures({renderedPicture(QStringLiteral("wide-light.png"))}, Floors{100, 100, 100, 96, 66, 94, 13, 2, 0});
 }
 
 void TestImageAccuracy::importedPicturesForReview_data()

@@ -176,6 +176,7 @@ private slots:
     void loopRegions_data();
     void loopRegions();
     void strayEmptyRegions();
+    void crossedRegions();
     void connectors_data();
     void connectors();
     void forkMarksTheManyEnd_data();
@@ -276,6 +277,39 @@ void TestRasterBoxes::strayEmptyRegions()
     ink(working, 168, 24, 2, 22);
     ink(working, 122, 30, 5, 2);  // a bar on the box's border
     QCOMPARE(withoutStrayEmptyRegions(working, {title, body, beside, alone}), (Regions{title, body, alone}));
+}
+
+// Lines that cross close off background whose corners the lines run on past; a box's corners
+// are closed, and its side runs on only past its title band, where a line may leave it.
+void TestRasterBoxes::crossedRegions()
+{
+    QImage working = blankWorking(340, 250);
+    // A hash of two lines across two others.
+    ink(working, 150, 20, 141, 3);
+    ink(working, 150, 80, 141, 3);
+    ink(working, 180, 0, 3, 111);
+    ink(working, 260, 0, 3, 111);
+    const QRect crossed(183, 23, 77, 57);
+    // An empty box.
+    ink(working, 20, 150, 100, 3);
+    ink(working, 20, 207, 100, 3);
+    ink(working, 20, 150, 3, 60);
+    ink(working, 117, 150, 3, 60);
+    const QRect empty(23, 153, 94, 54);
+    // A box with a title band and a row, a line leaving its side just at the band.
+    ink(working, 200, 150, 120, 3);
+    ink(working, 200, 227, 120, 3);
+    ink(working, 200, 150, 3, 80);
+    ink(working, 317, 150, 3, 80);
+    ink(working, 200, 175, 120, 3);
+    ink(working, 210, 160, 30, 5);
+    ink(working, 210, 195, 60, 5);
+    ink(working, 150, 175, 50, 3);
+    const QRect title(203, 153, 114, 22);
+    const QRect body(203, 178, 114, 49);
+    QCOMPARE(withoutCrossedRegions(working, {crossed, empty, title, body}), (Regions{empty, title, body}));
+    QList<int> pixels;
+    QCOMPARE(findRegions(working, outsideMask(working), &pixels), (Regions{crossed, empty, title, body}));
 }
 
 void TestRasterBoxes::connectors_data()
