@@ -75,10 +75,12 @@ std::vector<ConnectorJoin> allPairs(std::vector<int> boxes, const TracedConnecto
     const bool oriented = boxes.size() == 2;
     for (size_t a = 0; a < boxes.size(); ++a) {
         for (size_t b = a + 1; b < boxes.size(); ++b) {
-            ConnectorJoin join{boxes[a], boxes[b], 0, 0};
+            ConnectorJoin join{boxes[a], boxes[b], 0, 0, {}, {}};
             if (oriented) {
-                join.firstSpread = contactSpread(contactsOf(connector, boxes[a]));
-                join.secondSpread = contactSpread(contactsOf(connector, boxes[b]));
+                join.firstContact = contactsOf(connector, boxes[a]);
+                join.secondContact = contactsOf(connector, boxes[b]);
+                join.firstSpread = contactSpread(join.firstContact);
+                join.secondSpread = contactSpread(join.secondContact);
             }
             joins.push_back(join);
         }
@@ -680,7 +682,8 @@ void Network::addJoin(int a, int b, std::vector<ConnectorJoin> &joins, QSet<QPai
     joined.insert(pair);
     const End &first = one.box < other.box ? one : other;
     const End &second = one.box < other.box ? other : one;
-    joins.push_back({first.box, second.box, contactSpread(first.contact), contactSpread(second.contact)});
+    joins.push_back({first.box, second.box, contactSpread(first.contact), contactSpread(second.contact), first.contact,
+                     second.contact});
 }
 
 // Each end's line ends at the end it reaches with the least detour beyond the distance
@@ -786,7 +789,7 @@ std::vector<ConnectorJoin> connectorJoins(const TracedConnector &connector, cons
 {
     const std::vector<int> met = contactBoxes(connector);
     if (met.size() == 1 && loopsBackTo(met.front(), connector, boxes))
-        return {ConnectorJoin{met.front(), met.front(), 0, 0}};
+        return {ConnectorJoin{met.front(), met.front(), 0, 0, {}, {}}};
     if (met.size() < 2)
         return connector.bandBoxes.size() < 2 ? std::vector<ConnectorJoin>() : allPairs(connector.bandBoxes, connector);
     if (met.size() == 2 || connector.pixels.size() > MaxNetworkPixels)

@@ -17,13 +17,16 @@ struct TracedConnector
 };
 
 // Two boxes one line of a connector joins, with the length of the line's contact along each
-// box's border (0 for none): a crow's foot meets its box with a wider contact.
+// box's border (0 for none): a crow's foot meets its box with a wider contact. The contacts
+// themselves tell where to read each end's marks.
 struct ConnectorJoin
 {
     int first = -1;
     int second = -1;
     int firstSpread = 0;
     int secondSpread = 0;
+    QRect firstContact;   // where the line meets each box's border; null when it meets none
+    QRect secondContact;
 };
 
 // The pairs of boxes the lines of one connector join, each once, in a fixed order; a

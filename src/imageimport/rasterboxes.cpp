@@ -30,6 +30,8 @@ constexpr int MarkerReach = 7;
 // image), and count as running on past it when they go on for this many pixels more.
 constexpr int CornerLineWidth = 8;
 constexpr int CornerRunLength = 6;
+// A box is grown by at most this many pixels a side to take in its border line.
+constexpr int MaxBorderGrowth = 6;
 // How much wider a connector's contact with one box must be than with the other to take
 // that end for the many end.
 constexpr int ForkSpreadMargin = 4;
@@ -87,12 +89,154 @@ bool sameSize(const QImage &a, const QImage &b)
     return a.size() == b.size();
 }
 
+// The marks at a line's end are read this far out from the box, in working pixels: a
+// circle lies about 22 drawing pixels out, and pictures may be drawn at twice the size.
+constexpr int MarkReadReach = 64;
+// A circle's hole is at most this long along the line, and its ring this far to either side.
+constexpr int MarkHoleLength = 24;
+constexpr int MarkRingReach = 12;
+// A bar is at least this much wider than the line, along no more of it than its own width.
+constexpr int BarExtraWidth = 3;
+// The widest gap between the prongs of a crow's foot where they meet the box.
+constexpr int ProngGap = 4;
+
+// What the marks at one end of a line show.
+struct EndMarks
+{
+    bool circle = false;
+    bool bar = false;
+    int fork = -1;  // a crow's foot at the border: 1 seen, 0 not there, -1 cannot tell
+};
+
+bool inkIn(const QImage &image, const QPoint &p)
+{
+    return p.x() >= 0 && p.y() >= 0 && p.x() < image.width() && p.y() < image.height()
+        && image.constScanLine(p.y())[p.x()] == 0;
+}
+
+// The first ink from p within reach steps of step, or 0 when there is none.
+int inkWithin(const QImage &image, QPoint p, const QPoint &step, int reach)
+{
+    for (int k = 1; k <= reach; ++k) {
+        p += step;
+        if (inkIn(image, p))
+            return k;
+    }
+    return 0;
+}
+
+// Reads, in the thresholded picture, the marks on the line that meets box along contact,
+// walking out from the box along the line: a hole closed by a ring across the line is a
+// circle, ink much wider than the line for no more than a bar's width is a bar.
+EndMarks readEndMarks(const QImage &inked, const QRectF &box, const QRect &contact)
+{
+    EndMarks marks;
+    if (inked.isNull() || contact.isNull())
+        return marks;
+    const QPointF c = QRectF(contact).center();
+    const std::array<double, 4> beyond = {box.left() - c.x(), c.x() - box.right(), box.top() - c.y(),
+                                          c.y() - box.bottom()};
+    const auto side = std::max_element(beyond.cbegin(), beyond.cend()) - beyond.cbegin();
+    static constexpr std::array<QPoint, 4> Steps = {QPoint(-1, 0), QPoint(1, 0), QPoint(0, -1), QPoint(0, 1)};
+    const QPoint step = Steps[size_t(side)];
+    const QPoint across(step.y(), step.x());
+    QPoint origin;
+    switch (side) {
+    case 0: origin = QPoint(contact.left(), qRound(c.y())); break;
+    case 1: origin = QPoint(contact.right(), qRound(c.y())); break;
+    case 2: origin = QPoint(qRound(c.x()), contact.top()); break;
+    default: origin = QPoint(qRound(c.x()), contact.bottom()); break;
+    }
+    // The ink across the line, over gaps as narrow as those between a crow's foot's prongs.
+    const auto widthAt = [&](const QPoint &p) {
+        if (!inkIn(inked, p))
+            return 0;
+        int width = 1;
+        for (const QPoint &way : {across, -across}) {
+            int gap = 0;
+            for (int k = 1; k <= 2 * MarkRingReach && gap <= ProngGap; ++k) {
+                if (inkIn(inked, p + way * k)) {
+                    width += gap + 1;
+                    gap = 0;
+                } else {
+                    ++gap;
+                }
+            }
+        }
+        return width;
+    };
+    std::vector<int> widths;
+    for (int t = 1; t <= MarkReadReach; ++t) {
+        const QPoint p = origin + step * t;
+        const int width = widthAt(p);
+        if (width > 0) {
+            widths.push_back(width);
+            continue;
+        }
+        // The line stops here: it has ended or turned, unless a ring closes a hole around it.
+        const int length = inkWithin(inked, p - step, step, MarkHoleLength);
+        if (length > 1) {
+            const QPoint middle = p + step * ((length - 1) / 2);
+            const int a = inkWithin(inked, middle, across, MarkRingReach);
+            const int b = inkWithin(inked, middle, -across, MarkRingReach);
+            marks.circle = a > 0 && b > 0 && std::abs(a - b) <= std::max(2, length / 3);
+        }
+        break;
+    }
+    if (widths.empty())
+        return marks;
+    const int line = *std::min_element(widths.cbegin(), widths.cend());
+    // A crow's foot spreads from the border and narrows over more of the line than a bar
+    // takes; the line alone meets the border no wider than it is.
+    size_t spread = 0;
+    while (spread < widths.size() && widths[spread] >= line + BarExtraWidth)
+        ++spread;
+    marks.fork = spread == 0 ? 0 : int(spread) >= line + BarExtraWidth ? 1 : -1;
+    // Runs of ink much wider than the line beyond that.
+    for (size_t t = std::max<size_t>(spread, 2); t < widths.size();) {
+        if (widths[t] < line + BarExtraWidth) {
+            ++t;
+            continue;
+        }
+        size_t end = t;
+        while (end < widths.size() && widths[end] >= line + BarExtraWidth)
+            ++end;
+        if (int(end - t) <= line + 2)
+            marks.bar = true;
+        t = end;
+    }
+    return marks;
+}
+
+// The cardinality the marks at one end show: many ends are known by their crow's foot, and a
+// circle makes either end optional. -1 where an end that is not many shows no mark.
+int endCardinality(bool many, const EndMarks &marks)
+{
+    if (many)
+        return marks.circle ? 3 : 1;
+    if (marks.circle)
+        return 2;
+    return marks.bar ? 0 : -1;
+}
+
 // A link for each join whose pair is not linked yet, until the bound is reached. The end met
 // along a wider contact (the prongs of a crow's foot, spread along the border) is the many
-// end; a single point of contact is the one end.
-void linkJoins(const std::vector<ConnectorJoin> &joins, QSet<QPair<int, int>> &linked, QList<RecognizedLink> &links,
-               bool *warned)
+// end; a single point of contact is the one end. With the thresholded picture, each end's
+// cardinality is read from its marks.
+void linkJoins(const std::vector<ConnectorJoin> &joins, const QImage &inked, const QList<QRectF> &boxes,
+               QSet<QPair<int, int>> &linked, QList<RecognizedLink> &links, bool *warned)
 {
+    // Lines that end at one place of a box share the marks drawn there, whose crow's foot
+    // may be another line's.
+    const auto shared = [&joins](int box, const QRect &contact) {
+        int users = 0;
+        for (const ConnectorJoin &other : joins) {
+            users += (other.first == box && other.firstContact.intersects(contact))
+                + (other.second == box && other.secondContact.intersects(contact));
+        }
+        return users > 1;
+    };
+
     for (const ConnectorJoin &join : joins) {
         const QPair<int, int> pair(join.first, join.second);
         if (linked.contains(pair))
@@ -107,7 +251,22 @@ void linkJoins(const std::vector<ConnectorJoin> &joins, QSet<QPair<int, int>> &l
         RecognizedLink link;
         link.oneIndex = join.first;
         link.manyIndex = join.second;
-        if (join.firstSpread >= join.secondSpread + ForkSpreadMargin)
+        bool firstMany = join.firstSpread >= join.secondSpread + ForkSpreadMargin;
+        bool secondMany = join.secondSpread >= join.firstSpread + ForkSpreadMargin;
+        if (!inked.isNull() && join.first != join.second) {
+            const EndMarks first = readEndMarks(inked, boxes.at(join.first), join.firstContact);
+            const EndMarks second = readEndMarks(inked, boxes.at(join.second), join.secondContact);
+            // A crow's foot seen at one end only tells more than the contacts: another line
+            // running into the same border widens a contact too.
+            const bool alone = !shared(join.first, join.firstContact) && !shared(join.second, join.secondContact);
+            if (alone && (first.fork == 1) != (second.fork == 1)) {
+                firstMany = first.fork == 1;
+                secondMany = second.fork == 1;
+            }
+            link.oneCardinality = endCardinality(firstMany, first);
+            link.manyCardinality = endCardinality(secondMany, second);
+        }
+        if (firstMany)
             link.swapEnds();
         links.append(link);
     }
@@ -349,6 +508,41 @@ QList<QRect> withoutEnclosingRegions(const QList<QRect> &regions)
     return kept;
 }
 
+QList<QRectF> withWholeBorders(const QImage &working, const QList<QRectF> &boxes)
+{
+    QList<QRectF> grown;
+    grown.reserve(boxes.size());
+    for (QRectF box : boxes) {
+        for (int side = 0; side < 4; ++side) {
+            for (int step = 0; step < MaxBorderGrowth; ++step) {
+                const BoxTouchIndex::PixelSpan cover = BoxTouchIndex::pixelsOf(boxCover(box), working.size());
+                const bool vertical = side < 2;
+                const int outside = side == 0 ? cover.left - 1
+                    : side == 1               ? cover.right + 1
+                    : side == 2               ? cover.top - 1
+                                              : cover.bottom + 1;
+                const int from = (vertical ? cover.top : cover.left) + 4;
+                const int to = (vertical ? cover.bottom : cover.right) - 4;
+                if (to <= from)
+                    break;
+                int inked = 0;
+                for (int k = from; k <= to; ++k)
+                    inked += vertical ? inkAt(working, outside, k) : inkAt(working, k, outside);
+                if (inked * 10 < (to - from + 1) * 9)
+                    break;
+                switch (side) {
+                case 0: box.setLeft(box.left() - 1); break;
+                case 1: box.setRight(box.right() + 1); break;
+                case 2: box.setTop(box.top() - 1); break;
+                default: box.setBottom(box.bottom() + 1); break;
+                }
+            }
+        }
+        grown.append(box);
+    }
+    return grown;
+}
+
 QList<QRectF> regionCandidates(const QList<QRect> &regions)
 {
     QList<QRectF> candidates;
@@ -369,7 +563,7 @@ QList<QRectF> coveringBoxes(const QImage &working, const QList<QRectF> &boxes)
     return covering;
 }
 
-QList<RecognizedLink> traceConnectors(const QImage &working, const QList<QRectF> &boxes)
+QList<RecognizedLink> traceConnectors(const QImage &working, const QList<QRectF> &boxes, const QImage &inked)
 {
     static constexpr std::array<QPoint, 8> Neighbours = {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1),
                                                          QPoint(1, 1), QPoint(1, -1), QPoint(-1, 1), QPoint(-1, -1)};
@@ -431,7 +625,7 @@ QList<RecognizedLink> traceConnectors(const QImage &working, const QList<QRectF>
             ++stamp;
             if (connector.pixels.size() < MinimumConnectorPixels || connector.bandBoxes.empty())
                 continue;
-            linkJoins(connectorJoins(connector, boxes), linked, links, &warned);
+            linkJoins(connectorJoins(connector, boxes), inked, boxes, linked, links, &warned);
         }
     }
     return links;
@@ -470,6 +664,7 @@ bool detectRasterBoxes(const QImage &picture, RecognizedDiagram &out)
         // The hook reads the picture itself; boxes are in the pixels of the working image.
         recognizeBoxTexts(out.entities, hooked, picture.size(), QRectF(QPointF(0, 0), QSizeF(working.size())));
     }
-    out.links = traceConnectors(joinDashes(working, boxes), boxes);
+    const QList<QRectF> traced = withWholeBorders(working, boxes);
+    out.links = traceConnectors(joinDashes(working, traced), traced, inked);
     return true;
 }

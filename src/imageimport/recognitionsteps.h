@@ -190,13 +190,22 @@ QList<QRect> withoutCrossedRegions(const QImage &working, const QList<QRect> &re
 // by lines running around boxes, or a frame drawn around a group of them, is no box.
 QList<QRect> withoutEnclosingRegions(const QList<QRect> &regions);
 
+// Each box grown, side by side, until the pixels it covers for tracing take the whole of its
+// border line: a picture drawn larger has borders thicker than the cover's margin, and the
+// rest of the border would be traced as a line running round the box into every line
+// meeting it.
+QList<QRectF> withWholeBorders(const QImage &working, const QList<QRectF> &boxes);
+
 // Each region grown by 2 pixels on every side, so that it covers the box's border line.
 QList<QRectF> regionCandidates(const QList<QRect> &regions);
 
 // Links between the boxes that connected ink outside every box runs between. A box's
 // border belongs to the box, not to the lines that meet it: lines meeting at one border
 // are separate connectors, and boxes whose borders lie close are not linked for that.
-QList<RecognizedLink> traceConnectors(const QImage &working, const QList<QRectF> &boxes);
+// Given the thresholded picture the working image was closed from, each link carries the
+// cardinalities its end marks show (crow's feet, circles, bars); without it, none.
+QList<RecognizedLink> traceConnectors(const QImage &working, const QList<QRectF> &boxes,
+                                      const QImage &inked = QImage());
 
 // The working image with the gaps of dashed lines outside the boxes inked: from each end of
 // a short piece of ink, the next piece or a box's border straight ahead within a few pixels

@@ -22,6 +22,7 @@ struct Floors
     int wrongLinks;  // a ceiling: edges between boxes that have no relationship
     int wrongKeys;   // a ceiling: rows flagged as a key they are not
     int spuriousBoxes = 0;  // a ceiling: boxes where the picture has none
+    double ends = 0;        // links found whose cardinalities at both ends are those drawn
 };
 
 using Pictures = QList<QPair<QString, QString>>;
@@ -78,6 +79,7 @@ void checkPictures(const Pictures &pictures, const Floors &floors)
     QVERIFY2(total.wrongLinks <= floors.wrongLinks, "more wrong links than the ceiling");
     QVERIFY2(total.wrongKeys <= floors.wrongKeys, "more wrong keys than the ceiling");
     QVERIFY2(total.spuriousBoxes <= floors.spuriousBoxes, "more spurious boxes than the ceiling");
+    QVERIFY2(total.endsShare() >= floors.ends, "cardinalities read below the floor");
 }
 
 } // namespace
@@ -105,19 +107,19 @@ void TestImageAccuracy::initTestCase()
 
 void TestImageAccuracy::rasterRoute()
 {
-    checkPictures(routePictures(false), Floors{100, 96, 92, 89, 100, 100, 0, 0});
+    checkPictures(routePictures(false), Floors{100, 96, 92, 89, 100, 100, 0, 0, 0, 80});
 }
 
 void TestImageAccuracy::svgRoute()
 {
-    checkPictures(routePictures(true), Floors{100, 100, 100, 100, 100, 94, 0, 0});
+    checkPictures(routePictures(true), Floors{100, 100, 100, 100, 100, 94, 0, 0, 0, 83});
 }
 
 // Thirty tables over more than the 3600 pixels the working image keeps, their long lines
 // crossing each other and running along box tops.
 void TestImageAccuracy::wideDrawing()
 {
-    checkPictures({renderedPicture(QStringLiteral("wide-light.png"))}, Floors{100, 100, 100, 96, 66, 94, 13, 2, 0});
+    checkPictures({renderedPicture(QStringLiteral("wide-light.png"))}, Floors{100, 100, 100, 96, 66, 100, 13, 2, 0, 66});
 }
 
 void TestImageAccuracy::importedPicturesForReview_data()

@@ -1,5 +1,6 @@
 #include "boxtouchindex.h"
 #include "connectornetwork.h"
+#include "edgemarkers.h"
 #include "recognitionsteps.h"
 
 #include <QPainter>
@@ -181,6 +182,8 @@ private slots:
     void connectors();
     void forkMarksTheManyEnd_data();
     void forkMarksTheManyEnd();
+    void endMarksGiveCardinalities_data();
+    void endMarksGiveCardinalities();
     void dashedLines_data();
     void dashedLines();
     void connectorStageMatchesThePlainLoop();
@@ -499,6 +502,65 @@ void TestRasterBoxes::forkMarksTheManyEnd()
     QCOMPARE(links.size(), qsizetype(1));
     QCOMPARE(links.first().oneIndex, oneIndex);
     QCOMPARE(links.first().manyIndex, manyIndex);
+}
+
+void TestRasterBoxes::endMarksGiveCardinalities_data()
+{
+    QTest::addColumn<int>("left");
+    QTest::addColumn<int>("right");
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<double>("pen");
+    using namespace edgemarkers;
+    QTest::newRow("one to many") << int(One) << int(Many) << 1.0 << 1.0;
+    QTest::newRow("zero or one to zero or many") << int(ZeroOrOne) << int(ZeroOrMany) << 1.0 << 1.0;
+    QTest::newRow("one to zero or many") << int(One) << int(ZeroOrMany) << 1.0 << 1.0;
+    QTest::newRow("zero or many to zero or one") << int(ZeroOrMany) << int(ZeroOrOne) << 1.0 << 1.0;
+    QTest::newRow("one to one") << int(One) << int(One) << 1.0 << 1.0;
+    QTest::newRow("zero or one to many, half size") << int(ZeroOrOne) << int(Many) << 0.5 << 1.0;
+    QTest::newRow("one to zero or many, twice the size") << int(One) << int(ZeroOrMany) << 2.0 << 1.0;
+    // Borders thicker than the margin a box is traced with.
+    QTest::newRow("zero or one to many, twice the size, thick") << int(ZeroOrOne) << int(Many) << 2.0 << 1.5;
+}
+
+// Two boxes joined by a line with the application's end marks, drawn at a scale: each end's
+// cardinality is read from its marks.
+void TestRasterBoxes::endMarksGiveCardinalities()
+{
+    QFETCH(int, left);
+    QFETCH(int, right);
+    QFETCH(double, scale);
+    QFETCH(double, pen);
+    QImage picture(QSize(440, 160) * scale, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    const QRectF a(20, 20, 120, 100);
+    const QRectF b(300, 20, 120, 100);
+    {
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(scale, scale);
+        // Lines of a pixel or more, as the application draws them at any zoom.
+        painter.setPen(QPen(Qt::black, std::max(pen, 1.0 / scale)));
+        for (const QRectF &box : {a, b}) {
+            painter.drawRect(box);
+            painter.drawLine(QPointF(box.left(), box.top() + 24), QPointF(box.right(), box.top() + 24));
+            painter.fillRect(QRectF(box.left() + 10, box.top() + 8, 60, 8), Qt::black);
+            painter.fillRect(QRectF(box.left() + 10, box.top() + 40, 80, 8), Qt::black);
+        }
+        const QPointF from(a.right(), 70);
+        const QPointF to(b.left(), 70);
+        painter.drawLine(from, to);
+        painter.setBrush(Qt::white);
+        edgemarkers::paintMarker(&painter, edgemarkers::cardinalityMarker(left), edgemarkers::markerTransform(from, to));
+        edgemarkers::paintMarker(&painter, edgemarkers::cardinalityMarker(right), edgemarkers::markerTransform(to, from));
+    }
+    RecognizedDiagram out;
+    QVERIFY(detectRasterBoxes(picture, out));
+    QCOMPARE(out.entities.size(), qsizetype(2));
+    QCOMPARE(out.links.size(), qsizetype(1));
+    const RecognizedLink &link = out.links.first();
+    const bool leftFirst = out.entities.at(link.oneIndex).rect.left() < out.entities.at(link.manyIndex).rect.left();
+    QCOMPARE(leftFirst ? link.oneCardinality : link.manyCardinality, left);
+    QCOMPARE(leftFirst ? link.manyCardinality : link.oneCardinality, right);
 }
 
 void TestRasterBoxes::dashedLines_data()
