@@ -26,8 +26,8 @@ constexpr double MaximumLoopFill = 0.7;
 constexpr int CompartmentSlack = 4;
 constexpr int CompartmentGap = 6;
 constexpr int MarkerReach = 7;
-// A corner's lines are looked for this far outside a region (the widest line of the working
-// image), and count as running on past it when they go on for this many pixels more.
+// The widest line of the working image, and how far a line must go on past a region's corner
+// to cross the line along the other side there.
 constexpr int CornerLineWidth = 8;
 constexpr int CornerRunLength = 6;
 // A box is grown by at most this many pixels a side to take in its border line.
@@ -459,22 +459,21 @@ QList<QRect> withoutCrossedRegions(const QImage &working, const QList<QRect> &re
     QList<QRect> kept;
     for (const QRect &r : regions) {
         int crossings = 0;
-        bool sideways = false;
         for (const auto &[left, top] : {std::pair{true, true}, std::pair{false, true}, std::pair{true, false},
                                         std::pair{false, false}}) {
             const int x = left ? r.left() : r.right();
             const int y = top ? r.top() : r.bottom();
             const int dx = left ? -1 : 1;
             const int dy = top ? -1 : 1;
-            const bool across = lineRunsPast(working, x, y, dx, dy, true);
-            const bool along = lineRunsPast(working, x, y, dx, dy, false);
-            crossings += across && along ? 1 : 0;
-            sideways = sideways || (across && !along);
+            crossings += lineRunsPast(working, x, y, dx, dy, true) && lineRunsPast(working, x, y, dx, dy, false) ? 1 : 0;
         }
         // A box's own corners are closed; its sides run on only past its title band. One
-        // crossing may be a line leaving a box just at its band, so a box with text inside
-        // needs more to tell it is no box.
-        const bool closedOff = crossings >= 2 || (crossings == 1 && (sideways || !regionHasInk(working, r)));
+        // crossing may be a line leaving a box just at its band, or one running along its
+        // border, so it takes text in a region's middle rows to keep it: a line bending
+        // through a region's rectangle keeps to its edge.
+        const QRect middle = r.adjusted(MarkerReach, r.height() / 4, -MarkerReach, -r.height() / 4);
+        const bool closedOff
+            = crossings >= 2 || (crossings == 1 && !hasInkInside(working, QRectF(middle).adjusted(-4, -4, 4, 4)));
         if (!closedOff)
             kept.append(r);
     }
