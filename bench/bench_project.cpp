@@ -2,6 +2,7 @@
 // overlay is idle again, with the CPU time the GUI thread spent meanwhile.
 #include "bench.h"
 #include "largeproject.h"
+#include "shownscene.h"
 
 #include "applicationsetup.h"
 #include "busyspinnerwidget.h"
@@ -67,20 +68,33 @@ struct Run
 {
     double totalMs = 0;
     double guiCpuMs = 0;
+    double longestStallMs = 0;
 };
 
-// From the action until the overlay is down, its completion and report included.
+constexpr qint64 SettleMs = 400;
+
+// From the action until the overlay is down, its completion and report included; the
+// longest stall also covers the SettleMs after that.
 Run runAction(MainWindow &window, const char *actionName)
 {
     auto *spinner = window.findChild<BusySpinnerWidget *>();
     QAction *action = window.findChild<QAction *>(QLatin1String(actionName));
     QElapsedTimer timer;
     const double cpuBefore = threadCpuMs();
+    bench::StallWatch stalls;
     timer.start();
+    stalls.start();
     action->trigger();
     while (spinner->isBusy())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return {timer.nsecsElapsed() / 1e6, threadCpuMs() - cpuBefore};
+    const Run run{timer.nsecsElapsed() / 1e6, threadCpuMs() - cpuBefore, 0};
+    // What the window does on its own shortly after (its check for unsaved changes comes
+    // 150 ms later) stalls the user as much.
+    QElapsedTimer after;
+    after.start();
+    while (after.elapsed() < SettleMs)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    return {run.totalMs, run.guiCpuMs, stalls.stop()};
 }
 
 // The overlay alone over the opened diagram while a worker sleeps for a second: what the
@@ -107,12 +121,16 @@ void reportRuns(const QString &name, const std::vector<Run> &runs, double target
 {
     QStringList each;
     for (const Run &run : runs)
-        each.append(QString::number(run.totalMs, 'f', 0));
+        each.append(u"%1 (stall %2)"_s.arg(run.totalMs, 0, 'f', 0).arg(run.longestStallMs, 0, 'f', 0));
     const Run mid = median(runs);
     bench::report(name + u" runs (ms)"_s, each.join(u", "_s));
     bench::report(name + u" median"_s, u"%1 ms, target %2 ms: %3"_s.arg(mid.totalMs, 0, 'f', 1)
                                            .arg(targetMs, 0, 'f', 0)
                                            .arg(mid.totalMs < targetMs ? u"met"_s : u"MISSED"_s));
+    QList<double> stalls;
+    for (const Run &run : runs)
+        stalls.append(run.longestStallMs);
+    bench::reportSpread(name + u" longest GUI stall, to 400 ms after"_s, stalls);
     bench::report(name + u" GUI thread CPU"_s,
                   u"%1 ms (%2% of the wall time)"_s.arg(mid.guiCpuMs, 0, 'f', 1)
                       .arg(100.0 * mid.guiCpuMs / mid.totalMs, 0, 'f', 0));

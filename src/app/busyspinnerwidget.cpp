@@ -111,6 +111,8 @@ void BusySpinnerWidget::start()
     if (m_active)
         return;
     m_active = true;
+    m_painted = false;
+    m_shownAt.start();
     updateOverlayGeometry();
     m_angle = 0;
     show();
@@ -160,6 +162,46 @@ void BusySpinnerWidget::runInThread(Step work, Step onDone, Step onAfter)
     if (m_active || m_queued)
         return;
     start();
+    startWorker(std::move(work), std::move(onDone), std::move(onAfter));
+}
+
+void BusySpinnerWidget::runInThreadPrepared(Slice prepare, Step work, Step onDone, Step onAfter)
+{
+    if (m_active || m_queued)
+        return;
+    start();
+    m_queued = true;
+    prepareNext(std::make_shared<Slice>(std::move(prepare)), std::move(work), std::move(onDone),
+                std::move(onAfter));
+}
+
+// Each part runs from its own zero-delay timer, so the overlay's paints and turns come
+// between the parts.
+void BusySpinnerWidget::prepareNext(std::shared_ptr<Slice> prepare, Step work, Step onDone, Step onAfter)
+{
+    QTimer::singleShot(0, Qt::PreciseTimer, this,
+                       [this, prepare = std::move(prepare), work = std::move(work), onDone = std::move(onDone),
+                        onAfter = std::move(onAfter)]() mutable {
+                           // The overlay is painted first, unless the window shows nothing.
+                           if (!m_painted && m_shownAt.elapsed() < MaxFirstPaintWaitMs) {
+                               prepareNext(std::move(prepare), std::move(work), std::move(onDone),
+                                           std::move(onAfter));
+                               return;
+                           }
+                           bool done = true;
+                           runGuarded([&] { done = !*prepare || (*prepare)(); });
+                           if (!done) {
+                               prepareNext(std::move(prepare), std::move(work), std::move(onDone),
+                                           std::move(onAfter));
+                               return;
+                           }
+                           m_queued = false;
+                           startWorker(std::move(work), std::move(onDone), std::move(onAfter));
+                       });
+}
+
+void BusySpinnerWidget::startWorker(Step work, Step onDone, Step onAfter)
+{
     const auto worker = std::make_shared<Worker>();
     m_worker = worker;
     const auto completed = [this, worker, onDone = std::move(onDone), onAfter = std::move(onAfter)] {
@@ -201,6 +243,7 @@ QRectF BusySpinnerWidget::arcRect() const
 
 void BusySpinnerWidget::paintEvent(QPaintEvent *)
 {
+    m_painted = true;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setPen(QPen(QColor(59, 130, 246), ArcPenWidth, Qt::SolidLine, Qt::RoundCap, Qt::BevelJoin));

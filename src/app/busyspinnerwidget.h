@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
 
@@ -17,6 +18,8 @@ class BusySpinnerWidget : public QWidget
 
 public:
     using Step = std::function<void()>;
+    // One part of a preparation; true when nothing is left to do.
+    using Slice = std::function<bool()>;
 
     explicit BusySpinnerWidget(QWidget *parent);
     // Waits for a running worker (it may be writing a file) and calls no callback.
@@ -28,6 +31,9 @@ public:
     void run(Step work, Step onAfter);
     // work on a worker thread; onDone with the overlay still up, then onAfter.
     void runInThread(Step work, Step onDone, Step onAfter);
+    // prepare on the GUI thread once the overlay shows, and again after every turn of the
+    // event loop until it returns true; then work as runInThread does.
+    void runInThreadPrepared(Slice prepare, Step work, Step onDone, Step onAfter);
 
     void start();
     // Does nothing while a worker is pending: only its completion takes the overlay down.
@@ -45,12 +51,18 @@ private:
     static constexpr qreal ArcPenWidth = 6.0;
 
     void finish(const Step &onDone, const Step &onAfter);
+    void startWorker(Step work, Step onDone, Step onAfter);
+    void prepareNext(std::shared_ptr<Slice> prepare, Step work, Step onDone, Step onAfter);
     void tick();
     QRectF arcRect() const;
 
+    static constexpr qint64 MaxFirstPaintWaitMs = 200;
+
     QTimer m_timer;
+    QElapsedTimer m_shownAt;
     std::shared_ptr<Worker> m_worker;
     int m_angle = 0;
     bool m_active = false;
     bool m_queued = false;
+    bool m_painted = false;
 };

@@ -252,7 +252,7 @@ private:
 
     // The GUI-thread half of Open (overlay still up) and its report (overlay down).
     bool finishOpen(const QString &path, const QJsonObject &document, QStringList *dropped);
-    void reportOpen(bool opened, const QStringList &dropped);
+    void reportOpen(bool opened, const QStringList &dropped, const QString &path, const QString &failure);
     void showNewEmptyDiagram(ModelItem *model, DiagramItem *diagram, const QString &dialect);
     bool sceneIsRebuilding() const;
     bool showDiagramDocument(const QJsonObject &document);
@@ -451,6 +451,9 @@ private:
     bool startSave(const std::function<void(bool written)> &finished = {});
 
     QJsonObject unchangedState;
+    // The project's columns when it was last opened or saved; only the others are new to
+    // the diagrams that do not show them.
+    QSet<QString> settledColumnIds;
     QTimer *modifiedCheckTimer = nullptr;
     bool settlingUnchangedState = false;
     // Exit has asked already; closing the window asks no more.

@@ -628,14 +628,15 @@ void MainWindow::selectAll()
     {
         // One reaction for the whole selection instead of one per item.
         const FlagGuard bulk(bulkUpdate);
-        const QList<QGraphicsItem *> items = ui->view->items();
+        // Unsorted: in stacking order, every cell of every box would be sorted first.
+        const QList<QGraphicsItem *> items = scene->items(Qt::SortOrder(-1));
         for (QGraphicsItem *item : items) {
             if (isDiagramItemType(item->type()))
                 item->setSelected(true);
         }
     }
+    // Also selects the rows in the tree.
     onSceneSelectionChanged();
-    syncTreeSelectionFromScene();
 }
 
 void MainWindow::on_actionSelect_All_triggered()
@@ -650,5 +651,8 @@ void MainWindow::on_actionAdd_Column_triggered()
         return;
     }
     detailsEntity->onNewAttributeRequested();
+    // The new row's editor has the scene's focus; the keys go there only once the view has
+    // the window's, which the tree or a name field may hold when the action is triggered.
+    ui->view->setFocus(Qt::OtherFocusReason);
     syncTreeSelectionFromScene();
 }

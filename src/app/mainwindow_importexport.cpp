@@ -373,10 +373,19 @@ void MainWindow::adoptImportedSchema(const QJsonObject &erJson, const QJsonObjec
     adoptLoadedScene(tr("Imported model"));
     // The boxes carry no nullability; the model's columns take it from the document.
     SchemaImporter::applyColumnNullability(erJson, currentModel);
+    // The marks on the rows cannot say which columns form which key: the model takes the
+    // keys as the database declares them.
+    SchemaImporter::applyDeclaredKeys(erJson, fullSchema, currentModel);
     const QString dialect = schemaDialectName(
         fullSchema.value(QStringLiteral("meta")).toObject().value(QStringLiteral("dialect")).toString());
-    if (dialectCombo)
+    if (dialectCombo) {
+        const QString shown = dialectCombo->currentText();
         dialectCombo->setCurrentText(dialect);
+        // A chooser that showed the dialect already says nothing, and the new model would
+        // keep the script's id ("postgresql") instead of the name the chooser shows.
+        if (shown == dialect)
+            onDialectChanged(dialect);
+    }
     ui->view->fitRect(scene->itemsBoundingRect().adjusted(-60, -60, 60, 60));
 
     markProjectUnchanged();

@@ -14,6 +14,7 @@
 #include "flagguard.h"
 #include "jsontext.h"
 #include "modelitem.h"
+#include "projectdocumentbuilder.h"
 #include "projectfiles.h"
 #include "projectitem.h"
 #include "projecttreemodel.h"
@@ -22,17 +23,22 @@
 
 #include <QComboBox>
 #include <QDebug>
+#include <QDir>
 #include <QSet>
 #include <QSharedPointer>
 #include <QStandardItemModel>
 
 #include <exception>
+#include <optional>
+#include <utility>
 
 namespace {
 
 const QString DefaultDialect = QStringLiteral("Conceptual ER");
 // Most lines of what a project file lost that the Open warning lists.
 constexpr int MaxDroppedLines = 20;
+// GUI-thread time of one part of a Save's document, between two turns of the overlay.
+constexpr qint64 PartBudgetMs = 25;
 
 QString projectFileFilter()
 {
@@ -71,6 +77,21 @@ void showDialectQuietly(ERScene *scene, QComboBox *chooser, const QString &diale
     }
 }
 
+// The sentence of a failed file action, then the file and, when known, why.
+QString fileFailureText(const QString &sentence, const QString &path, const QString &reason)
+{
+    QString text = sentence + QLatin1String("\n\n") + MainWindow::tr("File: %1").arg(QDir::toNativeSeparators(path));
+    if (!reason.isEmpty())
+        text += QLatin1Char('\n') + MainWindow::tr("Reason: %1").arg(reason);
+    return text;
+}
+
+QString documentFailure(const QString &what)
+{
+    return what.isEmpty() ? MainWindow::tr("The project could not be written as a document.")
+                          : MainWindow::tr("The project could not be written as a document: %1").arg(what);
+}
+
 // Shared between the worker and the GUI-thread steps of one Open.
 struct OpenJob
 {
@@ -78,13 +99,41 @@ struct OpenJob
     bool read = false;
     bool opened = false;
     QStringList dropped;
+    QString failure;
 };
 
 // Shared between the worker and the GUI-thread steps of one Save.
 struct SaveJob
 {
-    QByteArray bytes;
+    std::optional<ProjectDocumentBuilder> builder;
+    QJsonObject document;
+    bool built = false;
     bool written = false;
+    QString failure;
+
+    // One part of the document on the GUI thread; true when nothing is left. A document
+    // that cannot be made is logged and nothing is written.
+    bool buildPart()
+    {
+        try {
+            if (builder && !builder->advance(PartBudgetMs))
+                return false;
+            if (builder)
+                document = builder->takeDocument();
+            // A project that went away meanwhile leaves nothing to write.
+            built = !document.isEmpty();
+            if (!built)
+                failure = MainWindow::tr("The project was closed before it was written.");
+        } catch (const std::exception &e) {
+            qCWarning(lcApp) << "Exception in toJson:" << e.what();
+            failure = documentFailure(QString::fromLocal8Bit(e.what()));
+        } catch (...) {
+            qCWarning(lcApp) << "Unknown exception in toJson";
+            failure = documentFailure(QString());
+        }
+        builder.reset();
+        return true;
+    }
 };
 
 } // namespace
@@ -295,10 +344,13 @@ bool MainWindow::showDiagramDocument(const QJsonObject &document)
 }
 
 // The scene rectangle becomes the items' bounds with a margin of 100, and the view fits it.
+// The scene grows that rectangle by its own margin at its next change, which would leave
+// the view where the scroll bars put it; it is grown first and the view placed after.
 void MainWindow::fitSceneToItems()
 {
     const QRectF bounds = scene->itemsBoundingRect().adjusted(-100, -100, 100, 100);
     scene->setSceneRect(bounds);
+    scene->includeItemsInSceneRect();
     ui->view->fitRect(bounds);
 }
 
@@ -352,12 +404,14 @@ void MainWindow::loadDiagram()
         return;
     auto job = QSharedPointer<OpenJob>::create();
     busySpinner->runInThread(
-        [path, job] { job->read = projectfiles::readOpenableDocument(path, &job->document); },
+        [path, job] { job->read = projectfiles::readOpenableDocument(path, &job->document, &job->failure); },
         [this, path, job] {
             job->opened = job->read && finishOpen(path, job->document, &job->dropped);
+            if (job->read && !job->opened)
+                job->failure = tr("The window was still rebuilding its diagram; try again when it is done.");
             job->document = QJsonObject();
         },
-        [this, job] { reportOpen(job->opened, job->dropped); });
+        [this, path, job] { reportOpen(job->opened, job->dropped, path, job->failure); });
 }
 
 bool MainWindow::finishOpen(const QString &path, const QJsonObject &document, QStringList *dropped)
@@ -382,11 +436,12 @@ bool MainWindow::finishOpen(const QString &path, const QJsonObject &document, QS
 }
 
 // Boxes wait until the overlay is down: it holds the mouse and keyboard while it shows.
-void MainWindow::reportOpen(bool opened, const QStringList &dropped)
+void MainWindow::reportOpen(bool opened, const QStringList &dropped, const QString &path, const QString &failure)
 {
     if (!opened) {
-        UiPrompts::current().warning(this, tr("Open Project"),
-                                     tr("Could not open the selected file as a project or diagram."));
+        UiPrompts::current().warning(
+            this, tr("Open Project"),
+            fileFailureText(tr("Could not open the selected file as a project or diagram."), path, failure));
         return;
     }
     if (dropped.isEmpty())
@@ -512,24 +567,35 @@ bool MainWindow::startSave(const std::function<void(bool written)> &finished)
 
     const QString path = scene->filePath;
     auto job = QSharedPointer<SaveJob>::create();
-    const auto saveFailed = [this] {
-        UiPrompts::current().warning(this, tr("Save Project"), tr("Could not save the project file."));
+    const auto saveFailed = [this, path](const QString &reason) {
+        UiPrompts::current().warning(this, tr("Save Project"),
+                                     fileFailureText(tr("Could not save the project file."), path, reason));
     };
-    try {
-        job->bytes = indentedJsonText(project ? project->toDocument() : scene->toJson());
-    } catch (const std::exception &e) {
-        qCWarning(lcApp) << "Exception in toJson:" << e.what();
-        saveFailed();
-        return false;
-    } catch (...) {
-        qCWarning(lcApp) << "Unknown exception in toJson";
-        saveFailed();
-        return false;
+    if (project) {
+        job->builder.emplace(project);
+    } else {
+        try {
+            job->document = scene->toJson();
+        } catch (const std::exception &e) {
+            qCWarning(lcApp) << "Exception in toJson:" << e.what();
+            saveFailed(documentFailure(QString::fromLocal8Bit(e.what())));
+            return false;
+        } catch (...) {
+            qCWarning(lcApp) << "Unknown exception in toJson";
+            saveFailed(documentFailure(QString()));
+            return false;
+        }
+        job->built = true;
     }
-    busySpinner->runInThread(
+    // The document is made on the GUI thread a part at a time behind the overlay; its text
+    // is made and written on the worker.
+    busySpinner->runInThreadPrepared(
+        [job] { return job->buildPart(); },
         [path, job] {
-            job->written = projectfiles::writeFileAtomically(path, job->bytes);
-            job->bytes.clear();
+            if (!job->built)
+                return;
+            const QByteArray bytes = indentedJsonText(std::exchange(job->document, {}));
+            job->written = projectfiles::writeFileAtomically(path, bytes, &job->failure);
         },
         [this, path, job] {
             if (!job->written)
@@ -541,7 +607,7 @@ bool MainWindow::startSave(const std::function<void(bool written)> &finished)
         },
         [job, saveFailed, finished] {
             if (!job->written)
-                saveFailed();
+                saveFailed(job->failure);
             if (finished)
                 finished(job->written);
         });

@@ -246,9 +246,12 @@ void MainWindow::registerEdgeInModel(EdgeItem *edge)
     if (!foreignKey) {
         // The relationship's own foreign key left behind in another table (its line now
         // ends elsewhere) would survive into exports: it moves to the child table.
+        // Constraint ids are unique, so any order finds the one table; sorting the tables
+        // by name for every line cost most of the first Save of a large project.
         const QString staleId = relationship->constraintId();
-        for (TableItem *table : currentModel->tables()) {
-            ConstraintItem *stale = table && !staleId.isEmpty() ? table->constraint(staleId) : nullptr;
+        const QList<TableItem *> tables = staleId.isEmpty() ? QList<TableItem *>() : currentModel->tablesInIdOrder();
+        for (TableItem *table : tables) {
+            ConstraintItem *stale = table ? table->constraint(staleId) : nullptr;
             if (stale && stale->type() == ConstraintType::ForeignKey) {
                 table->removeConstraint(staleId);
                 break;
@@ -614,11 +617,15 @@ void MainWindow::propagateTableColumns(ModelItem *model, TableItem *table)
         }
     }
 
-    // Columns only the open box shows are new: the other diagrams gain them.
+    // Columns made since the project was opened that only the open box shows are new:
+    // the other diagrams gain them. A column the project had already is left out of a
+    // diagram on purpose, and showing its table is no edit of that diagram.
     QSet<QString> newColumnIds;
     if (spreadNewColumns && !shownIds.isEmpty()) {
         const StoredColumnPresence presence(model, table->id(), currentDiagramId());
         for (const QString &id : qAsConst(shownIds)) {
+            if (settledColumnIds.contains(id))
+                continue;
             const ColumnItem *column = table->column(id);
             if (!presence.appears(id, column ? column->name() : QString()))
                 newColumnIds.insert(id);

@@ -4,10 +4,12 @@
 #include "mainwindow.h"
 
 #include "busyspinnerwidget.h"
+#include "columnitem.h"
 #include "diagramitem.h"
 #include "erscene.h"
 #include "modelitem.h"
 #include "projectitem.h"
+#include "tableitem.h"
 #include "uiprompts.h"
 
 #include <QCloseEvent>
@@ -63,6 +65,13 @@ QJsonObject MainWindow::projectState() const
 
 void MainWindow::markProjectUnchanged()
 {
+    settledColumnIds.clear();
+    for (const ModelItem *model : project ? project->models() : QList<ModelItem *>()) {
+        for (const TableItem *table : model->tables()) {
+            for (const ColumnItem *column : table->columns())
+                settledColumnIds.insert(column->id());
+        }
+    }
     unchangedState = projectState();
     setWindowModified(false);
     // What the window completes on its own right after a load (column ids on the rows,

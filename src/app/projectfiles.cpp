@@ -4,12 +4,17 @@
 #include "boundedfile.h"
 #include "projectitem.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonParseError>
 #include <QSaveFile>
+
+#include <algorithm>
 
 namespace projectfiles {
 
@@ -18,6 +23,52 @@ namespace {
 bool hasArray(const QJsonObject &root, QLatin1String key)
 {
     return root.value(key).isArray();
+}
+
+void setReason(QString *reason, const QString &text)
+{
+    if (reason)
+        *reason = text;
+}
+
+// The system's words ("Permission denied") as a sentence.
+QString systemSentence(const QString &error)
+{
+    QString text = error.trimmed();
+    if (text.isEmpty())
+        return QCoreApplication::translate("projectfiles", "The system gave no reason.");
+    text[0] = text.at(0).toUpper();
+    if (!text.endsWith(QLatin1Char('.')))
+        text += QLatin1Char('.');
+    return text;
+}
+
+QString readFailure(QFile &file, const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QCoreApplication::translate("projectfiles", "The file does not exist.");
+    if (info.isDir())
+        return QCoreApplication::translate("projectfiles", "It is a folder, not a file.");
+    if (file.isOpen() && file.size() > MaxOpenFileBytes) {
+        return QCoreApplication::translate("projectfiles", "The file is %1 MiB, larger than the limit of %2 MiB.")
+            .arg(file.size() / (1024 * 1024))
+            .arg(MaxOpenFileBytes / (1024 * 1024));
+    }
+    if (file.isOpen() && file.error() == QFileDevice::NoError) {
+        return QCoreApplication::translate("projectfiles", "The file is larger than the limit of %1 MiB.")
+            .arg(MaxOpenFileBytes / (1024 * 1024));
+    }
+    return systemSentence(file.errorString());
+}
+
+QString unusableDocumentReason(const QJsonDocument &parsed)
+{
+    if (!parsed.isObject())
+        return QCoreApplication::translate("projectfiles", "It holds JSON, but its top level is not an object.");
+    if (ProjectItem::isProjectDocument(parsed.object()))
+        return QCoreApplication::translate("projectfiles", "It is a project file whose \"data\" is not an object.");
+    return QCoreApplication::translate("projectfiles", "It holds JSON, but neither a project nor a diagram.");
 }
 
 } // namespace
@@ -34,30 +85,58 @@ DocumentKind documentKind(const QJsonObject &root)
     return DocumentKind::Unusable;
 }
 
-bool readOpenableDocument(const QString &path, QJsonObject *document)
+bool readOpenableDocument(const QString &path, QJsonObject *document, QString *reason)
 {
     QFile file(path);
     QByteArray bytes;
     if (!file.open(QIODevice::ReadOnly) || !readBoundedFile(file, MaxOpenFileBytes, &bytes)) {
         qCWarning(lcApp) << "Cannot open file:" << path;
+        setReason(reason, readFailure(file, path));
         return false;
     }
     file.close();
-    const QJsonDocument parsed = QJsonDocument::fromJson(bytes);
-    bytes.clear();
+    QJsonParseError error;
+    const QJsonDocument parsed = QJsonDocument::fromJson(bytes, &error);
     if (!parsed.isObject() || documentKind(parsed.object()) == DocumentKind::Unusable) {
         qCWarning(lcApp) << "Invalid JSON file:" << path;
+        const bool blank = std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return QChar::isSpace(uchar(c)); });
+        if (blank) {
+            setReason(reason, QCoreApplication::translate("projectfiles", "The file is empty."));
+        } else if (error.error != QJsonParseError::NoError) {
+            setReason(reason, QCoreApplication::translate("projectfiles", "It is not valid JSON: %1 at byte %2.")
+                                  .arg(error.errorString())
+                                  .arg(error.offset));
+        } else {
+            setReason(reason, unusableDocumentReason(parsed));
+        }
         return false;
     }
+    bytes.clear();
     *document = parsed.object();
     return true;
 }
 
-bool writeFileAtomically(const QString &path, const QByteArray &bytes)
+// Unbuffered, a short write shows at once and the next write gives the system's reason
+// (a full disk). Through the buffer a short write when the buffer is flushed went by
+// unnoticed, and commit() replaced the file with its beginning.
+bool writeAll(QSaveFile &file, const QByteArray &bytes)
+{
+    qint64 written = 0;
+    while (written < bytes.size()) {
+        const qint64 step = file.write(bytes.constData() + written, bytes.size() - written);
+        if (step <= 0)
+            return false;
+        written += step;
+    }
+    return true;
+}
+
+bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *reason)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || !writeAll(file, bytes) || !file.commit()) {
         qCWarning(lcApp) << "Cannot save file:" << file.errorString();
+        setReason(reason, systemSentence(file.errorString()));
         file.cancelWriting();
         return false;
     }

@@ -24,11 +24,13 @@ enum class DocumentKind { Unusable, Project, Diagram };
 DocumentKind documentKind(const QJsonObject &root);
 
 // Reads path as a JSON object Open can use. False, with "Cannot open file:" or
-// "Invalid JSON file:" and the path in the log, for anything else.
-bool readOpenableDocument(const QString &path, QJsonObject *document);
+// "Invalid JSON file:" and the path in the log, for anything else; reason, when given,
+// then gets a sentence for the user saying why.
+bool readOpenableDocument(const QString &path, QJsonObject *document, QString *reason = nullptr);
 
 // Replaces path with bytes through QSaveFile: a failed open, write or commit leaves an
-// existing file as it was and logs "Cannot save file:" with the error.
-bool writeFileAtomically(const QString &path, const QByteArray &bytes);
+// existing file as it was and logs "Cannot save file:" with the error, which reason, when
+// given, gets as a sentence for the user.
+bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *reason = nullptr);
 
 } // namespace projectfiles

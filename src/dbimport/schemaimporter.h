@@ -40,6 +40,13 @@ public:
     // are the document's entity ids.
     static void applyColumnNullability(const QJsonObject &erJson, ModelItem *model);
 
+    // Gives the model's tables the keys the database declares, which the row marks cannot
+    // tell: the primary key's column order, each unique constraint with exactly its
+    // columns, and each drawn foreign key with exactly its columns and the columns they
+    // refer to. erJson is the document buildDiagramJson made of schema; its ids are the
+    // model's.
+    static void applyDeclaredKeys(const QJsonObject &erJson, const QJsonObject &schema, ModelItem *model);
+
     // Standard output beyond this many bytes is refused and the script stopped.
     static constexpr qint64 maxOutputBytes = qint64(256) * 1024 * 1024;
 

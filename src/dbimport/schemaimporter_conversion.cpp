@@ -1,10 +1,14 @@
 #include "schemaimporter.h"
 
 #include "columnitem.h"
+#include "constraintitem.h"
+#include "generatednames.h"
 #include "modeljson.h"
 #include "modelitem.h"
+#include "relationshipitem.h"
 #include "tableitem.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QMap>
 #include <QSet>
@@ -49,10 +53,13 @@ struct RelationshipKey
     }
 };
 
+// The columns of a foreign key and, at the same places, those they refer to, in the
+// order the database declares them.
 struct Relationship
 {
     QString id;
-    QSet<QString> columns;
+    QStringList columns;
+    QStringList refColumns;
 };
 
 using ColumnKey = std::pair<TableRef, QString>; // (table, column)
@@ -65,9 +72,9 @@ struct SchemaTables
     bool nullabilityDeclared = true;
     QMap<TableRef, QString> tableIds;
     QMap<TableRef, QJsonArray> columnLists;
-    QMap<TableRef, QSet<QString>> primaryKeyColumns;
+    QMap<TableRef, QStringList> primaryKeyColumns; // in key order
     QMap<TableRef, QSet<QString>> uniqueColumns;
-    QMap<TableRef, QList<QSet<QString>>> uniqueKeys; // each unique constraint's columns
+    QMap<TableRef, QList<QStringList>> uniqueKeys; // each unique constraint's columns, in order
     QMap<RelationshipKey, Relationship> relationships;
     QMap<ColumnKey, QString> foreignKeyColumns;
 };
@@ -91,20 +98,29 @@ void readConstraint(const QJsonObject &constraint, SchemaTables &tables)
     const QString type = constraint.value(QLatin1String("type")).toString().toUpper();
     const TableRef table = tableOf(constraint, QLatin1StringView("schema"), QLatin1StringView("table"), tables);
     const QStringList columns = jsonStringList(constraint, QLatin1StringView("columns"));
-    const QSet<QString> columnSet(columns.cbegin(), columns.cend());
     if (type == QLatin1String("PRIMARY KEY")) {
-        tables.primaryKeyColumns[table].unite(columnSet);
+        QStringList &key = tables.primaryKeyColumns[table];
+        for (const QString &column : columns) {
+            if (!key.contains(column))
+                key.append(column);
+        }
     } else if (type == QLatin1String("UNIQUE")) {
-        tables.uniqueColumns[table].unite(columnSet);
-        tables.uniqueKeys[table].append(columnSet);
+        tables.uniqueColumns[table].unite(QSet<QString>(columns.cbegin(), columns.cend()));
+        tables.uniqueKeys[table].append(columns);
     } else if (type == QLatin1String("FOREIGN KEY")) {
         const RelationshipKey key{
             constraint.value(QLatin1String("name")).toString(), table,
             tableOf(constraint, QLatin1StringView("ref_schema"), QLatin1StringView("ref_table"), tables)};
         auto relationship = tables.relationships.find(key);
         if (relationship == tables.relationships.end())
-            relationship = tables.relationships.insert(key, Relationship{newItemId(), {}});
-        relationship->columns.unite(columnSet);
+            relationship = tables.relationships.insert(key, Relationship{newItemId(), {}, {}});
+        // "ref_columns" may be missing (an older inspector): the places stay empty and
+        // the referenced table's key fills them.
+        const QStringList refColumns = jsonStringList(constraint, QLatin1StringView("ref_columns"));
+        for (qsizetype i = 0; i < columns.size(); ++i) {
+            relationship->columns.append(columns.at(i));
+            relationship->refColumns.append(refColumns.value(i));
+        }
         for (const QString &column : columns)
             tables.foreignKeyColumns.insert({table, column}, relationship->id);
     }
@@ -187,7 +203,8 @@ const JsonShape &rowShape(bool foreignKey, bool notNull)
 
 QJsonArray attributesOf(const TableRef &table, const SchemaTables &tables)
 {
-    const QSet<QString> primary = tables.primaryKeyColumns.value(table);
+    const QStringList primaryKey = tables.primaryKeyColumns.value(table);
+    const QSet<QString> primary(primaryKey.cbegin(), primaryKey.cend());
     const QSet<QString> unique = tables.uniqueColumns.value(table);
     QJsonArray attributes;
     for (const QJsonValue &value : tables.columnLists.value(table)) {
@@ -258,10 +275,11 @@ QJsonArray entitiesOf(const SchemaTables &tables)
 // each row of the other table at most once.
 bool isOneToOne(const RelationshipKey &key, const Relationship &relationship, const SchemaTables &tables)
 {
-    QList<QSet<QString>> keys = tables.uniqueKeys.value(key.table);
+    QList<QStringList> keys = tables.uniqueKeys.value(key.table);
     keys.append(tables.primaryKeyColumns.value(key.table));
-    for (const QSet<QString> &unique : std::as_const(keys)) {
-        if (!unique.isEmpty() && relationship.columns.contains(unique))
+    const QSet<QString> columns(relationship.columns.cbegin(), relationship.columns.cend());
+    for (const QStringList &unique : std::as_const(keys)) {
+        if (!unique.isEmpty() && columns.contains(QSet<QString>(unique.cbegin(), unique.cend())))
             return true;
     }
     return false;
@@ -285,6 +303,110 @@ QJsonArray edgesOf(const SchemaTables &tables)
         });
     }
     return edges;
+}
+
+// Gives the tables and foreign keys the ids the document drew for them: tables by their
+// titles, foreign keys by the edges, which the document lists in the same order. A table
+// or foreign key the document does not hold that way keeps no id.
+void takeDocumentIds(SchemaTables &tables, const QJsonObject &erJson)
+{
+    QHash<QString, QString> idOfTitle;
+    for (const QJsonValue &entity : erJson.value(QLatin1String("entities")).toArray())
+        idOfTitle.insert(entity[QLatin1String("title")].toString(), entity[QLatin1String("id")].toString());
+    const QMap<TableRef, QString> titles = titlesOf(tables);
+    for (auto it = tables.tableIds.begin(); it != tables.tableIds.end(); ++it)
+        it.value() = idOfTitle.value(titles.value(it.key()));
+
+    const QJsonArray edges = erJson.value(QLatin1String("edges")).toArray();
+    qsizetype next = 0;
+    for (auto it = tables.relationships.begin(); it != tables.relationships.end(); ++it) {
+        const auto owner = tables.tableIds.constFind(it.key().table);
+        const auto referenced = tables.tableIds.constFind(it.key().refTable);
+        it.value().id.clear();
+        if (owner == tables.tableIds.cend() || referenced == tables.tableIds.cend())
+            continue;
+        const QJsonObject edge = edges.at(next++).toObject();
+        if (edge[QLatin1String("from")].toString() == referenced.value() && !referenced.value().isEmpty()
+            && edge[QLatin1String("to")].toString() == owner.value() && !owner.value().isEmpty()) {
+            it.value().id = edge[QLatin1String("id")].toString();
+        }
+    }
+}
+
+QStringList columnIdsOf(const TableItem *table, const QStringList &names)
+{
+    QStringList ids;
+    for (const QString &name : names) {
+        if (const ColumnItem *column = table->columnByName(name))
+            ids.append(column->id());
+    }
+    return ids;
+}
+
+ConstraintItem *addNamedConstraint(TableItem *table, int type, const QString &base)
+{
+    QStringList taken;
+    for (const ConstraintItem *constraint : table->constraints())
+        taken.append(constraint->name());
+    ConstraintItem *constraint = table->addConstraint();
+    constraint->setType(type);
+    constraint->setName(uniqueGeneratedName(base, taken));
+    return constraint;
+}
+
+void applyTableKeys(TableItem *table, const QStringList &primaryKey, const QList<QStringList> &uniqueKeys)
+{
+    const QStringList keyIds = columnIdsOf(table, primaryKey);
+    if (!keyIds.isEmpty()) {
+        ConstraintItem *key = table->constraintOfType(ConstraintType::PrimaryKey);
+        if (!key)
+            key = addNamedConstraint(table, ConstraintType::PrimaryKey, QStringLiteral("pk_") + table->name());
+        key->setColumns(keyIds);
+    }
+    // One constraint per UNIQUE of the database: two one-column keys are not one key of
+    // two columns.
+    const QList<ConstraintItem *> constraints = table->constraints();
+    for (const ConstraintItem *constraint : constraints) {
+        if (constraint->type() == ConstraintType::Unique)
+            table->removeConstraint(constraint->id());
+    }
+    for (const QStringList &unique : uniqueKeys) {
+        const QStringList ids = columnIdsOf(table, unique);
+        if (!ids.isEmpty())
+            addNamedConstraint(table, ConstraintType::Unique, QStringLiteral("uk_") + table->name())->setColumns(ids);
+    }
+}
+
+// The foreign key of the line gets exactly the columns of the database's key and, at the
+// same places, the columns they refer to; a place the database left open takes the
+// referenced table's key column there.
+void applyForeignKey(ModelItem *model, const RelationshipKey &key, const Relationship &relationship,
+                     const SchemaTables &tables)
+{
+    const RelationshipItem *line = model->relationship(relationship.id);
+    TableItem *child = model->table(tables.tableIds.value(key.table));
+    const TableItem *parent = model->table(tables.tableIds.value(key.refTable));
+    ConstraintItem *foreignKey = line && child ? child->constraint(line->constraintId()) : nullptr;
+    if (!foreignKey || !parent)
+        return;
+    const ConstraintItem *parentKey = parent->constraintOfType(ConstraintType::PrimaryKey);
+    const QStringList parentKeyIds = parentKey ? parentKey->columns() : QStringList();
+    QStringList columns;
+    QStringList referenced;
+    for (qsizetype i = 0; i < relationship.columns.size(); ++i) {
+        const ColumnItem *column = child->columnByName(relationship.columns.at(i));
+        if (!column || columns.contains(column->id()))
+            continue;
+        const QString refName = relationship.refColumns.value(i);
+        const ColumnItem *refColumn = refName.isEmpty() ? nullptr : parent->columnByName(refName);
+        columns.append(column->id());
+        referenced.append(refColumn ? refColumn->id() : parentKeyIds.value(i));
+    }
+    if (columns.isEmpty())
+        return;
+    foreignKey->setColumns(columns);
+    foreignKey->setReferencedTableId(parent->id());
+    foreignKey->setReferencedColumns(referenced);
 }
 
 } // namespace
@@ -317,5 +439,22 @@ void SchemaImporter::applyColumnNullability(const QJsonObject &erJson, ModelItem
             if (ColumnItem *column = table->columnByName(row[QLatin1String("name")].toString()))
                 column->setNullable(false);
         }
+    }
+}
+
+void SchemaImporter::applyDeclaredKeys(const QJsonObject &erJson, const QJsonObject &schema, ModelItem *model)
+{
+    if (!model)
+        return;
+    SchemaTables tables = readSchema(schema);
+    takeDocumentIds(tables, erJson);
+    for (auto it = tables.tableIds.cbegin(); it != tables.tableIds.cend(); ++it) {
+        if (TableItem *table = it.value().isEmpty() ? nullptr : model->table(it.value()))
+            applyTableKeys(table, tables.primaryKeyColumns.value(it.key()), tables.uniqueKeys.value(it.key()));
+    }
+    // After the keys: a place a foreign key leaves open takes the referenced key's column.
+    for (auto it = tables.relationships.cbegin(); it != tables.relationships.cend(); ++it) {
+        if (!it.value().id.isEmpty())
+            applyForeignKey(model, it.key(), it.value(), tables);
     }
 }

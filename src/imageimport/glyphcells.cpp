@@ -74,45 +74,6 @@ std::pair<int, int> inkedRows(const std::vector<quint64> &rows)
     return {top, bottom};
 }
 
-// The ink of a line as bit rows, read 64 columns at a time from any column.
-class LineBits
-{
-public:
-    explicit LineBits(const QImage &line)
-        : m_height(line.height())
-        , m_words((line.width() + 63) / 64)
-        , m_bits(size_t(m_height) * size_t(m_words), 0)
-    {
-        for (int y = 0; y < m_height; ++y) {
-            const uchar *row = line.constScanLine(y);
-            quint64 *out = &m_bits[size_t(y) * size_t(m_words)];
-            for (int x = 0; x < line.width(); ++x) {
-                if (row[x] == 0)
-                    out[x / 64] |= quint64(1) << (x % 64);
-            }
-        }
-    }
-
-    // Bit j is the pixel at column left + j; nothing outside the line.
-    quint64 window(int y, int left) const
-    {
-        if (y < 0 || y >= m_height)
-            return 0;
-        const quint64 *row = &m_bits[size_t(y) * size_t(m_words)];
-        const auto word = [&](int i) { return i < 0 || i >= m_words ? quint64(0) : row[i]; };
-        const int index = left >= 0 ? left / 64 : -((63 - left) / 64);
-        const int shift = left - index * 64;
-        const quint64 low = word(index) >> shift;
-        const quint64 high = shift == 0 ? 0 : word(index + 1) << (64 - shift);
-        return low | high;
-    }
-
-private:
-    int m_height;
-    int m_words;
-    std::vector<quint64> m_bits;
-};
-
 int bitCount(quint32 v)
 {
     v = v - ((v >> 1) & 0x55555555u);
@@ -174,13 +135,20 @@ private:
             // The counts of ink alone already differ by this much.
             if (std::abs(windowInk - glyph.inked) >= best.differing)
                 continue;
+            // A pixel that differs next to ink of the other counts once, one farther off
+            // twice: small strokes come out a pixel heavier or lighter after thresholding.
             int differing = 0;
-            for (size_t r = 0; r < rows && differing < best.differing; ++r)
-                differing += bitCount(m_window[r] ^ glyph.cell[r]);
+            for (size_t r = 0; r < rows && differing < best.differing; ++r) {
+                const quint32 seen = m_window[r];
+                const quint32 drawn = glyph.cell[r];
+                const quint32 nearSeen = seen | (seen << 1) | (seen >> 1);
+                const quint32 nearDrawn = drawn | (drawn << 1) | (drawn >> 1);
+                differing += bitCount(seen ^ drawn) + bitCount((drawn & ~nearSeen) | (seen & ~nearDrawn));
+            }
             if (differing < best.differing) {
                 int either = 0;
                 for (size_t r = 0; r < rows; ++r)
-                    either += bitCount(m_window[r] | glyph.cell[r]);
+                    either += 2 * bitCount(m_window[r] | glyph.cell[r]);
                 best = {glyph.character, differing, either};
             }
         }
@@ -349,7 +317,7 @@ namespace {
 constexpr double AcceptedMisfit = 0.3;
 constexpr double AcceptedAtKnownSize = 0.4;
 // An upright reading this good is not compared with a slanted one.
-constexpr double PlainlyUpright = 0.25;
+constexpr double PlainlyUpright = 0.08;
 // The scales a picture of the boxes is read at: from half to three times their own size.
 constexpr int ActualScale = CellScaleSteps;
 constexpr int SmallestScale = CellScaleSteps / 2;

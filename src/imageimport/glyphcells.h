@@ -7,6 +7,45 @@
 
 #include <vector>
 
+// The ink of a line as bit rows, read 64 columns at a time from any column.
+class LineBits
+{
+public:
+    explicit LineBits(const QImage &line)
+        : m_height(line.height())
+        , m_words((line.width() + 63) / 64)
+        , m_bits(size_t(m_height) * size_t(m_words), 0)
+    {
+        for (int y = 0; y < m_height; ++y) {
+            const uchar *row = line.constScanLine(y);
+            quint64 *out = &m_bits[size_t(y) * size_t(m_words)];
+            for (int x = 0; x < line.width(); ++x) {
+                if (row[x] == 0)
+                    out[x / 64] |= quint64(1) << (x % 64);
+            }
+        }
+    }
+
+    // Bit j is the pixel at column left + j; nothing outside the line.
+    quint64 window(int y, int left) const
+    {
+        if (y < 0 || y >= m_height)
+            return 0;
+        const quint64 *row = &m_bits[size_t(y) * size_t(m_words)];
+        const auto word = [&](int i) { return i < 0 || i >= m_words ? quint64(0) : row[i]; };
+        const int index = left >= 0 ? left / 64 : -((63 - left) / 64);
+        const int shift = left - index * 64;
+        const quint64 low = word(index) >> shift;
+        const quint64 high = shift == 0 ? 0 : word(index + 1) << (64 - shift);
+        return low | high;
+    }
+
+private:
+    int m_height;
+    int m_words;
+    std::vector<quint64> m_bits;
+};
+
 // The application draws entity boxes in one monospaced font that has no bold face of its
 // own: titles and key rows come out as plain rows do, foreign-key rows slanted. A line in
 // that font is read cell by cell against the characters drawn at the size, in the slant and

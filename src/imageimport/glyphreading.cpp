@@ -233,6 +233,20 @@ LineShape shapeOfLine(const std::vector<Component> &components, const TextHeight
     return shape;
 }
 
+// The height of the line's small letters: from the two groups of heights when the line
+// shows them, else the median of the glyphs on the baseline (a line of small letters only).
+int smallHeightOf(const std::vector<Component> &components, const LineShape &shape)
+{
+    if (shape.heights.isKnown())
+        return shape.heights.small;
+    std::vector<int> heights;
+    for (const Component &c : components) {
+        if (!isFlat(c) && std::abs(c.bottom - shape.baseline) <= 1)
+            heights.push_back(shape.baseline - c.top + 1);
+    }
+    return heights.empty() ? 0 : medianOf(heights);
+}
+
 // A flat mark on or just below the baseline, no wider than a letter, is an underscore;
 // wider, it underlines the text; higher up it is a hyphen, a dot or noise, and skipped.
 bool isUnderscore(const Component &c, const LineShape &shape, int lineHeight)
@@ -311,7 +325,8 @@ QImage thresholdedCrop(const QImage &picture, const QRect &area)
 // The line with a few rows above and below, which hold the tops and tails of letters that
 // the line's rows may cut; rules and underlines are erased. The line's own rows are given
 // back in the copy's coordinates.
-QImage lineWithMargins(const QImage &binary, const QRect &area, QPair<int, int> *core)
+QImage lineWithMargins(const QImage &binary, const QRect &area, QPair<int, int> *core,
+                       std::vector<bool> *underlined = nullptr)
 {
     constexpr int Margin = 3;
     const QRect grown = QRect(area.left(), area.top() - Margin, area.width(), area.height() + 2 * Margin)
@@ -329,8 +344,13 @@ QImage lineWithMargins(const QImage &binary, const QRect &area, QPair<int, int> 
             int end = x;
             while (end < line.width() && row[end] == 0)
                 ++end;
-            if (end - x > longest)
+            if (end - x > longest) {
                 std::fill(row + x, row + end, uchar(255));
+                if (underlined) {
+                    underlined->resize(size_t(line.width()), false);
+                    std::fill(underlined->begin() + x, underlined->begin() + end, true);
+                }
+            }
             x = std::max(end, x + 1);
         }
     }
@@ -355,15 +375,41 @@ QString readLine(const QImage &binary, const QRect &line, const GlyphTemplateSet
     if (heights && shape.heights.isKnown())
         *heights = shape.heights;
 
-    if (cells && shape.baseline >= 0 && shape.heights.isKnown()) {
+    if (cells && shape.baseline >= 0) {
         QPair<int, int> core;
-        const QImage margins = lineWithMargins(binary, area, &core);
-        const CellReading reading = readEntityFontLine(margins, shape.baseline + core.first, core, shape.heights.small,
-                                                       shape.heights.tall, *cells);
-        qCDebug(lcGlyphs) << "line" << area << "entity font at" << cells->lastCellSize << "misfit" << reading.misfit
-                          << reading.text;
-        if (!reading.text.isEmpty())
-            return cleanRecognizedText(reading.text);
+        std::vector<bool> underlined;
+        const QImage margins = lineWithMargins(binary, area, &core, &underlined);
+        const auto readCells = [&]() {
+            TextHeights lineHeights = shape.heights;
+            // A line of small letters only is read at the size the picture has shown when
+            // its letters are as high.
+            if (!lineHeights.isKnown() && cells->lastCellSize > 0) {
+                const QPair<int, int> known = cells->cellHeights(cells->lastCellSize);
+                if (std::abs(smallHeightOf(components, shape) - known.first) <= 1)
+                    lineHeights = {known.first, known.second};
+            }
+            if (!lineHeights.isKnown())
+                return QString();
+            const CellReading reading = readEntityFontLine(margins, shape.baseline + core.first, core,
+                                                           lineHeights.small, lineHeights.tall, *cells);
+            qCDebug(lcGlyphs) << "line" << area << "entity font at" << cells->lastCellSize << "misfit"
+                              << reading.misfit << reading.text;
+            return reading.text;
+        };
+        const auto readWords = [&]() {
+            const FaceReading reading = readProportionalLine(margins, shape.baseline + core.first, core,
+                                                             smallHeightOf(components, shape), underlined, *cells);
+            qCDebug(lcGlyphs) << "line" << area << "proportional face" << cells->wordFamily << "misfit"
+                              << reading.misfit << reading.text;
+            return reading.text;
+        };
+        // The face the picture has shown so far is tried first.
+        const bool wordsFirst = cells->wordFamily >= 0 && cells->lastCellSize == 0;
+        QString text = wordsFirst ? readWords() : readCells();
+        if (text.isEmpty())
+            text = wordsFirst ? readCells() : readWords();
+        if (!text.isEmpty())
+            return cleanRecognizedText(text);
     }
 
     const int spaceGap = std::max(int(lineHeight * 0.45), 5);

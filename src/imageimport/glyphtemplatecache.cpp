@@ -29,3 +29,12 @@ QPair<int, int> GlyphTemplateCache::cellHeights(int scaleKey)
         found = m_heights.emplace(scaleKey, cellFaceHeights(scaleKey)).first;
     return found->second;
 }
+
+const WordFace &GlyphTemplateCache::wordFace(int family, WordStyle style, int scaleKey, int inkBelow)
+{
+    const std::tuple<int, int, int, int> key(family, int(style), scaleKey, inkBelow);
+    auto found = m_wordFaces.find(key);
+    if (found == m_wordFaces.end())
+        found = m_wordFaces.emplace(key, WordFace(wordFamilyName(family), style, scaleKey, inkBelow)).first;
+    return found->second;
+}

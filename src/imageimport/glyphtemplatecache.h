@@ -2,6 +2,7 @@
 
 #include "glyphcells.h"
 #include "glyphtemplateset.h"
+#include "glyphwords.h"
 
 #include <map>
 #include <tuple>
@@ -29,8 +30,18 @@ public:
     // Searches for the size of lines that may be left to fail before the font is given up.
     int cellSearchesLeft = 3;
 
+    // A proportional face (by its place in the reader's list) at a scale, inked at a grey level.
+    const WordFace &wordFace(int family, WordStyle style, int scaleKey, int inkBelow);
+
+    // The proportional face, scale and ink level the picture's lines were found in; -1 before.
+    int wordFamily = -1;
+    int wordScale = 0;
+    int wordInk = 0;
+    int wordSearchesLeft = 3;
+
 private:
     std::map<int, GlyphTemplateSet> m_sets;
     std::map<std::tuple<int, int, int>, CellFace> m_faces;
     std::map<int, QPair<int, int>> m_heights;
+    std::map<std::tuple<int, int, int, int>, WordFace> m_wordFaces;
 };

@@ -26,8 +26,8 @@ constexpr double MaximumLoopFill = 0.7;
 constexpr int CompartmentSlack = 4;
 constexpr int CompartmentGap = 6;
 constexpr int MarkerReach = 7;
-// The widest line of the working image, and how far a line must go on past a region's corner
-// to cross the line along the other side there.
+// A corner's lines are looked for this far outside a region (the widest line of the working
+// image), and count as running on past it when they go on for this many pixels more.
 constexpr int CornerLineWidth = 8;
 constexpr int CornerRunLength = 6;
 // A box is grown by at most this many pixels a side to take in its border line.

@@ -119,6 +119,23 @@ DocumentItem *ModelItem::addDocument() { return addItem(this, m_documents); }
 
 QJsonObject ModelItem::toJson() const
 {
+    return toJson(hashToSortedJsonArray(m_tables));
+}
+
+QList<TableItem *> ModelItem::tablesInIdOrder() const
+{
+    QList<TableItem *> ordered;
+    const QStringList ids = sortedIds(m_tables.keys());
+    ordered.reserve(ids.size());
+    for (const QString &id : ids) {
+        if (TableItem *table = m_tables.value(id))
+            ordered.append(table);
+    }
+    return ordered;
+}
+
+QJsonObject ModelItem::toJson(const QJsonArray &tables) const
+{
     static const JsonShape shape({"description"_L1, "diagrams"_L1, "dialect"_L1, "documents"_L1,
                                   "id"_L1, "mappings"_L1, "name"_L1, "relationships"_L1,
                                   "sequences"_L1, "tables"_L1, "views"_L1});
@@ -127,7 +144,7 @@ QJsonObject ModelItem::toJson() const
         {"name"_L1, m_name},
         {"dialect"_L1, m_dialect},
         {"description"_L1, m_description},
-        {"tables"_L1, hashToSortedJsonArray(m_tables)},
+        {"tables"_L1, tables},
         {"views"_L1, hashToSortedJsonArray(m_views)},
         {"relationships"_L1, hashToSortedJsonArray(m_relationships)},
         {"sequences"_L1, hashToSortedJsonArray(m_sequences)},

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
@@ -80,6 +81,10 @@ public:
     DocumentItem *addDocument();
 
     QJsonObject toJson() const;
+    // toJson() with the "tables" array given, written by the caller from tablesInIdOrder().
+    QJsonObject toJson(const QJsonArray &tables) const;
+    // The tables in the order toJson() writes them.
+    QList<TableItem *> tablesInIdOrder() const;
     // Replaces the whole content; the old children are destroyed at once. Items left out
     // (a repeated id, ...) are told in dropped, one sentence each, when it is given.
     void fromJson(const QJsonObject &json, QStringList *dropped = nullptr);

@@ -120,11 +120,21 @@ DocumentItem *ProjectItem::addDocument()
 
 QJsonObject ProjectItem::toJson() const
 {
+    return toJson({});
+}
+
+QJsonObject ProjectItem::toJson(const QHash<QString, QJsonArray> &writtenTables) const
+{
+    QJsonArray models;
+    for (const ModelItem *model : modelsInIdOrder()) {
+        const auto tables = writtenTables.constFind(model->id());
+        models.append(tables == writtenTables.cend() ? model->toJson() : model->toJson(*tables));
+    }
     static const JsonShape shape({"documents"_L1, "id"_L1, "mappings"_L1, "models"_L1, "name"_L1});
     return shape.make({
         {"id"_L1, m_id},
         {"name"_L1, m_name},
-        {"models"_L1, hashToSortedJsonArray(m_models)},
+        {"models"_L1, models},
         {"mappings"_L1, hashToSortedJsonArray(m_mappings)},
         {"documents"_L1, hashToSortedJsonArray(m_documents)},
     });
@@ -149,6 +159,11 @@ void ProjectItem::fromJson(const QJsonObject &json, QStringList *dropped)
 
 QJsonObject ProjectItem::toDocument() const
 {
+    return toDocument({});
+}
+
+QJsonObject ProjectItem::toDocument(const QHash<QString, QJsonArray> &writtenTables) const
+{
     // Models in id order and diagrams by name (ties by id), so that the same project
     // always writes the same bytes.
     QJsonArray diagrams;
@@ -165,7 +180,7 @@ QJsonObject ProjectItem::toDocument() const
     return shape.make({
         {"version"_L1, u"2.0"_s},
         {"type"_L1, u"corva-project"_s},
-        {"data"_L1, toJson()},
+        {"data"_L1, toJson(writtenTables)},
         {"diagrams"_L1, diagrams},
     });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
@@ -54,6 +55,9 @@ public:
 
     // The project file object. Saving the same project twice gives the same bytes.
     QJsonObject toDocument() const;
+    // toDocument() with the "tables" arrays of some models given, by model id, as the
+    // caller wrote them (ModelItem::toJson(const QJsonArray &)).
+    QJsonObject toDocument(const QHash<QString, QJsonArray> &writtenTables) const;
     static bool isProjectDocument(const QJsonObject &document);
     // False (nothing changed) when the object is no project document; otherwise replaces
     // the project and hands each stored diagram document to its diagram. Whatever the
@@ -63,6 +67,7 @@ public:
 
 private:
     QList<ModelItem *> modelsInIdOrder() const;
+    QJsonObject toJson(const QHash<QString, QJsonArray> &writtenTables) const;
     // Hands each stored diagram document to its diagram.
     void readStoredDiagrams(const QJsonObject &document, QStringList &dropped);
 

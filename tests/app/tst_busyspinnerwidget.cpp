@@ -140,6 +140,38 @@ private Q_SLOTS:
         QVERIFY(!m_steps[1].overlayVisible);
     }
 
+    // The preparation runs in parts on the GUI thread behind the shown overlay, with the
+    // overlay painted between them; the work waits for the last part.
+    void preparedRunPaintsBetweenParts()
+    {
+        PaintRecorder paints;
+        m_spinner->installEventFilter(&paints);
+        int parts = 0;
+        QList<int> paintsBeforePart;
+        m_spinner->runInThreadPrepared(
+            [&] {
+                paintsBeforePart.append(paints.paints);
+                record(QStringLiteral("part"));
+                return ++parts == 3;
+            },
+            recorder("work"), recorder("done"), recorder("after"));
+        QVERIFY(m_spinner->isBusy());
+        QVERIFY(m_steps.isEmpty());
+        m_spinner->runInThread(recorder("refused"), {}, {});
+        QVERIFY(waitIdle());
+
+        QStringList names;
+        for (const Step &step : std::as_const(m_steps))
+            names.append(step.name);
+        QCOMPARE(names, (QStringList{"part", "part", "part", "work", "done", "after"}));
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(m_steps[i].onGuiThread);
+            QVERIFY(m_steps[i].overlayVisible);
+        }
+        QVERIFY(!m_steps[3].onGuiThread);
+        QVERIFY(paintsBeforePart.first() > 0);
+    }
+
     void requestWhileBusyIsDropped_data()
     {
         QTest::addColumn<QString>("first");

@@ -7,11 +7,13 @@
 #include "edgeitem.h"
 #include "entityitem.h"
 #include "erscene.h"
+#include "erview.h"
 #include "modelitem.h"
 #include "projectitem.h"
 #include "relationshipitem.h"
 #include "tabledetailscontroller.h"
 #include "tableitem.h"
+#include "uiseam.h"
 
 #include "projecttestsupport.h"
 #include "synctestsupport.h"
@@ -20,6 +22,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QStandardItemModel>
 #include <QTableView>
 
@@ -138,6 +141,34 @@ class TestEditsRoundTrip : public WindowTestCase
         file.write("erDiagram\n" + entities);
         file.close();
         return runFileAction(w, m_prompts, "actionImport_from_Mermaid", file.fileName(), false);
+    }
+
+    // Runs Import from Database with a script that prints schema as the inspector would,
+    // and saves the imported project under name when asked.
+    bool importFromDatabase(MainWindow &w, const QJsonObject &schema, const QString &name)
+    {
+        const QString output = tempPath(name + u".out"_s);
+        const QString script = tempPath(name + u".py"_s);
+        QFile printed(output);
+        QFile file(script);
+        if (!printed.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            || !file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+        printed.write(QJsonDocument(schema).toJson());
+        printed.close();
+        file.write("import sys\nwith open(sys.argv[0][:-3] + '.out') as f:\n    sys.stdout.write(f.read())\n");
+        file.close();
+        uiseam::setDialogRunner([script](QDialog *dialog) {
+            dialog->findChild<QLineEdit *>(u"scriptEdit"_s)->setText(script);
+            return int(QDialog::Accepted);
+        });
+        const auto resetRunner = qScopeGuard([] { uiseam::setDialogRunner({}); });
+        m_prompts.answerSaveFile(tempPath(name));
+        MainWindowProbe probe(w);
+        trigger(w, "actionImport_from_Database");
+        if (!QTest::qWaitFor([&probe] { return !probe.schemaImporter(); }, 20000))
+            return false;
+        return waitIdle(w) && QFile::exists(tempPath(name));
     }
 
     // The box of that table on the open diagram, selected as a click does.
@@ -322,6 +353,110 @@ private Q_SLOTS:
         QVERIFY(reopened);
         ModelItem *saved = MainWindowProbe(*reopened).currentModel();
         QCOMPARE(dump(tableNamed(saved, u"item"_s)), u"item: Code int!, code text | PK pk_item(Code)"_s);
+    }
+
+    void databaseKeysStayTheDatabases_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("two one-column unique keys")
+            << "customers" << u"customers: id INTEGER!, email TEXT!, uuid UUID! | PK pk_customers(id)"
+                              " | UNIQUE uk_customers(email) | UNIQUE uk_customers_2(uuid)"_s;
+        QTest::newRow("one unique key of two columns") << "pairs" << u"pairs: a INTEGER!, b INTEGER!, note TEXT"
+                                                                     " | UNIQUE uk_pairs(a, b)"_s;
+        QTest::newRow("key columns in the key's order")
+            << "addresses" << u"addresses: customer_id INTEGER!, no INTEGER!, street TEXT"
+                              " | PK pk_addresses(no, customer_id)"_s;
+        QTest::newRow("a column in two foreign keys")
+            << "orders" << u"orders: id INTEGER!, customer_id INTEGER!, address_no INTEGER | PK pk_orders(id)"
+                           " | FK fk_addresses_orders(customer_id, address_no -> addresses(customer_id, no))"
+                           " | FK fk_customers_orders(customer_id -> customers(id))"_s;
+    }
+
+    // The keys of a database import are those the database declares, not what the row
+    // marks would make of them, and they come back so from the saved project.
+    void databaseKeysStayTheDatabases()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, expected);
+        const QJsonObject schema = QJsonDocument::fromJson(R"({
+            "meta": {"dialect": "postgresql", "schema": "public"},
+            "tables": [
+                {"name": "customers", "columns": [{"name": "id", "type": "INTEGER", "nullable": false},
+                    {"name": "email", "type": "TEXT", "nullable": false}, {"name": "uuid", "type": "UUID", "nullable": false}]},
+                {"name": "addresses", "columns": [{"name": "customer_id", "type": "INTEGER", "nullable": false},
+                    {"name": "no", "type": "INTEGER", "nullable": false}, {"name": "street", "type": "TEXT", "nullable": true}]},
+                {"name": "orders", "columns": [{"name": "id", "type": "INTEGER", "nullable": false},
+                    {"name": "customer_id", "type": "INTEGER", "nullable": false},
+                    {"name": "address_no", "type": "INTEGER", "nullable": true}]},
+                {"name": "pairs", "columns": [{"name": "a", "type": "INTEGER", "nullable": false},
+                    {"name": "b", "type": "INTEGER", "nullable": false}, {"name": "note", "type": "TEXT", "nullable": true}]}],
+            "constraints": [
+                {"type": "PRIMARY KEY", "table": "addresses", "columns": ["no", "customer_id"]},
+                {"type": "PRIMARY KEY", "table": "customers", "columns": ["id"]},
+                {"type": "UNIQUE", "table": "customers", "columns": ["email"]},
+                {"type": "UNIQUE", "table": "customers", "columns": ["uuid"]},
+                {"type": "PRIMARY KEY", "table": "orders", "columns": ["id"]},
+                {"type": "FOREIGN KEY", "table": "orders", "name": "orders.fk_a", "columns": ["customer_id", "address_no"],
+                 "ref_schema": "public", "ref_table": "addresses", "ref_columns": ["customer_id", "no"]},
+                {"type": "FOREIGN KEY", "table": "orders", "name": "orders.fk_b", "columns": ["customer_id"],
+                 "ref_schema": "public", "ref_table": "customers", "ref_columns": ["id"]},
+                {"type": "UNIQUE", "table": "pairs", "columns": ["a", "b"]}]})")
+                                       .object();
+        MainWindow &w = window();
+        QVERIFY(importFromDatabase(w, schema, u"database-keys.json"_s));
+        ModelItem *imported = MainWindowProbe(w).currentModel();
+        QCOMPARE(dump(tableNamed(imported, table), imported), expected);
+
+        std::unique_ptr<MainWindow> reopened = saveAsAndReopen(w, u"database-keys-again.json"_s);
+        QVERIFY(reopened);
+        ModelItem *saved = MainWindowProbe(*reopened).currentModel();
+        QCOMPARE(dump(tableNamed(saved, table), saved), expected);
+    }
+
+    void choosingABoxChangesNothing_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("box clicked") << "box";
+        QTest::newRow("table chosen in the explorer") << "explorer";
+    }
+
+    // Choosing a box shows its table and changes no diagram: the Orders diagram leaves the
+    // column customer_id of order out, and choosing order on Customers, which shows it,
+    // does not add it there.
+    void choosingABoxChangesNothing()
+    {
+        QFETCH(QString, how);
+        MainWindow &w = window();
+        MainWindowProbe probe(w);
+        QVERIFY(showWindow());
+        QVERIFY(open(w, m_prompts, copyFixture(u"sample-project.json"_s, m_dir.path())));
+        QCOMPARE(probe.currentDiagram()->name(), u"Customers"_s);
+        DiagramItem *orders = diagramNamed(probe.currentModel(), u"Orders"_s);
+        const QString order = u"8b655ffc-9f4f-4fdf-82da-6d010840e7ad"_s;
+        const QString ordersRows = storedRowIds(orders, order);
+        QVERIFY(!ordersRows.contains(u"customer_id"_s));
+        EntityItem *box = probe.findEntityOnScene(order);
+        QVERIFY(box);
+        const QJsonObject boxBefore = box->toJson();
+
+        if (how == "box"_L1) {
+            auto *view = w.findChild<ERView *>(u"view"_s);
+            view->centerOn(box);
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              view->mapFromScene(box->mapToScene(QPointF(10, 8))));
+        } else {
+            probe.selectExplorerItem(u"table"_s, order);
+        }
+        QTRY_COMPARE(probe.detailsEntity(), box);
+        QCOMPARE(box->toJson(), boxBefore);
+        QCOMPARE(storedRowIds(orders, order), ordersRows);
+        QVERIFY(!w.hasUnsavedChanges());
+
+        std::unique_ptr<MainWindow> reopened = saveAsAndReopen(w, u"chosen-box.json"_s);
+        QVERIFY(reopened);
+        QCOMPARE(storedRowIds(diagramNamed(MainWindowProbe(*reopened).currentModel(), u"Orders"_s), order),
+                 ordersRows);
     }
 
     void keyColumnRemovedFromModel_data()

@@ -6,6 +6,7 @@
 #include "entityitem.h"
 #include "erscene.h"
 #include "erview.h"
+#include "explorerkinds.h"
 #include "mermaidreader.h"
 #include "mermaidwriter.h"
 #include "modelitem.h"
@@ -370,7 +371,8 @@ private Q_SLOTS:
         QCOMPARE(probe.scene()->filePath, QString());
         QCOMPARE(entitiesOf(probe.scene()).size(), boxes);
         QCOMPARE(probe.currentModel()->tables().size() + probe.currentModel()->views().size(), boxes);
-        QCOMPARE(probe.scene()->sceneRect(), probe.scene()->itemsBoundingRect().adjusted(-100, -100, 100, 100));
+        // Fitted with a margin of 100, grown at once by the scene's own margin of 300.
+        QCOMPARE(probe.scene()->sceneRect(), probe.scene()->itemsBoundingRect().adjusted(-300, -300, 300, 300));
     }
 
     void mermaidLinesNotReadGiveOneWarning()
@@ -757,6 +759,32 @@ private Q_SLOTS:
         QVERIFY(probe.schemaImporter() != first.data());
         QVERIFY(QTest::qWaitFor([&] { return first.isNull() && firstDialog.isNull(); }));
         QCOMPARE(w.findChildren<QProgressDialog *>().size(), 1);
+    }
+
+    // The chooser already shows the dialect at the second import and tells nothing; the model
+    // and its row in the explorer still take the dialect's name, not the script's id.
+    void secondDatabaseImportShowsTheDialectsName()
+    {
+        QVERIFY(showWindow());
+        const QJsonObject schema{
+            {QStringLiteral("tables"), QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("customer")}}}},
+            {QStringLiteral("meta"), QJsonObject{{QStringLiteral("dialect"), QStringLiteral("postgresql")}}}};
+        for (int import = 1; import <= 2; ++import) {
+            acceptDatabaseDialog();
+            probe().importFromDatabase();
+            QVERIFY(probe().schemaImporter());
+            m_prompts.answerSaveFile(QString());
+            emit probe().schemaImporter()->finished(SchemaImporter::buildDiagramJson(schema), schema);
+            QVERIFY(waitIdle(window()));
+
+            QCOMPARE(probe().currentModel()->dialect(), QStringLiteral("PostgreSQL"));
+            QCOMPARE(probe().scene()->dialect, QStringLiteral("PostgreSQL"));
+            QStandardItem *row = probe().findTreeItem(ExplorerKind::Model, probe().currentModel()->id());
+            QVERIFY(row);
+            QCOMPARE(row->index().data().toString(), QStringLiteral("Model 1 (PostgreSQL)"));
+        }
+        QVERIFY(window().grab().save(testsupport::outputDir(QStringLiteral("tst_importexport"))
+                                     + QStringLiteral("/second-database-import.png")));
     }
 
     void databaseImportAdoptsTheSchema_data()

@@ -19,6 +19,10 @@
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+
 using namespace projecttest;
 
 namespace {
@@ -50,6 +54,37 @@ struct WindowState
         return project == o.project && model == o.model && diagram == o.diagram && items == o.items
             && filePath == o.filePath && status == o.status && document == o.document;
     }
+};
+
+// Files this process writes may grow to at most the given bytes until lift(); a write
+// beyond fails with EFBIG instead of raising SIGXFSZ. A negative size changes nothing.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        if (bytes == rlim_t(-1))
+            return;
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_previousHandler = signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = m_saved;
+        limited.rlim_cur = bytes;
+        m_active = setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    }
+    ~FileSizeLimit() { lift(); }
+    void lift()
+    {
+        if (!m_active)
+            return;
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        signal(SIGXFSZ, m_previousHandler);
+        m_active = false;
+    }
+
+private:
+    rlimit m_saved{};
+    sighandler_t m_previousHandler = nullptr;
+    bool m_active = false;
 };
 
 bool writeBytes(const QString &path, const QByteArray &bytes)
@@ -123,7 +158,11 @@ private Q_SLOTS:
         QCOMPARE(combo->currentText(), dialect);
         QCOMPARE(probe.scene()->dialect, dialect);
         QCOMPARE(diagramItemCount(probe.scene()), items);
-        QCOMPARE(probe.scene()->sceneRect(), probe.scene()->itemsBoundingRect().adjusted(-100, -100, 100, 100));
+        // Fitted with a margin of 100 and grown at once by the scene's own margin of 300 around
+        // the items, so that no later growth moves the view.
+        const QRectF bounds = probe.scene()->itemsBoundingRect();
+        QCOMPARE(probe.scene()->sceneRect(), bounds.isEmpty() ? bounds.adjusted(-100, -100, 100, 100)
+                                                              : bounds.adjusted(-300, -300, 300, 300));
         QCOMPARE(view->zoomFactor, 1.0);
         QCOMPARE(view->transform().m11(), 1.0);
         QCOMPARE(w.findChild<QLabel *>(QStringLiteral("labelZoomPercent"))->text(), QStringLiteral("100%"));
@@ -163,26 +202,42 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("log");
-        // Bytes to write; "<missing>", "<directory>" and "<huge>" stand for special files.
-        QTest::newRow("missing file") << QByteArray("<missing>") << "Cannot open file:";
-        QTest::newRow("directory") << QByteArray("<directory>") << "Cannot open file:";
-        QTest::newRow("above 512 MiB") << QByteArray("<huge>") << "Cannot open file:";
-        QTest::newRow("empty file") << QByteArray() << "Invalid JSON file:";
-        QTest::newRow("not UTF-8") << QByteArray("{\"name\": \"\xff\xfe\"}") << "Invalid JSON file:";
-        QTest::newRow("not JSON") << QByteArray("CREATE TABLE t (id int);") << "Invalid JSON file:";
-        QTest::newRow("array") << QByteArray("[{\"type\": \"er-diagram\"}]") << "Invalid JSON file:";
-        QTest::newRow("string") << QByteArray("\"er-diagram\"") << "Invalid JSON file:";
-        QTest::newRow("empty object") << QByteArray("{}") << "Invalid JSON file:";
+        QTest::addColumn<QString>("reason");
+        // Bytes to write; "<missing>", "<directory>", "<unreadable>" and "<huge>" stand for
+        // special files.
+        QTest::newRow("missing file") << QByteArray("<missing>") << "Cannot open file:" << "The file does not exist.";
+        QTest::newRow("directory") << QByteArray("<directory>") << "Cannot open file:" << "It is a folder, not a file.";
+        QTest::newRow("unreadable") << QByteArray("<unreadable>") << "Cannot open file:" << "Permission denied.";
+        QTest::newRow("above 512 MiB") << QByteArray("<huge>") << "Cannot open file:"
+                                       << "The file is 512 MiB, larger than the limit of 512 MiB.";
+        QTest::newRow("empty file") << QByteArray() << "Invalid JSON file:" << "The file is empty.";
+        QTest::newRow("not UTF-8") << QByteArray("{\"name\": \"\xff\xfe\"}") << "Invalid JSON file:"
+                                   << "It is not valid JSON: invalid UTF8 string at byte 10.";
+        QTest::newRow("not JSON") << QByteArray("CREATE TABLE t (id int);") << "Invalid JSON file:"
+                                  << "It is not valid JSON: illegal value at byte 1.";
+        QTest::newRow("cut short") << QByteArray("{\"type\": \"er-diagram\", \"entities\": [") << "Invalid JSON file:"
+                                   << "It is not valid JSON: unterminated array at byte 36.";
+        QTest::newRow("array") << QByteArray("[{\"type\": \"er-diagram\"}]") << "Invalid JSON file:"
+                               << "It holds JSON, but its top level is not an object.";
+        QTest::newRow("string") << QByteArray("\"er-diagram\"") << "Invalid JSON file:"
+                                << "It is not valid JSON: illegal value at byte 1.";
+        QTest::newRow("empty object") << QByteArray("{}") << "Invalid JSON file:"
+                                      << "It holds JSON, but neither a project nor a diagram.";
         QTest::newRow("unrelated object") << QByteArray("{\"name\": \"settings\", \"entities\": 3}")
-                                          << "Invalid JSON file:";
+                                          << "Invalid JSON file:" << "It holds JSON, but neither a project nor a diagram.";
         QTest::newRow("project data not an object")
-            << QByteArray("{\"type\": \"corva-project\", \"version\": \"2.0\", \"data\": 7}") << "Invalid JSON file:";
+            << QByteArray("{\"type\": \"corva-project\", \"version\": \"2.0\", \"data\": 7}") << "Invalid JSON file:"
+            << "It is a project file whose \"data\" is not an object.";
     }
 
+    // The box keeps its sentence and adds the file and the reason.
     void openFailureChangesNothing()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, log);
+        QFETCH(QString, reason);
+        if (bytes == "<unreadable>" && geteuid() == 0)
+            QSKIP("the superuser reads every file");
         MainWindow w;
         MainWindowProbe probe(w);
         QVERIFY(open(w, m_prompts, fixture(QStringLiteral("sample-project.json"))));
@@ -196,6 +251,9 @@ private Q_SLOTS:
             QFile huge(path);
             QVERIFY(huge.open(QIODevice::WriteOnly));
             QVERIFY(huge.resize(512LL * 1024 * 1024 + 1));
+        } else if (bytes == "<unreadable>") {
+            QVERIFY(writeBytes(path, "{}"));
+            QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
         } else if (bytes != "<missing>") {
             QVERIFY(writeBytes(path, bytes));
         }
@@ -207,7 +265,8 @@ private Q_SLOTS:
         const QList<ScriptedPrompts::Prompt> warnings = m_prompts.promptsOf(QStringLiteral("warning"));
         QCOMPARE(warnings.size(), 1);
         QCOMPARE(warnings.first().title, QStringLiteral("Open Project"));
-        QCOMPARE(warnings.first().text, OpenFailure);
+        QCOMPARE(warnings.first().text, OpenFailure + QStringLiteral("\n\nFile: ") + path
+                                            + QStringLiteral("\nReason: ") + reason);
         QVERIFY(WindowState::of(w) == before);
         QFile::remove(path);
     }
@@ -307,16 +366,33 @@ private Q_SLOTS:
     void saveAsToUnwritableTargetReportsFailure_data()
     {
         QTest::addColumn<QString>("target");
-        QTest::newRow("a directory") << "<dir>";
-        QTest::newRow("under a regular file") << "plain.txt/project.json";
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a directory") << "<dir>" << "Filename refers to a directory.";
+        QTest::newRow("under a regular file") << "plain.txt/project.json" << "Not a directory.";
+        QTest::newRow("in a folder the user may not write") << "locked/project.json" << "Permission denied.";
+        // The file size limit refuses the write part way, as a full disk does.
+        QTest::newRow("the disk takes no more") << "<full>" << "File too large.";
     }
 
+    // The box keeps its sentence and adds the file and the system's reason.
     void saveAsToUnwritableTargetReportsFailure()
     {
         QFETCH(QString, target);
+        QFETCH(QString, reason);
+        if (target.startsWith(QLatin1String("locked/")) && geteuid() == 0)
+            QSKIP("the superuser writes in every folder");
         QTemporaryDir dir;
         QVERIFY(writeBytes(dir.filePath(QStringLiteral("plain.txt")), "keep"));
-        const QString path = target == QLatin1String("<dir>") ? dir.path() : dir.filePath(target);
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("locked")));
+        QVERIFY(QFile::setPermissions(dir.filePath(QStringLiteral("locked")),
+                                      QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        const auto unlock = qScopeGuard([&] {
+            QFile::setPermissions(dir.filePath(QStringLiteral("locked")), QFileDevice::ReadOwner
+                                  | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        });
+        const QString path = target == QLatin1String("<dir>")    ? dir.path()
+                             : target == QLatin1String("<full>") ? dir.filePath(QStringLiteral("full.json"))
+                                                                 : dir.filePath(target);
         MainWindow w;
         MainWindowProbe probe(w);
         const QString saved = dir.filePath(QStringLiteral("first.json"));
@@ -324,17 +400,20 @@ private Q_SLOTS:
         m_prompts.allowed = 1;
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Cannot save file:")));
 
+        FileSizeLimit limit(target == QLatin1String("<full>") ? 64 : -1);
         QVERIFY(runFileAction(w, m_prompts, "action_Save_As", path, true));
+        limit.lift();
 
         const QList<ScriptedPrompts::Prompt> warnings = m_prompts.promptsOf(QStringLiteral("warning"));
         QCOMPARE(warnings.size(), 1);
         QCOMPARE(warnings.first().title, QStringLiteral("Save Project"));
-        QCOMPARE(warnings.first().text, SaveFailure);
+        QCOMPARE(warnings.first().text, SaveFailure + QStringLiteral("\n\nFile: ") + path
+                                            + QStringLiteral("\nReason: ") + reason);
         // Save As takes the new path even though the write failed; the status bar does not.
         QCOMPARE(probe.scene()->filePath, path);
         QCOMPARE(statusText(w), QStringLiteral("first.json"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
-                 (QStringList{"first.json", "plain.txt"}));
+                 (QStringList{"first.json", "locked", "plain.txt"}));
         QCOMPARE(testsupport::readFileBytes(dir.filePath(QStringLiteral("plain.txt"))), QByteArray("keep"));
     }
 

@@ -170,7 +170,7 @@ private Q_SLOTS:
         const QList<ScriptedPrompts::Prompt> warnings = m_prompts.promptsOf(QStringLiteral("warning"));
         QCOMPARE(warnings.size(), answer == QLatin1String("failed save") ? 1 : 0);
         if (!warnings.isEmpty())
-            QCOMPARE(warnings.first().text, SaveFailure);
+            QVERIFY(warnings.first().text.startsWith(SaveFailure + QLatin1Char('\n')));
 
         // A project kept open keeps its changes and its mark.
         if (!expectGoOn) {

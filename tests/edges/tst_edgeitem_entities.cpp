@@ -60,6 +60,8 @@ private slots:
     void keptRowsWhenRemovalIsOff();
 
     void reassignSlotsWhenDirectionChanges();
+    void foreignKeysIntoOneSideTakeTheirOwnSpots_data();
+    void foreignKeysIntoOneSideTakeTheirOwnSpots();
     void reassignKeepsSlotsOnSameDirection();
     void reassignSelfRelationship();
 
@@ -221,6 +223,48 @@ void tst_EdgeItemEntities::reassignSlotsWhenDirectionChanges()
     // The released slots were reused: no new slot was made.
     QCOMPARE(from->slotItems.size(), 1);
     QCOMPARE(to->slotItems.size(), 1);
+}
+
+void tst_EdgeItemEntities::foreignKeysIntoOneSideTakeTheirOwnSpots_data()
+{
+    QTest::addColumn<bool>("afterMove");
+    QTest::newRow("new lines") << false;
+    QTest::newRow("box moved") << true;
+}
+
+void tst_EdgeItemEntities::foreignKeysIntoOneSideTakeTheirOwnSpots()
+{
+    // Lines that face one side of a box leave room for each other's crow's feet.
+    QFETCH(bool, afterMove);
+    EntityItem *orders = addBox(m_scene, "orders", afterMove ? QPointF(0, 400) : QPointF(500, 0), {"order_id"},
+                                {"placed_at", "total", "status"});
+    QList<EntityItem *> parents;
+    QList<EdgeItem *> edges;
+    for (int i = 0; i < 4; ++i) {
+        parents.append(addBox(m_scene, QStringLiteral("parent%1").arg(i), QPointF(0, 40 * i - 60),
+                              {QStringLiteral("p%1_id").arg(i)}));
+        auto *edge = new EdgeItem(parents.last(), orders, true);
+        m_scene->addItem(edge);
+        edge->updatePath();
+        edges.append(edge);
+    }
+    if (afterMove) {
+        EdgeItem::setSuppressRouting(true);
+        orders->setPos(500, 0);
+        EdgeItem::setSuppressRouting(false);
+        for (EdgeItem *edge : std::as_const(edges))
+            edge->reassignSlotsIfSideChanged();
+    }
+    for (int i = 0; i < edges.size(); ++i) {
+        QCOMPARE(edges[i]->toSlot->side(), EntitySide::Left);
+        QCOMPARE(edges[i]->points.last(), edges[i]->toSlot->center());
+        QVERIFY(orders->rect.contains(edges[i]->toSlot->pos()));
+        for (int j = 0; j < i; ++j) {
+            QVERIFY2(std::abs(edges[i]->toSlot->pos().y() - edges[j]->toSlot->pos().y()) >= 16,
+                     qPrintable(QStringLiteral("lines %1 and %2 end %3 apart").arg(j).arg(i)
+                                    .arg(std::abs(edges[i]->toSlot->pos().y() - edges[j]->toSlot->pos().y()))));
+        }
+    }
 }
 
 void tst_EdgeItemEntities::reassignKeepsSlotsOnSameDirection()

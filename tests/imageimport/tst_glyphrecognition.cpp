@@ -132,8 +132,10 @@ QImage entityFontBox(const QString &title, const QString &row, bool slanted, dou
 }
 
 // A box drawn as a view zoomed to scale draws it: the entity font at its 10 points under a
-// painter scaled by the factor, a title over a row with a data type.
-QImage scaledEntityBox(double scale, const QString &title, const QString &row, QRectF *box)
+// painter scaled by the factor, a title over a row with a data type. Drawn in another family,
+// the title is bold and the row slanted, as boxes draw a foreign key in a face that has both.
+QImage scaledEntityBox(double scale, const QString &title, const QString &row, QRectF *box,
+                       const QString &family = QStringLiteral("JetBrains Mono"))
 {
     const QSizeF size(260, 64);
     QImage picture((size * scale + QSizeF(8, 8)).toSize(), QImage::Format_RGB32);
@@ -144,8 +146,14 @@ QImage scaledEntityBox(double scale, const QString &title, const QString &row, Q
     painter.setPen(QPen(QColor(60, 60, 60), 1));
     painter.drawRect(QRectF(QPointF(2.5, 2.5), size));
     painter.setPen(QColor(31, 35, 40));
-    painter.setFont(QFont(QStringLiteral("JetBrains Mono"), 10));
+    QFont font(family, 10);
+    const bool otherFace = family != QLatin1String("JetBrains Mono");
+    font.setBold(otherFace);
+    painter.setFont(font);
     painter.drawText(QPointF(70.3, 22), title);
+    font.setBold(false);
+    font.setItalic(otherFace);
+    painter.setFont(font);
     painter.drawText(QPointF(12.6, 48), row);
     painter.end();
     *box = QRectF(2, 2, (size.width() + 1) * scale, (size.height() + 1) * scale);
@@ -181,6 +189,8 @@ private slots:
     void entityFontLines();
     void scaledEntityFontLines_data();
     void scaledEntityFontLines();
+    void otherFaceLines_data();
+    void otherFaceLines();
 };
 
 void TestGlyphRecognition::initTestCase()
@@ -443,6 +453,7 @@ void TestGlyphRecognition::scaledEntityFontLines_data()
     QTest::addColumn<double>("scale");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("row");
+    QTest::newRow("nine tenths") << 0.9 << "rental" << "return_date integer";
     QTest::newRow("five quarters") << 1.25 << "line_item" << "total_sum numeric(10,2)";
     QTest::newRow("twice") << 2.0 << "customer" << "zone_index timestamp";
 }
@@ -457,6 +468,37 @@ void TestGlyphRecognition::scaledEntityFontLines()
     const QImage picture = scaledEntityBox(scale, title, row, &box);
     picture.save(QDir(testsupport::outputDir(QStringLiteral("tst_glyphrecognition")))
                      .filePath(QStringLiteral("scaled-%1.png").arg(QLatin1String(QTest::currentDataTag()))));
+    const QList<TextFragment> lines = recognizeRegionText(thresholdImage(picture), {box});
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.at(0).text, title);
+    QCOMPARE(lines.at(1).text, row);
+}
+
+void TestGlyphRecognition::otherFaceLines_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("row");
+    // Letters a cell scaled to one size confuses: r and n, l and I, i and l, e and o.
+    QTest::newRow("DejaVu Sans") << "DejaVu Sans" << 1.0 << "rental_line" << "modern_term varchar(120)";
+    QTest::newRow("Liberation Sans") << "Liberation Sans" << 1.0 << "orders" << "product_code varchar(32)";
+    QTest::newRow("Inter") << "Inter" << 1.0 << "orders" << "line_item_id integer";
+    QTest::newRow("DejaVu Sans larger") << "DejaVu Sans" << 1.5 << "customer" << "zone_index timestamp";
+}
+
+// Lines in a proportional face are read in that face at the size they show, a bold title and
+// a slanted row alike.
+void TestGlyphRecognition::otherFaceLines()
+{
+    QFETCH(QString, family);
+    QFETCH(double, scale);
+    QFETCH(QString, title);
+    QFETCH(QString, row);
+    QRectF box;
+    const QImage picture = scaledEntityBox(scale, title, row, &box, family);
+    picture.save(QDir(testsupport::outputDir(QStringLiteral("tst_glyphrecognition")))
+                     .filePath(QStringLiteral("face-%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'))));
     const QList<TextFragment> lines = recognizeRegionText(thresholdImage(picture), {box});
     QCOMPARE(lines.size(), 2);
     QCOMPARE(lines.at(0).text, title);

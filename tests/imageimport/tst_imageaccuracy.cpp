@@ -107,7 +107,7 @@ void TestImageAccuracy::initTestCase()
 
 void TestImageAccuracy::rasterRoute()
 {
-    checkPictures(routePictures(false), Floors{100, 96, 92, 89, 100, 100, 0, 0, 0, 80});
+    checkPictures(routePictures(false), Floors{100, 96, 97, 97, 100, 100, 0, 0, 0, 80});
 }
 
 void TestImageAccuracy::svgRoute()

@@ -660,12 +660,23 @@ void tst_EntityItemRows::boxDeletedWithEdgesAttached()
     m_scene->addItem(self);
     QCOMPARE(child->edges.size(), 3);
 
+    QList<QPointer<SingleLineTextItem>> cells{child->titleText_};
+    for (SingleLineTextItem *cell : child->nameItems + child->typeItems)
+        cells.append(cell);
+    QVERIFY(!child->slotItems.isEmpty());
+
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("EntityItem destroyed with 2 attached edges"));
     delete child;
     QVERIFY(edge.isNull());
     QVERIFY(self.isNull());
     QVERIFY(parent->edges.isEmpty());
     QVERIFY(parent->slotItems.first()->edge() == nullptr);
+    // Its cells and slots went with it (the foreign key row of the edge a little later);
+    // the other box keeps all of its own.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const QPointer<SingleLineTextItem> &cell : cells)
+        QVERIFY(cell.isNull());
+    QCOMPARE(m_scene->items().size(), 1 + parent->childItems().size());
 
     // The parent's deletion later finds nothing to do.
     delete parent;

@@ -4,6 +4,7 @@
 #include "jsontext.h"
 #include "mappingitem.h"
 #include "modelitem.h"
+#include "projectdocumentbuilder.h"
 #include "projectitem.h"
 #include "sequenceitem.h"
 #include "tableitem.h"
@@ -41,6 +42,8 @@ private slots:
     void projectListsAndRemoval();
     void roundTripThroughFreshProject();
     void fixtureResavesToGoldenFile();
+    void writtenInPartsEqualsWholeDocument_data();
+    void writtenInPartsEqualsWholeDocument();
 };
 
 static QByteArray indented(const ProjectItem &project)
@@ -411,3 +414,49 @@ void tst_ProjectDocument::fixtureResavesToGoldenFile()
 
 QTEST_GUILESS_MAIN(tst_ProjectDocument)
 #include "tst_projectdocument.moc"
+
+void tst_ProjectDocument::writtenInPartsEqualsWholeDocument_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("nothing changes") << u"none"_s;
+    QTest::newRow("a table is added between parts") << u"add table"_s;
+    QTest::newRow("a written table is removed between parts") << u"remove table"_s;
+    QTest::newRow("a model is added between parts") << u"add model"_s;
+}
+
+// The parts are those of the document written at once, even where the tables of a model
+// change between two of them.
+void tst_ProjectDocument::writtenInPartsEqualsWholeDocument()
+{
+    QFETCH(QString, change);
+    ProjectItem project;
+    for (int m = 0; m < 2; ++m) {
+        ModelItem *model = project.addModel();
+        model->setName(u"Model %1"_s.arg(m + 1));
+        for (int t = 0; t < 40; ++t) {
+            TableItem *table = model->addTable();
+            table->setName(u"table_%1"_s.arg(t));
+            table->addColumn()->setName(u"id"_s);
+        }
+        model->addDiagram()->setSceneJson(QJsonObject{{u"entities"_s, QJsonArray()}});
+    }
+    ModelItem *first = project.models().first();
+
+    ProjectDocumentBuilder builder(&project);
+    // With no time to spend, each part writes one small batch of tables.
+    QVERIFY(!builder.advance(0));
+    if (change == "add table"_L1)
+        first->addTable()->setName(u"late"_s);
+    else if (change == "remove table"_L1)
+        first->removeTable(first->tablesInIdOrder().first()->id());
+    else if (change == "add model"_L1)
+        project.addModel()->setName(u"Model 3"_s);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    int parts = 1;
+    while (!builder.advance(0))
+        ++parts;
+
+    QVERIFY(parts > 2);
+    QVERIFY(builder.isDone());
+    QCOMPARE(indentedJsonText(builder.takeDocument()), indented(project));
+}

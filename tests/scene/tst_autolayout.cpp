@@ -316,8 +316,8 @@ void tst_AutoLayout::generatedSchemasAreDrawnCleanly_data()
     QTest::addColumn<int>("tables");
     QTest::addColumn<bool>("ownTracks");
     QTest::addColumn<int>("mostCrossings"); // -1: not bounded
-    // 130 crossings is what the layout drew while it still let boxes overlap.
-    QTest::newRow("30 tables") << 30 << true << 130;
+    // Its hubs' groups are linked across the hub cells (101 crossings); in layers 42.
+    QTest::newRow("30 tables") << 30 << true << 60;
     // The channels beside the hubs are too crowded still for a track each.
     QTest::newRow("300 tables") << 300 << false << -1;
 }

@@ -193,8 +193,8 @@ bool openStep(Demo &demo, const QString &file, QString *error)
     for (qsizetype i = boxesBefore; i < demo.prompts->boxes.size(); ++i) {
         const DemoPrompts::Box &box = demo.prompts->boxes.at(i);
         if (box.title == QLatin1String("Open Project")
-            && box.text == QLatin1String("Could not open the selected file as a project or diagram.")) {
-            *error = QStringLiteral("could not open %1.").arg(file);
+            && box.text.startsWith(QLatin1String("Could not open the selected file as a project or diagram."))) {
+            *error = QStringLiteral("could not open %1.").arg(file) + box.text.section(QLatin1Char('\n'), 1);
             return false;
         }
     }

@@ -17,7 +17,9 @@
 #include <QUuid>
 #include <QtDebug>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 
 namespace {
 
@@ -137,11 +139,15 @@ EntityItem::~EntityItem()
     typeItems.clear();
     titleText_ = nullptr;
     for (SingleLineTextItem *cell : qAsConst(cells)) {
-        if (!cell)
-            continue;
-        disconnect(cell, nullptr, this, nullptr);
-        delete cell;
+        if (cell)
+            disconnect(cell, nullptr, this, nullptr);
     }
+    // Last child first: one leaves its parent's list from the end at once, from the front
+    // only by moving all later ones, which for a box of 100,000 rows took longer than its load.
+    slotItems.clear();
+    const QList<QGraphicsItem *> children = childItems();
+    for (auto child = children.crbegin(); child != children.crend(); ++child)
+        delete *child;
 }
 
 QRectF EntityItem::boundingRect() const
@@ -750,6 +756,42 @@ SlotItem *EntityItem::slotAt(EntitySide side, const QPointF &localPos)
     return slot;
 }
 
+namespace {
+
+// Closest two line ends on one side may come: their crow's feet then stay apart.
+constexpr qreal SlotSpacing = 16.0;
+
+// The point along a side nearest wanted that keeps SlotSpacing from every taken point, in
+// steps of SlotSpacing out from wanted (after first, before second) and a margin from the
+// corners; wanted itself when the side has no such room.
+qreal freeSpotAlong(qreal wanted, qreal start, qreal length, const QList<qreal> &taken)
+{
+    const qreal margin = std::clamp(0.12 * length, 4.0, 12.0);
+    const qreal lo = start + margin;
+    const qreal hi = start + length - margin;
+    const auto free = [&](qreal at) {
+        if (at < lo - 1e-9 || at > hi + 1e-9)
+            return false;
+        for (qreal other : taken) {
+            if (std::abs(other - at) < SlotSpacing - 1e-9)
+                return false;
+        }
+        return true;
+    };
+    if (taken.isEmpty() || free(wanted))
+        return wanted;
+    const int steps = int(length / SlotSpacing) + 1;
+    for (int k = 1; k <= steps; ++k) {
+        if (free(wanted + k * SlotSpacing))
+            return wanted + k * SlotSpacing;
+        if (free(wanted - k * SlotSpacing))
+            return wanted - k * SlotSpacing;
+    }
+    return wanted;
+}
+
+} // namespace
+
 SlotItem *EntityItem::slotForScenePoint(const QPointF &scenePos)
 {
     const QRectF r = mapRectToScene(rect);
@@ -768,7 +810,20 @@ SlotItem *EntityItem::slotForScenePoint(const QPointF &scenePos)
     case EntitySide::Top: target = QPointF(c.x(), r.top()); break;
     case EntitySide::Bottom: target = QPointF(c.x(), r.bottom()); break;
     }
-    return slotAt(side, mapFromScene(target));
+    // A line that ends where another already does would draw its crow's foot over the
+    // other's: it moves along the side to a spot of its own.
+    QPointF local = mapFromScene(target);
+    const bool vertical = side == EntitySide::Left || side == EntitySide::Right;
+    QList<qreal> taken;
+    for (const SlotItem *slot : std::as_const(slotItems)) {
+        if (slot->edge() && slot->side() == side)
+            taken.append(vertical ? slot->pos().y() : slot->pos().x());
+    }
+    if (vertical)
+        local.setY(freeSpotAlong(local.y(), rect.y(), rect.height(), taken));
+    else
+        local.setX(freeSpotAlong(local.x(), rect.x(), rect.width(), taken));
+    return slotAt(side, local);
 }
 
 QRectF EntityItem::hostRect() const

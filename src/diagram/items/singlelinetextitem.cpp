@@ -21,6 +21,7 @@
 #include <QListView>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QStringListModel>
 #include <QStyleOptionGraphicsItem>
 #include <QTextCursor>
@@ -1038,11 +1039,36 @@ void SingleLineTextItem::mousePressEvent(QGraphicsSceneMouseEvent *event)
             return;
         }
     }
+    if (event->button() == Qt::LeftButton && host()) {
+        QPointer<SingleLineTextItem> self(this);
+        selectBoxOfCell(event->modifiers());
+        if (!self)
+            return;
+    }
     if (m_rowDragEnabled && event->button() == Qt::LeftButton) {
         m_rowDragActive = false;
         m_pressPos = event->pos();
     }
     QGraphicsTextItem::mousePressEvent(event);
+}
+
+// The cell takes the press, so the box would keep its old selection state; the box whose
+// cell is clicked becomes the selection (with Ctrl, joins it), as a click on its margin does.
+void SingleLineTextItem::selectBoxOfCell(Qt::KeyboardModifiers modifiers)
+{
+    QGraphicsItem *box = parentItem();
+    QGraphicsScene *owner = scene();
+    if (!box || !owner || !(box->flags() & QGraphicsItem::ItemIsSelectable))
+        return;
+    if (modifiers & Qt::ControlModifier) {
+        box->setSelected(true);
+        return;
+    }
+    const QList<QGraphicsItem *> selected = owner->selectedItems();
+    if (selected.size() == 1 && selected.first() == box)
+        return;
+    owner->clearSelection();
+    box->setSelected(true);
 }
 
 void SingleLineTextItem::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
@@ -1192,6 +1218,9 @@ void SingleLineTextItem::paintWithoutDocument(QPainter *painter) const
         || m_paintLayoutUnderlined != m_underlined || m_paintLayoutAlignment != m_alignment
         || m_paintLayoutWidth != width) {
         m_paintLayout = std::make_unique<QTextLayout>(text, textFont);
+        // Keeps the shaped glyphs: without, every paint shapes the text again, which was
+        // half of repainting a large diagram.
+        m_paintLayout->setCacheEnabled(true);
         const qsizetype end = underlineEnd(text);
         if (m_underlined && end > 0) {
             QTextLayout::FormatRange range;

@@ -163,6 +163,7 @@ private:
     void insertCompletion(const QString &text);
 
     void finish(Finish how);
+    void selectBoxOfCell(Qt::KeyboardModifiers modifiers);
     bool handlePopupKey(QKeyEvent *event);
     void handleKey(QKeyEvent *event);
 

@@ -85,6 +85,10 @@ public:
     static void layoutComponentGrid(QList<layout::LayoutNode> &nodes, const QList<QList<int>> &neighbours,
                                     const QList<layout::LayoutLink> &links, const QList<int> &hubs);
 
+    // Grows the scene rectangle to hold every item with a margin; never shrinks it. The
+    // next change does the same; done first, it cannot move a view placed afterwards.
+    void includeItemsInSceneRect();
+
     // True while a load (or a layout) rebuilds the scene; nested rebuilds are refused.
     bool isStructuralChangeInProgress() const { return m_structuralChange; }
 
@@ -161,8 +165,6 @@ private:
     void drawSelectionOutlines(QPainter *painter, const QRectF &rect);
     // Grows the scene rectangle around the items in the changed region.
     void growSceneRect(const QList<QRectF> &region);
-    // Grows the scene rectangle to hold every item with a margin; never shrinks it.
-    void includeItemsInSceneRect();
     void uniteWithSceneRect(QRectF bounds);
     void onThemeChanged();
     // The work of clearScene; leftovers are detached only when asked (the destructor

@@ -30,6 +30,71 @@ bool higherDegreeFirst(const QList<LayoutNode> &nodes, int a, int b)
 constexpr int AllPairsUpTo = 64;
 // Components without hubs up to this many boxes are placed by forces.
 constexpr int ForcesUpTo = 12;
+// Components with more links keep the hub placement without trying layers: comparing
+// the two looks at every pair of links.
+constexpr qsizetype MostLinksCompared = 4000;
+
+// Whether the segments ab and cd cross at a point inside both.
+bool segmentsCross(const QPointF &a, const QPointF &b, const QPointF &c, const QPointF &d)
+{
+    const auto side = [](const QPointF &p, const QPointF &q, const QPointF &r) {
+        const double v = (q.x() - p.x()) * (r.y() - p.y()) - (q.y() - p.y()) * (r.x() - p.x());
+        return v > 0 ? 1 : (v < 0 ? -1 : 0);
+    };
+    const int s1 = side(a, b, c);
+    const int s2 = side(a, b, d);
+    const int s3 = side(c, d, a);
+    const int s4 = side(c, d, b);
+    return s1 * s2 < 0 && s3 * s4 < 0;
+}
+
+// Crossings of the straight lines between linked boxes' centres, a cheap likeness of
+// the drawn lines' crossings.
+long long straightCrossings(const QList<LayoutNode> &nodes, const QList<LayoutLink> &links)
+{
+    struct Segment
+    {
+        QPointF a, b;
+        double left, right, top, bottom;
+        int first, second;
+    };
+    const int n = int(nodes.size());
+    std::vector<Segment> segments;
+    segments.reserve(links.size());
+    for (const LayoutLink &link : links) {
+        if (link.first < 0 || link.second < 0 || link.first >= n || link.second >= n || link.first == link.second)
+            continue;
+        const QPointF a(nodes[link.first].centreX, nodes[link.first].centreY);
+        const QPointF b(nodes[link.second].centreX, nodes[link.second].centreY);
+        segments.push_back({a, b, std::min(a.x(), b.x()), std::max(a.x(), b.x()), std::min(a.y(), b.y()),
+                            std::max(a.y(), b.y()), link.first, link.second});
+    }
+    std::sort(segments.begin(), segments.end(), [](const Segment &p, const Segment &q) { return p.left < q.left; });
+    long long crossings = 0;
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        const Segment &p = segments[i];
+        for (std::size_t j = i + 1; j < segments.size() && segments[j].left <= p.right; ++j) {
+            const Segment &q = segments[j];
+            if (q.top > p.bottom || q.bottom < p.top)
+                continue;
+            if (p.first == q.first || p.first == q.second || p.second == q.first || p.second == q.second)
+                continue;
+            if (segmentsCross(p.a, p.b, q.a, q.b))
+                ++crossings;
+        }
+    }
+    return crossings;
+}
+
+// Between 1 : 3 and 3 : 1.
+bool keepsScreenProportions(const QList<LayoutNode> &nodes)
+{
+    const QRectF box = nodesBoundingBox(nodes);
+    if (box.width() <= 0 || box.height() <= 0)
+        return true;
+    const double aspect = box.width() / box.height();
+    return aspect >= 1.0 / 3 && aspect <= 3;
+}
 
 // The boxes, each grown by half the gaps, in the cells of a grid they cover: two boxes
 // closer than the gaps share a cell. Cells are as large as a typical box, so a box meets a
@@ -329,7 +394,19 @@ void layoutComponentForceDirected(QList<LayoutNode> &nodes, const QList<LayoutLi
     const NeighbourLists neighbours = buildNeighbourLists(nodes, links);
     const QList<int> hubs = findHubs(nodes);
     if (!hubs.isEmpty()) {
+        // Hub cells keep a star of stars compact, but where the hubs' groups are linked
+        // across cells their lines cross the drawing; layers then cross far less.
+        QList<LayoutNode> layered;
+        if (n > ForcesUpTo && links.size() <= MostLinksCompared)
+            layered = nodes;
         layoutComponentGrid(nodes, neighbours, links, hubs);
+        if (!layered.isEmpty()) {
+            layoutComponentLayered(layered, neighbours);
+            const long long byHubs = straightCrossings(nodes, links);
+            const long long byLayers = straightCrossings(layered, links);
+            if (keepsScreenProportions(layered) && byLayers * 4 < byHubs * 3)
+                nodes = layered;
+        }
         return;
     }
     // Forces started from a circle untangle a few boxes but leave a larger component

@@ -1,0 +1,523 @@
+// Lines in proportional sans-serif faces read word by word at their own size.
+#include "glyphwords.h"
+
+#include "glyphtemplatecache.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QLoggingCategory>
+#include <QPainter>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+Q_LOGGING_CATEGORY(lcWords, "velmora.imageimport.text.words", QtWarningMsg)
+
+namespace {
+
+constexpr QLatin1StringView WordCharacters("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-.,()");
+constexpr double PointSize = 10.0;
+constexpr int Phases = 4;
+constexpr int DrawOrigin = 12;
+constexpr int DrawWidth = 120;
+// The faces a picture of boxes is most often drawn in besides the application's own
+// monospace: the two common on Linux desktops (standing in for Verdana and Arial) and the
+// application's interface face; last the application's own monospace, whose lines the cell
+// reader could not place on their grid (small text).
+constexpr std::array<const char *, 4> Families = {"DejaVu Sans", "Liberation Sans", "Inter", "JetBrains Mono"};
+constexpr int EntityFontFamily = 3;
+constexpr std::array<WordStyle, 4> Styles = {WordStyle::Regular, WordStyle::Bold, WordStyle::Italic,
+                                             WordStyle::BoldItalic};
+// How well a line must fit a face for the face to be taken for the picture, and later lines
+// at its size.
+constexpr double AcceptedMisfit = 0.15;
+constexpr double AcceptedAtKnownFace = 0.25;
+constexpr double PlainlyRegular = 0.08;
+// How far a line's size may lie from what the height of its small letters tells.
+constexpr double SizeLatitude = 0.12;
+constexpr int SearchStep = 4;
+constexpr int InkLevels[] = {80, 112, 128, 144, 176};
+constexpr int InkStep = 24;
+constexpr int MiddleInk = 128;
+
+QFont wordFont(const QString &family, WordStyle style)
+{
+    QFont font(family);
+    font.setPointSizeF(PointSize);
+    font.setWeight(style == WordStyle::Bold || style == WordStyle::BoldItalic ? QFont::Bold : QFont::Normal);
+    font.setItalic(style == WordStyle::Italic || style == WordStyle::BoldItalic);
+    return font;
+}
+
+QImage drawnCharacter(QChar character, const QFont &font, double scale, int height, double originX, int baseline)
+{
+    QImage image(DrawWidth, height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.scale(scale, scale);
+    painter.drawText(QPointF(originX / scale, baseline / scale), QString(character));
+    return image;
+}
+
+// Ink rows of a drawn character (first, last), -1 when blank.
+std::pair<int, int> inkRowsOf(const QImage &image, int inkBelow)
+{
+    int top = -1;
+    int bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qGray(line[x]) < inkBelow) {
+                if (top < 0)
+                    top = y;
+                bottom = y;
+                break;
+            }
+        }
+    }
+    return {top, bottom};
+}
+
+// A place in the dynamic reading of a word: the best way to have read up to a column.
+struct Step
+{
+    int cost = std::numeric_limits<int>::max();
+    int inked = 0;
+    int from = -1;
+    int glyph = -1;
+    int count = 0;
+};
+
+struct WordFit
+{
+    QString text;
+    int differing = 0;
+    int inked = 0;
+};
+
+class WordMatcher
+{
+public:
+    WordMatcher(const LineBits &bits, int baseline, const WordFace &face)
+        : m_bits(bits), m_face(face), m_shift(baseline - face.baseline)
+        , m_penalty(std::max(2, face.smallHeight / 2))
+        , m_overlap(face.slanted ? std::max(2, face.smallHeight / 2) : 1)
+        , m_spaceGap(face.slanted ? std::max(2, int(std::lround(0.7 * face.space)))
+                                  : std::max(3, int(std::lround(face.space))))
+    {
+    }
+
+    // The characters whose inked parts, laid side by side (touching, a column or two apart
+    // or overlapping by a column, slanted ones by more), best cover columns left..right.
+    // Where two lie a space apart, a space is read between them (slanted words stand closer
+    // than the columns between them tell).
+    WordFit read(int left, int right, const std::vector<bool> &inked, bool withoutCapitalI = false) const
+    {
+        const int span = right - left + 1;
+        std::vector<Step> steps(size_t(span) + 1);
+        steps[0].cost = 0;
+        Step end;
+        int endColumn = -1;
+        const size_t rows = size_t(m_face.lastRow - m_face.firstRow + 1);
+        std::vector<quint64> window(rows);
+        for (int x = left; x <= right; ++x) {
+            const Step &here = steps[size_t(x - left)];
+            if (here.cost == std::numeric_limits<int>::max() || !inked[size_t(x)])
+                continue;
+            for (size_t r = 0; r < rows; ++r)
+                window[r] = m_bits.window(m_face.firstRow + int(r) + m_shift, x);
+            for (size_t g = 0; g < m_face.glyphs.size(); ++g) {
+                const WordFace::Glyph &glyph = m_face.glyphs[g];
+                const int last = x + glyph.width - 1;
+                if (last > right || (withoutCapitalI && glyph.character == u'I'))
+                    continue;
+                // Stops, commas and hyphens stand apart from the letters around them.
+                if (glyph.punctuation && ((x > left && inked[size_t(x - 1)]) || (last < right && inked[size_t(last + 1)])))
+                    continue;
+                const quint64 mask = glyph.width >= 64 ? ~quint64(0) : (quint64(1) << glyph.width) - 1;
+                // A pixel that differs next to ink of the other counts once, one farther off
+                // twice: strokes thresholded a pixel heavier or lighter than drawn still fit.
+                int differing = 0;
+                int either = 0;
+                for (size_t r = 0; r < rows; ++r) {
+                    const quint64 seen = window[r] & mask;
+                    const quint64 drawn = glyph.rows[r];
+                    const quint64 nearSeen = seen | (seen << 1) | (seen >> 1);
+                    const quint64 nearDrawn = drawn | (drawn << 1) | (drawn >> 1);
+                    differing += qPopulationCount(seen ^ drawn)
+                        + qPopulationCount((drawn & ~nearSeen) | (seen & ~nearDrawn));
+                    either += 2 * qPopulationCount(seen | drawn);
+                }
+                // Each character costs a little more than its misfit: a letter is otherwise
+                // as cheaply read as two narrow ones (r and a full stop) covering it.
+                const int cost = here.cost + differing + m_penalty;
+                const int union_ = here.inked + either;
+                // The word ends with this character, or goes on where the ink does.
+                int next = last + 1;
+                while (next <= right && !inked[size_t(next)])
+                    ++next;
+                if (next > right) {
+                    if (cost < end.cost) {
+                        end = {cost, union_, x, int(g), here.count + 1};
+                        endColumn = x;
+                    }
+                    continue;
+                }
+                for (int to = last - m_overlap; to <= next; to = to < last ? to + 1 : next) {
+                    if (to > x && to <= right && inked[size_t(to)]) {
+                        Step &there = steps[size_t(to - left)];
+                        if (cost < there.cost)
+                            there = {cost, union_, x, int(g), here.count + 1};
+                    }
+                    if (to == next)
+                        break;
+                }
+                // A letter drawn a column wider than its template leaves that column over.
+                if (next == last + 1 && next + 1 <= right && inked[size_t(next + 1)]) {
+                    int over = 0;
+                    for (size_t r = 0; r < rows; ++r)
+                        over += 2 * qPopulationCount(window[r] >> glyph.width & 1);
+                    Step &there = steps[size_t(next + 1 - left)];
+                    if (cost + over < there.cost)
+                        there = {cost + over, union_ + over, x, int(g), here.count + 1};
+                }
+            }
+        }
+        WordFit fit;
+        if (endColumn < 0)
+            return fit;
+        // The cost of each character is kept: of two readings that fit about as well, the one
+        // in fewer characters is the likelier.
+        fit.differing = end.cost;
+        fit.inked = end.inked;
+        std::vector<std::pair<int, int>> placed;  // first column and glyph, last first
+        for (Step step = end; step.glyph >= 0;) {
+            placed.emplace_back(step.from, step.glyph);
+            if (step.from <= left)
+                break;
+            step = steps[size_t(step.from - left)];
+        }
+        std::reverse(placed.begin(), placed.end());
+        QString text;
+        for (size_t i = 0; i < placed.size(); ++i) {
+            const WordFace::Glyph &glyph = m_face.glyphs[size_t(placed[i].second)];
+            if (i > 0) {
+                const int previousEnd = placed[i - 1].first + m_face.glyphs[size_t(placed[i - 1].second)].width;
+                if (placed[i].first - previousEnd >= m_spaceGap)
+                    text.append(u' ');
+            }
+            text.append(glyph.character);
+        }
+        // No name begins with a stop or a comma: such a mark is what is left of a rule.
+        while (!text.isEmpty() && (text.front() == u'.' || text.front() == u','))
+            text.remove(0, 1);
+        fit.text = text;
+        return fit;
+    }
+
+private:
+    const LineBits &m_bits;
+    const WordFace &m_face;
+    int m_shift;
+    int m_penalty;
+    int m_overlap;
+    int m_spaceGap;
+};
+
+bool mostlySmallLetters(const QString &text)
+{
+    int small = 0;
+    int capitals = 0;
+    for (QChar c : text) {
+        small += c.isLower();
+        capitals += c.isUpper();
+    }
+    return small > capitals;
+}
+
+// Whether a face at a size shows small letters as high as a line's.
+bool smallHeightAgrees(int faceHeight, int smallHeight)
+{
+    return std::abs(faceHeight - smallHeight) <= std::max(1, smallHeight / 8);
+}
+
+FaceReading readInStyles(const QImage &line, int baseline, QPair<int, int> core, const std::vector<bool> &underlined,
+                         GlyphTemplateCache &cache, int family, int scaleKey, int ink)
+{
+    FaceReading best;
+    for (WordStyle style : Styles) {
+        FaceReading reading = readWordLine(line, baseline, core, underlined, cache.wordFace(family, style, scaleKey, ink));
+        if (best.text.isEmpty() || (!reading.text.isEmpty() && reading.differing < best.differing))
+            best = std::move(reading);
+        if (style == WordStyle::Regular && best.misfit <= PlainlyRegular)
+            break;
+    }
+    return best;
+}
+
+} // namespace
+
+QString wordFamilyName(int family)
+{
+    return family >= 0 && size_t(family) < Families.size() ? QString::fromLatin1(Families[size_t(family)]) : QString();
+}
+
+WordFace::WordFace(const QString &family, WordStyle style, int scaleKey, int inkBelow)
+{
+    const double scale = scaleKey / double(CellScaleSteps);
+    const QFont font = wordFont(family, style);
+    const QFontMetricsF metrics(font);
+    slanted = font.italic();
+    space = metrics.horizontalAdvance(QLatin1Char(' ')) * scale;
+    const int drawnBaseline = int(std::ceil(metrics.ascent() * scale)) + 2;
+    const int height = drawnBaseline + int(std::ceil(metrics.descent() * scale)) + 3;
+    struct Drawn
+    {
+        QChar character;
+        int left;
+        int right;
+        std::vector<quint64> rows;
+    };
+    std::vector<Drawn> drawn;
+    for (int phase = 0; phase < Phases; ++phase) {
+        for (QChar character : WordCharacters) {
+            const QImage image = drawnCharacter(character, font, scale, height, DrawOrigin + double(phase) / Phases,
+                                                drawnBaseline);
+            int left = DrawWidth;
+            int right = -1;
+            for (int y = 0; y < height; ++y) {
+                const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+                for (int x = 0; x < DrawWidth; ++x) {
+                    if (qGray(row[x]) < inkBelow) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                    }
+                }
+            }
+            if (right < 0 || right - left + 1 > 64)
+                continue;
+            std::vector<quint64> rows(size_t(height), 0);
+            for (int y = 0; y < height; ++y) {
+                const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+                for (int x = left; x <= right; ++x) {
+                    if (qGray(row[x]) < inkBelow)
+                        rows[size_t(y)] |= quint64(1) << (x - left);
+                }
+            }
+            if (phase == 0 && (character == u'x' || character == u'd')) {
+                const auto [top, bottom] = inkRowsOf(image, inkBelow);
+                if (character == u'x') {
+                    baseline = bottom;
+                    smallHeight = bottom - top + 1;
+                } else {
+                    tallHeight = top;  // finished below, once the baseline is known
+                }
+            }
+            drawn.push_back({character, left, right, std::move(rows)});
+        }
+    }
+    tallHeight = baseline - tallHeight + 1;
+    firstRow = height;
+    for (const Drawn &d : drawn) {
+        for (int y = 0; y < height; ++y) {
+            if (d.rows[size_t(y)]) {
+                firstRow = std::min(firstRow, y);
+                lastRow = std::max(lastRow, y);
+            }
+        }
+    }
+    for (const Drawn &d : drawn) {
+        Glyph glyph{d.character, d.right - d.left + 1, 0, false,
+                    {d.rows.begin() + firstRow, d.rows.begin() + lastRow + 1}};
+        glyph.punctuation = QStringView(u".,-").contains(d.character);
+        for (quint64 row : glyph.rows)
+            glyph.inked += qPopulationCount(row);
+        // The same shape at another fraction of a pixel only repeats the comparison.
+        const bool repeated = std::any_of(glyphs.begin(), glyphs.end(), [&](const Glyph &other) {
+            return other.character == glyph.character && other.width == glyph.width && other.rows == glyph.rows;
+        });
+        if (!repeated)
+            glyphs.push_back(std::move(glyph));
+    }
+}
+
+FaceReading readWordLine(const QImage &line, int baseline, QPair<int, int> core, const std::vector<bool> &underlined,
+                         const WordFace &face)
+{
+    FaceReading reading;
+    if (line.isNull() || face.glyphs.empty() || face.smallHeight <= 0)
+        return reading;
+    std::vector<bool> inked(size_t(line.width()), false);
+    // Columns count as inked by any row the face reaches: an underscore may lie below the
+    // rows the line was found in.
+    const int top = std::max(0, std::min(core.first, face.firstRow + baseline - face.baseline));
+    const int bottom = std::min(line.height() - 1, std::max(core.second, face.lastRow + baseline - face.baseline));
+    for (int y = top; y <= bottom; ++y) {
+        const uchar *row = line.constScanLine(y);
+        for (int x = 0; x < line.width(); ++x)
+            inked[size_t(x)] = inked[size_t(x)] || row[x] == 0;
+    }
+    const auto isUnderlined = [&](int from, int to) {
+        if (underlined.empty() || from < 0 || to >= int(underlined.size()))
+            return false;
+        return std::all_of(underlined.begin() + from, underlined.begin() + to + 1, [](bool u) { return u; });
+    };
+    // Words lie apart by about a space; letters of a word by a column or two.
+    const int wordGap = std::max(3, int(std::lround(face.space)));
+    const LineBits bits(line);
+    const WordMatcher matcher(bits, baseline, face);
+    int differing = 0;
+    int union_ = 0;
+    int previousRight = -1;
+    int x = 0;
+    while (x < line.width()) {
+        if (!inked[size_t(x)]) {
+            ++x;
+            continue;
+        }
+        int right = x;
+        for (int probe = x; probe < line.width() && probe - right <= wordGap; ++probe) {
+            if (inked[size_t(probe)])
+                right = probe;
+        }
+        WordFit word = matcher.read(x, right, inked);
+        if (word.text.contains(u'I') && mostlySmallLetters(word.text)) {
+            // In many sans-serif faces I is the stem of l, and of i where the dot has run into
+            // it; among small letters it is one of those.
+            WordFit small = matcher.read(x, right, inked, true);
+            if (!small.text.isEmpty())
+                word = std::move(small);
+        }
+        if (!reading.text.isEmpty()) {
+            // Under an underline the underscores between the words of a name are lost in it;
+            // a gap no wider than two characters there is one.
+            const bool hidden = x - previousRight <= 3 * face.space + 2 && isUnderlined(previousRight, x);
+            reading.text.append(hidden ? u'_' : u' ');
+        }
+        reading.text.append(word.text);
+        if (word.text.isEmpty()) {
+            // Nothing covers the word: it counts as wholly misread.
+            int ink = 0;
+            for (int c = x; c <= right; ++c) {
+                for (int y = top; y <= bottom; ++y)
+                    ink += line.constScanLine(y)[c] == 0;
+            }
+            differing += ink;
+            union_ += ink;
+        }
+        differing += word.differing;
+        union_ += word.inked;
+        previousRight = right;
+        x = right + 1;
+    }
+    reading.text = reading.text.simplified();
+    reading.misfit = union_ == 0 ? 1.0 : double(differing) / union_;
+    reading.differing = differing;
+    return reading;
+}
+
+FaceReading readProportionalLine(const QImage &line, int baseline, QPair<int, int> core, int smallHeight,
+                                 const std::vector<bool> &underlined, GlyphTemplateCache &cache)
+{
+    if (smallHeight <= 0)
+        return FaceReading();
+    // A line of a picture in the entity font that its grid could not place is read in that
+    // font at the size the picture has shown.
+    if (cache.wordFamily < 0 && cache.lastCellSize > 0) {
+        cache.wordFamily = EntityFontFamily;
+        cache.wordScale = cache.lastCellSize;
+        cache.wordInk = cache.lastCellInk;
+    }
+    // Once a picture has shown its face and size, lines of that height are read in it, at the
+    // picture's ink level and a level either side (a title on its band comes out heavier or
+    // lighter than the rows).
+    if (cache.wordFamily >= 0) {
+        const WordFace &known = cache.wordFace(cache.wordFamily, WordStyle::Regular, cache.wordScale, cache.wordInk);
+        if (smallHeightAgrees(known.smallHeight, smallHeight)) {
+            FaceReading reading;
+            for (int ink : {cache.wordInk, cache.wordInk - InkStep, cache.wordInk + InkStep}) {
+                FaceReading other = readInStyles(line, baseline, core, underlined, cache, cache.wordFamily,
+                                                 cache.wordScale, ink);
+                if (reading.text.isEmpty() || (!other.text.isEmpty() && other.misfit < reading.misfit))
+                    reading = std::move(other);
+                if (reading.misfit <= PlainlyRegular)
+                    break;
+            }
+            qCDebug(lcWords) << "known face" << Families[size_t(cache.wordFamily)] << cache.wordScale << "misfit"
+                             << reading.misfit << reading.text;
+            if (reading.misfit <= AcceptedAtKnownFace)
+                return reading;
+            return FaceReading{QString(), reading.misfit, reading.differing};
+        }
+    }
+    if (cache.wordSearchesLeft <= 0)
+        return FaceReading();
+    FaceReading best;
+    int bestFamily = -1;
+    int bestScale = 0;
+    for (size_t family = 0; family < Families.size(); ++family) {
+        const QString name = QString::fromLatin1(Families[family]);
+        const double xHeight = QFontMetricsF(wordFont(name, WordStyle::Regular)).xHeight();
+        if (xHeight <= 0)
+            continue;
+        const double expected = smallHeight / xHeight * CellScaleSteps;
+        // Sizes on one grid for every line, so that the size a picture was drawn at (its own
+        // 100 % above all) is among them.
+        const int first = SearchStep * int(std::floor(expected * (1 - SizeLatitude) / SearchStep));
+        const int last = SearchStep * int(std::ceil(expected * (1 + SizeLatitude) / SearchStep));
+        for (int scaleKey = std::max(first, CellScaleSteps / 3); scaleKey <= std::min(last, CellScaleSteps * 4);
+             scaleKey += SearchStep) {
+            for (WordStyle style : {WordStyle::Regular, WordStyle::Bold}) {
+                const WordFace &face = cache.wordFace(int(family), style, scaleKey, MiddleInk);
+                if (!smallHeightAgrees(face.smallHeight, smallHeight))
+                    continue;
+                FaceReading reading = readWordLine(line, baseline, core, underlined, face);
+                if (!reading.text.isEmpty() && reading.misfit < best.misfit) {
+                    best = std::move(reading);
+                    bestFamily = int(family);
+                    bestScale = scaleKey;
+                }
+            }
+        }
+    }
+    int bestInk = MiddleInk;
+    if (bestFamily >= 0) {
+        for (int ink : InkLevels) {
+            if (ink == MiddleInk)
+                continue;
+            FaceReading reading = readInStyles(line, baseline, core, underlined, cache, bestFamily, bestScale, ink);
+            if (!reading.text.isEmpty() && reading.misfit < best.misfit) {
+                best = std::move(reading);
+                bestInk = ink;
+            }
+        }
+    }
+    if (bestFamily >= 0) {
+        // The size between the steps of the grid that fits best.
+        const int found = bestScale;
+        for (int scaleKey = found - SearchStep + 1; scaleKey < found + SearchStep; ++scaleKey) {
+            if (scaleKey == found)
+                continue;
+            FaceReading reading = readInStyles(line, baseline, core, underlined, cache, bestFamily, scaleKey, bestInk);
+            if (!reading.text.isEmpty() && reading.misfit < best.misfit) {
+                best = std::move(reading);
+                bestScale = scaleKey;
+            }
+        }
+    }
+    qCDebug(lcWords) << "searched faces: best" << (bestFamily >= 0 ? Families[size_t(bestFamily)] : "none")
+                     << bestScale << "ink" << bestInk << "misfit" << best.misfit << best.text;
+    if (bestFamily < 0 || best.misfit > AcceptedMisfit) {
+        --cache.wordSearchesLeft;
+        return FaceReading{QString(), best.misfit, best.differing};
+    }
+    cache.wordFamily = bestFamily;
+    cache.wordScale = bestScale;
+    cache.wordInk = bestInk;
+    return best;
+}
