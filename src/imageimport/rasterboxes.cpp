@@ -97,6 +97,9 @@ constexpr int MarkHoleLength = 24;
 constexpr int MarkRingReach = 12;
 // A bar is at least this much wider than the line, along no more of it than its own width.
 constexpr int BarExtraWidth = 3;
+// The widest a crow's foot meets its box, in working pixels, in a picture drawn at up to twice
+// the size.
+constexpr int MaxForkSpread = 24;
 // The widest gap between the prongs of a crow's foot where they meet the box.
 constexpr int ProngGap = 4;
 
@@ -254,8 +257,15 @@ void linkJoins(const std::vector<ConnectorJoin> &joins, const QImage &inked, con
         bool firstMany = join.firstSpread >= join.secondSpread + ForkSpreadMargin;
         bool secondMany = join.secondSpread >= join.firstSpread + ForkSpreadMargin;
         if (!inked.isNull() && join.first != join.second) {
-            const EndMarks first = readEndMarks(inked, boxes.at(join.first), join.firstContact);
-            const EndMarks second = readEndMarks(inked, boxes.at(join.second), join.secondContact);
+            // A contact wider than a crow's foot is lines ending side by side on one border:
+            // neither its width nor what lies at its middle is this line's.
+            const bool firstBundled = join.firstSpread > MaxForkSpread;
+            const bool secondBundled = join.secondSpread > MaxForkSpread;
+            firstMany = firstMany && !firstBundled;
+            secondMany = secondMany && !secondBundled;
+            const EndMarks first = firstBundled ? EndMarks() : readEndMarks(inked, boxes.at(join.first), join.firstContact);
+            const EndMarks second =
+                secondBundled ? EndMarks() : readEndMarks(inked, boxes.at(join.second), join.secondContact);
             // A crow's foot seen at one end only tells more than the contacts: another line
             // running into the same border widens a contact too.
             const bool alone = !shared(join.first, join.firstContact) && !shared(join.second, join.secondContact);
