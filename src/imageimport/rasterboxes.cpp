@@ -97,6 +97,9 @@ constexpr int MarkHoleLength = 24;
 constexpr int MarkRingReach = 12;
 // A bar is at least this much wider than the line, along no more of it than its own width.
 constexpr int BarExtraWidth = 3;
+// The widest a crow's foot meets its box, in working pixels, in a picture drawn at up to twice
+// the size.
+constexpr int MaxForkSpread = 24;
 // The widest gap between the prongs of a crow's foot where they meet the box.
 constexpr int ProngGap = 4;
 
@@ -254,8 +257,15 @@ void linkJoins(const std::vector<ConnectorJoin> &joins, const QImage &inked, con
         bool firstMany = join.firstSpread >= join.secondSpread + ForkSpreadMargin;
         bool secondMany = join.secondSpread >= join.firstSpread + ForkSpreadMargin;
         if (!inked.isNull() && join.first != join.second) {
-            const EndMarks first = readEndMarks(inked, boxes.at(join.first), join.firstContact);
-            const EndMarks second = readEndMarks(inked, boxes.at(join.second), join.secondContact);
+            // A contact wider than a crow's foot is lines ending side by side on one border:
+            // neither its width nor what lies at its middle is this line's.
+            const bool firstBundled = join.firstSpread > MaxForkSpread;
+            const bool secondBundled = join.secondSpread > MaxForkSpread;
+            firstMany = firstMany && !firstBundled;
+            secondMany = secondMany && !secondBundled;
+            const EndMarks first = firstBundled ? EndMarks() : readEndMarks(inked, boxes.at(join.first), join.firstContact);
+            const EndMarks second =
+                secondBundled ? EndMarks() : readEndMarks(inked, boxes.at(join.second), join.secondContact);
             // A crow's foot seen at one end only tells more than the contacts: another line
             // running into the same border widens a contact too.
             const bool alone = !shared(join.first, join.firstContact) && !shared(join.second, join.secondContact);
@@ -459,22 +469,21 @@ QList<QRect> withoutCrossedRegions(const QImage &working, const QList<QRect> &re
     QList<QRect> kept;
     for (const QRect &r : regions) {
         int crossings = 0;
-        bool sideways = false;
         for (const auto &[left, top] : {std::pair{true, true}, std::pair{false, true}, std::pair{true, false},
                                         std::pair{false, false}}) {
             const int x = left ? r.left() : r.right();
             const int y = top ? r.top() : r.bottom();
             const int dx = left ? -1 : 1;
             const int dy = top ? -1 : 1;
-            const bool across = lineRunsPast(working, x, y, dx, dy, true);
-            const bool along = lineRunsPast(working, x, y, dx, dy, false);
-            crossings += across && along ? 1 : 0;
-            sideways = sideways || (across && !along);
+            crossings += lineRunsPast(working, x, y, dx, dy, true) && lineRunsPast(working, x, y, dx, dy, false) ? 1 : 0;
         }
         // A box's own corners are closed; its sides run on only past its title band. One
-        // crossing may be a line leaving a box just at its band, so a box with text inside
-        // needs more to tell it is no box.
-        const bool closedOff = crossings >= 2 || (crossings == 1 && (sideways || !regionHasInk(working, r)));
+        // crossing may be a line leaving a box just at its band, or one running along its
+        // border, so it takes text in a region's middle rows to keep it: a line bending
+        // through a region's rectangle keeps to its edge.
+        const QRect middle = r.adjusted(MarkerReach, r.height() / 4, -MarkerReach, -r.height() / 4);
+        const bool closedOff
+            = crossings >= 2 || (crossings == 1 && !hasInkInside(working, QRectF(middle).adjusted(-4, -4, 4, 4)));
         if (!closedOff)
             kept.append(r);
     }

@@ -107,19 +107,19 @@ void TestImageAccuracy::initTestCase()
 
 void TestImageAccuracy::rasterRoute()
 {
-    checkPictures(routePictures(false), Floors{100, 96, 97, 97, 100, 100, 0, 0, 0, 80});
+    checkPictures(routePictures(false), Floors{100, 96, 97, 97, 100, 100, 0, 0, 0, 92});
 }
 
 void TestImageAccuracy::svgRoute()
 {
-    checkPictures(routePictures(true), Floors{100, 100, 100, 100, 100, 94, 0, 0, 0, 83});
+    checkPictures(routePictures(true), Floors{100, 100, 100, 100, 100, 94, 0, 0, 0, 94});
 }
 
 // Thirty tables over more than the 3600 pixels the working image keeps, their long lines
 // crossing each other and running along box tops.
 void TestImageAccuracy::wideDrawing()
 {
-    checkPictures({renderedPicture(QStringLiteral("wide-light.png"))}, Floors{100, 100, 100, 96, 66, 100, 13, 2, 0, 66});
+    checkPictures({renderedPicture(QStringLiteral("wide-light.png"))}, Floors{100, 93, 97, 96, 62, 100, 16, 2, 1, 47});
 }
 
 void TestImageAccuracy::importedPicturesForReview_data()

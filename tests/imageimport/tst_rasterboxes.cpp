@@ -283,7 +283,8 @@ void TestRasterBoxes::strayEmptyRegions()
 }
 
 // Lines that cross close off background whose corners the lines run on past; a box's corners
-// are closed, and its side runs on only past its title band, where a line may leave it.
+// are closed, its side runs on only past its title band, where a line may leave it, and a
+// line running along its border is no crossing.
 void TestRasterBoxes::crossedRegions()
 {
     QImage working = blankWorking(340, 250);
@@ -310,9 +311,22 @@ void TestRasterBoxes::crossedRegions()
     ink(working, 150, 175, 50, 3);
     const QRect title(203, 153, 114, 22);
     const QRect body(203, 178, 114, 49);
-    QCOMPARE(withoutCrossedRegions(working, {crossed, empty, title, body}), (Regions{empty, title, body}));
+    // A box with a line running along its top border and on past its corner, another leaving
+    // its side at the band.
+    ink(working, 0, 20, 130, 3);
+    ink(working, 20, 97, 110, 3);
+    ink(working, 20, 20, 3, 80);
+    ink(working, 127, 20, 3, 80);
+    ink(working, 20, 45, 110, 3);
+    ink(working, 30, 30, 40, 5);
+    ink(working, 30, 65, 60, 5);
+    ink(working, 0, 45, 20, 3);
+    const QRect alongTitle(23, 23, 104, 22);
+    const QRect alongBody(23, 48, 104, 49);
+    const Regions all{alongTitle, crossed, alongBody, empty, title, body};
     QList<int> pixels;
-    QCOMPARE(findRegions(working, outsideMask(working), &pixels), (Regions{crossed, empty, title, body}));
+    QCOMPARE(findRegions(working, outsideMask(working), &pixels), all);
+    QCOMPARE(withoutCrossedRegions(working, all), (Regions{alongTitle, alongBody, empty, title, body}));
 }
 
 void TestRasterBoxes::connectors_data()
