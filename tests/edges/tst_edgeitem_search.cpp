@@ -1,4 +1,5 @@
 #include "edgeroute.h"
+#include "obstaclefilter.h"
 #include "orthogonalsearch.h"
 #include "edgetestutil.h"
 #include "routegeometry.h"
@@ -64,6 +65,7 @@ private slots:
     void boxesWithoutAWayKeepTheBestCandidate();
     void dragStepsLeaveTheSearchToTheRelease();
     void searchSteersClearOfDrawnLines();
+    void longLineAmongThousandsIsSearchedNearItsBlocks();
     void longSearchPausesForItsCaller();
     void repeatedSearchesSeeTheBoxesOfEach();
     void walledInStubGivesUpWithoutSearching_data();
@@ -206,6 +208,43 @@ void tst_EdgeItemSearch::searchSteersClearOfDrawnLines()
     // A route's own lines are no reason to go elsewhere.
     const routing::DrawnLines own({{QPointF(200, taken * 105), QPointF(200, taken * 500)}});
     QCOMPARE(routing::searchOrthogonalRoute(ends, wall, area, exact, &own, 0), plain);
+}
+
+void tst_EdgeItemSearch::longLineAmongThousandsIsSearchedNearItsBlocks()
+{
+    // A line across a field of 1,200 boxes in the layout's passes (drawn lines weighed):
+    // each stretch of it that meets boxes is searched around near that stretch, never
+    // among the whole field.
+    QList<QRectF> field;
+    for (int column = 0; column < 40; ++column) {
+        for (int row = 0; row < 30; ++row)
+            field.append(routing::insetObstacleRect(QRectF(column * 260.0, row * 160.0 + (column % 3) * 40, 150, 70)));
+    }
+    edgeroute::EdgeEnds ends;
+    ends.fromRect = QRectF(-400, 500, 150, 70);
+    ends.toRect = QRectF(40 * 260.0 + 200, 3900, 150, 70);
+    ends.fromSide = routing::RightSide;
+    ends.toSide = routing::LeftSide;
+    ends.fromAnchor = QPointF(ends.fromRect.right(), ends.fromRect.center().y());
+    ends.toAnchor = QPointF(ends.toRect.left(), ends.toRect.center().y());
+    int largeAnswers = 0;
+    const auto query = [&](const QRectF &region) {
+        const QList<QRectF> found = routing::obstaclesInRegion(region, field);
+        largeAnswers += found.size() > 400 ? 1 : 0;
+        return found;
+    };
+    const routing::DrawnLines noLines({});
+    const routing::Route route = edgeroute::routeAroundBoxes(ends, query, &noLines, -1);
+
+    QVERIFY(route.size() >= 4);
+    QCOMPARE(route.first(), ends.fromAnchor);
+    QCOMPARE(route.last(), ends.toAnchor);
+    QVERIFY(routing::isRectilinearRoute(route));
+    QVERIFY(routing::respectsEndSides(route, ends.fromSide, ends.toSide, edgeroute::fromStub(ends),
+                                      edgeroute::toStub(ends)));
+    QCOMPARE(routing::countObstacleHits(route, field), 0);
+    // Only the first look, which finds the line among more boxes than one search takes.
+    QCOMPARE(largeAnswers, 1);
 }
 
 void tst_EdgeItemSearch::longSearchPausesForItsCaller()

@@ -90,6 +90,8 @@ public:
     // The other entity boxes of the scene that meet region, inset as obstacles, in
     // descending stacking order (every box for a region that is not finite).
     QList<QRectF> obstaclesIn(const QRectF &region) const;
+    // The boxes in region that the choice of this edge's sides weighs.
+    QList<QRectF> sideChoiceObstacles(const QRectF &region, const QRectF &fromRect, const QRectF &toRect) const;
     // Makes obstacleRects walk every item of the scene instead of asking the scene's index
     // for the boxes near the two ends; the routes are the same. For tests and measurements.
     static void setFullObstacleWalk(bool on);

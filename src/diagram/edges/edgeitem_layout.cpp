@@ -24,7 +24,30 @@ QPointF sceneCentre(const EntityItem *entity)
 
 const EntityObstacleIndex *activeObstacleIndex = nullptr;
 
+// Past this many boxes between its two ends a line's sides are chosen by the boxes near
+// its ends alone, within EndReach of them: the boxes along the middle of a line across a
+// diagram of thousands are met whichever sides it takes, the final routing goes around
+// them, and weighing each of them for every side pair took most of a large layout.
+constexpr qsizetype MostBoxesWeighedForSides = 200;
+constexpr double EndReach = 400;
+
 } // namespace
+
+QList<QRectF> EdgeItem::sideChoiceObstacles(const QRectF &region, const QRectF &fromRect, const QRectF &toRect) const
+{
+    QList<QRectF> obstacles = obstaclesIn(region);
+    if (obstacles.size() <= MostBoxesWeighedForSides)
+        return obstacles;
+    const QRectF nearFrom = fromRect.adjusted(-EndReach, -EndReach, EndReach, EndReach) & region;
+    const QRectF nearTo = toRect.adjusted(-EndReach, -EndReach, EndReach, EndReach) & region;
+    obstacles = obstaclesIn(nearFrom);
+    // The boxes in both reaches are taken once.
+    for (const QRectF &box : obstaclesIn(nearTo)) {
+        if (!box.intersects(nearFrom))
+            obstacles.append(box);
+    }
+    return obstacles;
+}
 
 void EdgeItem::setObstacleIndex(const EntityObstacleIndex *index)
 {
@@ -57,7 +80,7 @@ void EdgeItem::evaluateSidePairs()
     const quint64 serial = index ? index->serial() : 0;
     if (serial == 0 || m_sideMemo.indexSerial != serial || m_sideMemo.fromRect != fromRect
         || m_sideMemo.toRect != toRect) {
-        const QList<QRectF> obstacles = obstaclesIn(routing::pairObstacleRegion(fromRect, toRect));
+        const QList<QRectF> obstacles = sideChoiceObstacles(routing::pairObstacleRegion(fromRect, toRect), fromRect, toRect);
         const routing::SidePairChoice choice = routing::chooseSidePair({fromRect, toRect, obstacles});
         m_sideMemo = {serial, fromRect, toRect, choice.sides.from, choice.sides.to};
     }
@@ -142,7 +165,7 @@ bool EdgeItem::autoRoute()
     const QRectF routeReach = routing::routeObstacleRegion(points);
     if (!routeReach.isNull())
         reach = reach.united(routeReach);
-    const QList<QRectF> obstacles = obstaclesIn(reach);
+    const QList<QRectF> obstacles = sideChoiceObstacles(reach, fromRect, toRect);
 
     // During the layout's side choice the other edges' lines are weighed too.
     const DrawnRoutesScope *drawn = DrawnRoutesScope::current();

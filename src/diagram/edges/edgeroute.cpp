@@ -7,8 +7,10 @@
 
 #include <QLineF>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 using routing::Route;
 
@@ -24,6 +26,13 @@ constexpr double FitStub = 12;
 // costs as much as the rest of the routing, for a way that a few hundred pixels more
 // would rarely give.
 constexpr double SearchReaches[] = {160, 640, 2560};
+// In the layout's passes a line whose nearest search area holds more boxes than this (a
+// line across a diagram of thousands) goes around the boxes one blocked stretch at a
+// time: one search among all of them grows with the square of the boxes it meets.
+constexpr qsizetype MostBoxesSearchedAtOnce = 200;
+// How far before and after a blocked stretch its search starts and ends.
+constexpr double StretchPad = 24;
+constexpr double StretchReaches[] = {160, 640};
 
 double distance(const QPointF &a, const QPointF &b)
 {
@@ -249,6 +258,223 @@ bool runsThroughBoxes(const Route &route, const EdgeEnds &ends, const QList<QRec
     return routing::countInnerObstacleHits(route, endRects) > 0;
 }
 
+namespace {
+
+// The side whose outward direction is that of the step from a to b.
+routing::EntitySide sideFacing(const QPointF &a, const QPointF &b)
+{
+    const QPointF d = b - a;
+    if (std::abs(d.x()) >= std::abs(d.y()))
+        return d.x() > 0 ? routing::RightSide : routing::LeftSide;
+    return d.y() > 0 ? routing::BottomSide : routing::TopSide;
+}
+
+// A polyline between the two stubs, with the length along it to each point.
+struct Path
+{
+    Route points;
+    std::vector<double> at;
+
+    explicit Path(const Route &route) : points(route)
+    {
+        at.reserve(points.size());
+        double length = 0;
+        for (qsizetype i = 0; i < points.size(); ++i) {
+            if (i > 0)
+                length += std::abs(points[i].x() - points[i - 1].x()) + std::abs(points[i].y() - points[i - 1].y());
+            at.push_back(length);
+        }
+    }
+    double length() const { return at.back(); }
+    // The segment that holds the point s along the path (the later one at a corner).
+    qsizetype segmentAt(double s) const
+    {
+        qsizetype k = 0;
+        while (k + 2 < points.size() && at[k + 1] <= s)
+            ++k;
+        return k;
+    }
+    // The unit step along segment k.
+    QPointF direction(qsizetype k) const
+    {
+        const QPointF d = points[k + 1] - points[k];
+        const double length = std::abs(d.x()) + std::abs(d.y());
+        return length > 0 ? d / length : QPointF();
+    }
+    QPointF pointAt(double s) const
+    {
+        const qsizetype k = segmentAt(s);
+        const double span = at[k + 1] - at[k];
+        const double t = span > 0 ? std::clamp((s - at[k]) / span, 0.0, 1.0) : 0;
+        return points[k] + (points[k + 1] - points[k]) * t;
+    }
+};
+
+// The stretches of the path (as lengths along it) that run through a box grown by margin,
+// and the whole of each segment that runs along a drawn line, those closer than two pads
+// joined.
+std::vector<std::pair<double, double>> blockedStretches(const Path &path, const ObstacleQuery &obstaclesIn,
+                                                        const QList<QRectF> &endRects, double margin,
+                                                        const routing::DrawnLines *drawn, int own)
+{
+    std::vector<std::pair<double, double>> blocked;
+    for (qsizetype k = 0; k + 1 < path.points.size(); ++k) {
+        const QPointF a = path.points[k];
+        const QPointF b = path.points[k + 1];
+        if (drawn) {
+            int crossings = 0;
+            double shared = 0;
+            drawn->measureStep(a, b, own, crossings, shared);
+            if (shared > AxisTolerance) {
+                blocked.emplace_back(path.at[k], path.at[k + 1]);
+                continue;
+            }
+        }
+        const QRectF reach = QRectF(a, b).normalized().adjusted(-margin, -margin, margin, margin);
+        const bool horizontal = std::abs(b.y() - a.y()) < AxisTolerance;
+        const double from = horizontal ? a.x() : a.y();
+        const double to = horizontal ? b.x() : b.y();
+        const double sign = to >= from ? 1 : -1;
+        for (const QRectF &box : obstaclesIn(reach) + endRects) {
+            const QRectF grown = box.adjusted(-margin, -margin, margin, margin);
+            const double across = horizontal ? a.y() : a.x();
+            if (across <= (horizontal ? grown.top() : grown.left()) || across >= (horizontal ? grown.bottom() : grown.right()))
+                continue;
+            const double low = std::max(std::min(from, to), horizontal ? grown.left() : grown.top());
+            const double high = std::min(std::max(from, to), horizontal ? grown.right() : grown.bottom());
+            if (low >= high)
+                continue;
+            const double s1 = path.at[k] + sign * ((sign > 0 ? low : high) - from);
+            const double s2 = path.at[k] + sign * ((sign > 0 ? high : low) - from);
+            blocked.emplace_back(std::min(s1, s2), std::max(s1, s2));
+        }
+    }
+    std::sort(blocked.begin(), blocked.end());
+    std::vector<std::pair<double, double>> merged;
+    for (const auto &stretch : blocked) {
+        if (!merged.empty() && stretch.first - merged.back().second < 2 * StretchPad)
+            merged.back().second = std::max(merged.back().second, stretch.second);
+        else
+            merged.push_back(stretch);
+    }
+    return merged;
+}
+
+double blockedLength(const std::vector<std::pair<double, double>> &stretches)
+{
+    double sum = 0;
+    for (const auto &stretch : stretches)
+        sum += stretch.second - stretch.first;
+    return sum;
+}
+
+// The one-corner route between the stubs, of the two, that runs less through boxes; each
+// stretch of it that meets a box is searched around within a neighbourhood of that
+// stretch, and the rest is kept. Empty when a stretch finds no way round nearby or the
+// whole is not sound.
+Route routeStretchByStretch(const EdgeEnds &ends, const ObstacleQuery &obstaclesIn, const routing::DrawnLines *drawn,
+                            int own)
+{
+    const routing::SearchCosts costs;
+    const QPointF fs = fromStub(ends);
+    const QPointF ts = toStub(ends);
+    const QList<QRectF> endRects{routing::insetObstacleRect(ends.fromRect), routing::insetObstacleRect(ends.toRect)};
+    const auto pathThrough = [&](const QPointF &corner) {
+        Route points{fs};
+        for (const QPointF &p : {corner, ts}) {
+            if (QLineF(points.last(), p).length() > AxisTolerance)
+                points.append(p);
+        }
+        if (points.size() < 2)
+            points.append(ts);
+        return Path(points);
+    };
+    const Path first = pathThrough(QPointF(ts.x(), fs.y()));
+    const Path second = pathThrough(QPointF(fs.x(), ts.y()));
+    const auto firstBlocked = blockedStretches(first, obstaclesIn, endRects, costs.margin, drawn, own);
+    const auto secondBlocked = blockedStretches(second, obstaclesIn, endRects, costs.margin, drawn, own);
+    const bool takeSecond = blockedLength(secondBlocked) < blockedLength(firstBlocked);
+    const Path &path = takeSecond ? second : first;
+    const auto &stretches = takeSecond ? secondBlocked : firstBlocked;
+
+    Route route{ends.fromAnchor};
+    const auto append = [&route](const QPointF &p) {
+        if (QLineF(route.last(), p).length() > AxisTolerance)
+            route.append(p);
+    };
+    double done = 0; // length along the path up to which the route is laid
+    const auto appendPathUpTo = [&](double s) {
+        for (qsizetype i = 0; i < path.points.size(); ++i) {
+            if (path.at[i] >= done && path.at[i] < s)
+                append(path.points[i]);
+        }
+    };
+    for (const auto &stretch : stretches) {
+        const double startAt = stretch.first - StretchPad;
+        const double endAt = stretch.second + StretchPad;
+        routing::SearchEnds search;
+        if (startAt <= 0) {
+            search.fromAnchor = ends.fromAnchor;
+            search.fromStub = fs;
+            search.fromSide = ends.fromSide;
+        } else {
+            const qsizetype k = path.segmentAt(startAt);
+            search.fromStub = path.pointAt(startAt);
+            search.fromSide = sideFacing(path.points[k], path.points[k + 1]);
+            search.fromAnchor = search.fromStub - path.direction(k);
+        }
+        if (endAt >= path.length()) {
+            search.toAnchor = ends.toAnchor;
+            search.toStub = ts;
+            search.toSide = ends.toSide;
+        } else {
+            const qsizetype k = path.segmentAt(endAt);
+            search.toStub = path.pointAt(endAt);
+            search.toSide = sideFacing(path.points[k + 1], path.points[k]);
+            search.toAnchor = search.toStub + path.direction(k);
+        }
+        QRectF around = QRectF(search.fromStub, search.toStub).normalized();
+        around |= QRectF(path.pointAt(stretch.first), path.pointAt(stretch.second)).normalized();
+        Route piece;
+        for (double reach : StretchReaches) {
+            const QRectF area = around.adjusted(-reach, -reach, reach, reach);
+            const QList<QRectF> inArea = routing::obstaclesInRegion(area, obstaclesIn(area));
+            const Route found = routing::searchOrthogonalRoute(search, inArea + endRects, area, costs, drawn, own);
+            if (found.size() >= 2 && routing::isRectilinearRoute(found)
+                && routing::respectsEndSides(found, search.fromSide, search.toSide, search.fromStub, search.toStub)
+                && routing::countObstacleHits(found, inArea) == 0
+                && routing::countInnerObstacleHits(found, endRects) == 0) {
+                piece = found;
+                break;
+            }
+        }
+        if (piece.isEmpty())
+            return {};
+        appendPathUpTo(std::max(startAt, 0.0));
+        for (qsizetype i = 1; i + 1 < piece.size(); ++i)
+            append(piece[i]);
+        done = std::min(endAt, path.length());
+    }
+    appendPathUpTo(path.length() + 1);
+    append(ends.toAnchor);
+    route = routing::removeCollinearPoints(route);
+
+    // The whole, stretch by stretch, must be what one search would accept.
+    if (route.size() < 2 || !routing::isRectilinearRoute(route)
+        || !routing::respectsEndSides(route, ends.fromSide, ends.toSide, fs, ts)
+        || routing::countInnerObstacleHits(route, endRects) != 0)
+        return {};
+    for (qsizetype i = 0; i + 1 < route.size(); ++i) {
+        const Route segment{route[i], route[i + 1]};
+        const QRectF reach = QRectF(route[i], route[i + 1]).normalized().adjusted(-1, -1, 1, 1);
+        if (routing::countObstacleHits(segment, obstaclesIn(reach)) != 0)
+            return {};
+    }
+    return route;
+}
+
+} // namespace
+
 Route routeAroundBoxes(const EdgeEnds &ends, const ObstacleQuery &obstaclesIn, const routing::DrawnLines *drawn,
                        int own)
 {
@@ -269,6 +495,15 @@ Route routeAroundBoxes(const EdgeEnds &ends, const ObstacleQuery &obstaclesIn, c
 
     QRectF near = ends.fromRect | ends.toRect;
     near |= QRectF(search.fromStub, search.toStub).normalized();
+    // Only the layout's passes weigh drawn lines; they route thousands of lines at once.
+    if (drawn) {
+        const QRectF first = near.adjusted(-SearchReaches[0], -SearchReaches[0], SearchReaches[0], SearchReaches[0]);
+        if (obstaclesIn(first).size() > MostBoxesSearchedAtOnce) {
+            const Route route = routeStretchByStretch(ends, obstaclesIn, drawn, own);
+            if (!route.isEmpty())
+                return route;
+        }
+    }
     for (double reach : SearchReaches) {
         const QRectF area = near.adjusted(-reach, -reach, reach, reach);
         const Route route = attempt(area, obstaclesIn(area));
