@@ -23,6 +23,8 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 
+#include <memory>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -83,23 +85,30 @@ double loadShown(const QJsonObject &document, int *rows)
     return ms;
 }
 
-// The diagram file opened through the window's Open action, until the overlay is down and
-// the view has painted.
-double openInWindow(const QString &path)
+struct WindowFigures
 {
+    double open = 0;
+    double close = 0;
+};
+
+// The diagram file opened through the window's Open action, until the overlay is down and
+// the view has painted; then the window closed with it, until it is gone.
+WindowFigures openInWindow(const QString &path)
+{
+    WindowFigures figures;
     ScriptedPrompts prompts;
     const UiPrompts::Override answering(&prompts);
-    MainWindow window;
-    window.resize(1280, 800);
-    bench::showExposed(window);
+    auto window = std::make_unique<MainWindow>();
+    window->resize(1280, 800);
+    bench::showExposed(*window);
     QCoreApplication::processEvents();
-    auto *spinner = window.findChild<BusySpinnerWidget *>();
-    QWidget *viewport = window.findChild<QGraphicsView *>(u"view"_s)->viewport();
+    auto *spinner = window->findChild<BusySpinnerWidget *>();
+    QWidget *viewport = window->findChild<QGraphicsView *>(u"view"_s)->viewport();
     bench::PaintWatcher watcher;
     prompts.answerOpenFile(path);
     QElapsedTimer clock;
     clock.start();
-    window.findChild<QAction *>(u"action_Open"_s)->trigger();
+    window->findChild<QAction *>(u"action_Open"_s)->trigger();
     while (spinner->isBusy())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     viewport->installEventFilter(&watcher);
@@ -107,7 +116,11 @@ double openInWindow(const QString &path)
     while (!watcher.painted && clock.elapsed() < 600000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     viewport->removeEventFilter(&watcher);
-    return msSince(clock);
+    figures.open = msSince(clock);
+    clock.start();
+    window.reset();
+    figures.close = msSince(clock);
+    return figures;
 }
 
 void wideTable(int columns, int runs)
@@ -142,9 +155,14 @@ void wideTable(int columns, int runs)
         return;
     }
     QList<double> window;
-    for (int run = 0; run < runs; ++run)
-        window.append(openInWindow(path));
+    QList<double> closing;
+    for (int run = 0; run < runs; ++run) {
+        const WindowFigures figures = openInWindow(path);
+        window.append(figures.open);
+        closing.append(figures.close);
+    }
     bench::reportSpread(u"diagram file opened in the shown window"_s, window);
+    bench::reportSpread(u"the window closed with it"_s, closing);
     bench::report(u"peak RSS"_s, u"%1 MiB"_s.arg(bench::peakRssMiB(), 0, 'f', 1));
 }
 

@@ -183,7 +183,7 @@ void BusySpinnerWidget::prepareNext(std::shared_ptr<Slice> prepare, Step work, S
                        [this, prepare = std::move(prepare), work = std::move(work), onDone = std::move(onDone),
                         onAfter = std::move(onAfter)]() mutable {
                            // The overlay is painted first, unless the window shows nothing.
-                           if (!m_painted && m_shownAt.elapsed() < MaxFirstPaintWaitMs) {
+                           if (!m_painted && isVisible() && m_shownAt.elapsed() < MaxFirstPaintWaitMs) {
                                prepareNext(std::move(prepare), std::move(work), std::move(onDone),
                                            std::move(onAfter));
                                return;

@@ -21,6 +21,7 @@ class QAction;
 class QCloseEvent;
 class QComboBox;
 class QFrame;
+class QGraphicsItem;
 class QGraphicsScene;
 class QGraphicsPathItem;
 class QLabel;
@@ -315,6 +316,9 @@ private:
     DiagramItem *currentDiagram = nullptr;
     bool syncingSelection = false;
     bool bulkUpdate = false;
+    // Set while an import is adopted behind the overlay: syncModelFromScene lets the event
+    // loop paint (user input excluded) between the items it registers.
+    bool paintWhileSyncing = false;
     bool updatingTree = false;
     bool syncingColumns = false;
     bool spreadNewColumns = true;
@@ -429,15 +433,14 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private slots:
-    void scheduleUnsavedChangesCheck();
-    void checkForUnsavedChanges();
+    // Something of the project changed: sets the modified mark unless the window is
+    // loading or storing what it has.
+    void noteProjectChanged();
 
 private:
     void setupUnsavedChangesTracking();
-    QJsonObject projectState() const;
     // The project as it is now is the one the user has not changed.
     void markProjectUnchanged();
     // Before the project is replaced or closed: asks whether to save it when it has
@@ -449,13 +452,13 @@ private:
     // Starts a save; finished gets whether the file was written, once the overlay is down.
     // False when none was started (busy, or no file chosen).
     bool startSave(const std::function<void(bool written)> &finished = {});
+    void syncModelFromSceneInTurns(const QList<QGraphicsItem *> &items);
 
-    QJsonObject unchangedState;
+    // Set while the window stores or rebuilds what it has, which changes nothing the user did.
+    bool quietChanges = false;
     // The project's columns when it was last opened or saved; only the others are new to
     // the diagrams that do not show them.
     QSet<QString> settledColumnIds;
-    QTimer *modifiedCheckTimer = nullptr;
-    bool settlingUnchangedState = false;
     // Exit has asked already; closing the window asks no more.
     bool closeConfirmed = false;
 

@@ -618,6 +618,7 @@ void MainWindow::onExplorerDropRequested(const QByteArray &payload, QPointF scen
         return;
 
     QStringList placedIds;
+    bool placedNew = false;
     {
         const FlagGuard bulk(bulkUpdate);
         scene->clearSelection();
@@ -692,11 +693,15 @@ void MainWindow::onExplorerDropRequested(const QByteArray &payload, QPointF scen
                 placedSet.insert(id);
                 placedIds.append(id);
                 ++placedCount;
+                placedNew = true;
             }
         }
         connectRelationshipsForDroppedEntities(placedIds);
         dropLookups = nullptr;
     }
+    // Placed while the window looked away, which told nothing.
+    if (placedNew)
+        noteProjectChanged();
     // The boxes were selected while the window looked away: it takes them now, so the
     // panel, Add Column and the row shortcuts act on them.
     // The first box of the drop, not whichever selected item the scene lists first.

@@ -21,6 +21,7 @@
 #include "uiseam.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QPointer>
 #include <QLabel>
@@ -359,6 +360,11 @@ void MainWindow::adoptImportedSchema(const QJsonObject &erJson, const QJsonObjec
         failSchemaImport(tr("The imported schema could not be loaded into the diagram."));
         return;
     }
+    // Thousands of tables take seconds to become the project: the overlay holds the window
+    // meanwhile, and the load and the registration turn the event loop, so that it moves.
+    const bool overlay = !busySpinner->isBusy();
+    if (overlay)
+        busySpinner->start();
     bool loaded = false;
     {
         const FlagGuard bulk(bulkUpdate);
@@ -367,10 +373,17 @@ void MainWindow::adoptImportedSchema(const QJsonObject &erJson, const QJsonObjec
     }
     // Adopting whatever the scene holds would pass another diagram off as the import.
     if (!loaded) {
+        if (overlay)
+            busySpinner->stop();
         failSchemaImport(tr("The imported schema could not be loaded into the diagram."));
         return;
     }
-    adoptLoadedScene(tr("Imported model"));
+    const auto turn = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
+    {
+        const FlagGuard turning(paintWhileSyncing);
+        adoptLoadedScene(tr("Imported model"));
+    }
+    turn();
     // The boxes carry no nullability; the model's columns take it from the document.
     SchemaImporter::applyColumnNullability(erJson, currentModel);
     // The marks on the rows cannot say which columns form which key: the model takes the
@@ -386,7 +399,12 @@ void MainWindow::adoptImportedSchema(const QJsonObject &erJson, const QJsonObjec
         if (shown == dialect)
             onDialectChanged(dialect);
     }
+    turn();
     ui->view->fitRect(scene->itemsBoundingRect().adjusted(-60, -60, 60, 60));
+    // The view's first paint of the whole diagram, still behind the overlay.
+    turn();
+    if (overlay)
+        busySpinner->stop();
 
     markProjectUnchanged();
     const QString path = UiPrompts::current().getSaveFileName(this, tr("Save imported diagram"), QString(),

@@ -107,6 +107,7 @@ struct SaveJob
 {
     std::optional<ProjectDocumentBuilder> builder;
     QJsonObject document;
+    bool started = false;
     bool built = false;
     bool written = false;
     QString failure;
@@ -297,8 +298,11 @@ void MainWindow::captureCurrentDiagram()
         return;
     if (!currentDiagram && sceneHasDiagramItems())
         ensureCurrentDiagram();
-    if (currentDiagram)
+    if (currentDiagram) {
+        // The scene's own edits have told already; storing them is none.
+        const FlagGuard quiet(quietChanges);
         currentDiagram->setSceneJson(scene->toJson());
+    }
 }
 
 void MainWindow::updateTreeCurrentMarkers()
@@ -562,35 +566,43 @@ bool MainWindow::startSave(const std::function<void(bool written)> &finished)
         if (currentModel)
             currentModel->setDialect(dialectCombo->currentText());
     }
-    syncModelFromScene();
-    captureCurrentDiagram();
-
     const QString path = scene->filePath;
     auto job = QSharedPointer<SaveJob>::create();
     const auto saveFailed = [this, path](const QString &reason) {
         UiPrompts::current().warning(this, tr("Save Project"),
                                      fileFailureText(tr("Could not save the project file."), path, reason));
     };
-    if (project) {
-        job->builder.emplace(project);
-    } else {
+    // Behind the shown overlay, on the GUI thread: the model takes the scene's boxes and
+    // lines (the event loop turning meanwhile), the open diagram is captured, and the
+    // document is made a part at a time. Its text is made and written on the worker.
+    const auto prepare = [this, job] {
+        if (job->started)
+            return job->buildPart();
+        job->started = true;
+        {
+            const FlagGuard turning(paintWhileSyncing);
+            syncModelFromScene();
+        }
+        captureCurrentDiagram();
+        if (project) {
+            job->builder.emplace(project);
+            return false;
+        }
         try {
             job->document = scene->toJson();
         } catch (const std::exception &e) {
             qCWarning(lcApp) << "Exception in toJson:" << e.what();
-            saveFailed(documentFailure(QString::fromLocal8Bit(e.what())));
-            return false;
+            job->failure = documentFailure(QString::fromLocal8Bit(e.what()));
+            return true;
         } catch (...) {
             qCWarning(lcApp) << "Unknown exception in toJson";
-            saveFailed(documentFailure(QString()));
-            return false;
+            job->failure = documentFailure(QString());
+            return true;
         }
-        job->built = true;
-    }
-    // The document is made on the GUI thread a part at a time behind the overlay; its text
-    // is made and written on the worker.
+        return job->buildPart();
+    };
     busySpinner->runInThreadPrepared(
-        [job] { return job->buildPart(); },
+        prepare,
         [path, job] {
             if (!job->built)
                 return;

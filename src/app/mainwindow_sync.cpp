@@ -25,8 +25,11 @@
 #include "tableitem.h"
 #include "viewitem.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QPointer>
 #include <QSignalBlocker>
 #include <QStandardItem>
@@ -35,6 +38,9 @@
 #include <optional>
 
 namespace {
+
+// How long a registration in turns runs between two turns of the event loop.
+constexpr qint64 PaintTurnMs = 20;
 
 QStringList constraintNames(const TableItem *table)
 {
@@ -318,6 +324,10 @@ void MainWindow::syncModelFromScene()
     // Every box before any line, so each line finds the tables of both its ends however
     // the items are stacked.
     const QList<QGraphicsItem *> items = scene->items();
+    if (paintWhileSyncing) {
+        syncModelFromSceneInTurns(items);
+        return;
+    }
     for (QGraphicsItem *item : items) {
         if (item->type() == DiagramItemType::EntityItem)
             registerEntityInModel(static_cast<EntityItem *>(item));
@@ -328,6 +338,38 @@ void MainWindow::syncModelFromScene()
     }
 }
 
+// The same registration, turning the event loop every PaintTurnMs; the items are held
+// by guarded pointers, since whatever runs meanwhile may delete one.
+void MainWindow::syncModelFromSceneInTurns(const QList<QGraphicsItem *> &items)
+{
+    QList<QPointer<EntityItem>> entities;
+    QList<QPointer<EdgeItem>> edges;
+    for (QGraphicsItem *item : items) {
+        if (item->type() == DiagramItemType::EntityItem)
+            entities.append(static_cast<EntityItem *>(item));
+        else if (item->type() == DiagramItemType::EdgeItem)
+            edges.append(static_cast<EdgeItem *>(item));
+    }
+    QElapsedTimer sinceTurn;
+    sinceTurn.start();
+    const auto turnWhenDue = [&sinceTurn] {
+        if (sinceTurn.elapsed() >= PaintTurnMs) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            sinceTurn.restart();
+        }
+    };
+    for (const QPointer<EntityItem> &entity : std::as_const(entities)) {
+        if (entity && currentModel)
+            registerEntityInModel(entity);
+        turnWhenDue();
+    }
+    for (const QPointer<EdgeItem> &edge : std::as_const(edges)) {
+        if (edge && currentModel)
+            registerEdgeInModel(edge);
+        turnWhenDue();
+    }
+}
+
 void MainWindow::onEntityAdded(EntityItem *entity)
 {
     if (!entity)
@@ -335,6 +377,7 @@ void MainWindow::onEntityAdded(EntityItem *entity)
     watchEntityTitle(entity);
     if (bulkUpdate)
         return;
+    noteProjectChanged();
     ensureCurrentDiagram(false);
     registerEntityInModel(entity);
     rebuildProjectTree();
@@ -344,6 +387,7 @@ void MainWindow::onEdgeAdded(EdgeItem *edge)
 {
     if (!edge || bulkUpdate)
         return;
+    noteProjectChanged();
     ensureCurrentDiagram(false);
     registerEdgeInModel(edge);
     rebuildProjectTree();
@@ -358,6 +402,10 @@ void MainWindow::watchEntityTitle(EntityItem *entity)
             Qt::UniqueConnection);
     connect(entity, &EntityItem::structureChanged, this, &MainWindow::onEntityStructureChanged,
             Qt::UniqueConnection);
+    // Rows and titles edited on the box change the diagram, whatever the model makes of it.
+    connect(entity, &EntityItem::titleChanged, this, &MainWindow::noteProjectChanged, Qt::UniqueConnection);
+    connect(entity, &EntityItem::attributeEdited, this, &MainWindow::noteProjectChanged, Qt::UniqueConnection);
+    connect(entity, &EntityItem::structureChanged, this, &MainWindow::noteProjectChanged, Qt::UniqueConnection);
     connect(entity, &EntityItem::refreshFromModelRequested, this, [this, entity] { refreshEntityFromModel(entity); });
 }
 
@@ -446,11 +494,15 @@ void MainWindow::refreshEntityFromModel(EntityItem *entity)
     TableItem *table = findTableInProject(project, currentModel, stableEntityId(entity));
     if (!table)
         return;
+    const QJsonObject shownBefore = entity->toJson();
     entity->hiddenColumns.clear();
     {
         const FlagGuard syncing(syncingColumns);
         applyModelColumns(entity, table, true);
     }
+    // The rows change with their signals held back.
+    if (entity->toJson() != shownBefore)
+        noteProjectChanged();
     {
         // The table follows the refreshed rows and the other diagrams are brought in line,
         // but none of them gains a column from this box.

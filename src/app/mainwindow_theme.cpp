@@ -266,6 +266,7 @@ void MainWindow::showColorsDialog()
     connect(&dialog, &ColorsDialog::applyRequested, this,
             [this](const DualThemeColorScheme &scheme, ColorsDialog::ApplyTarget target, bool useForNew) {
                 stylesteps::applyEntityColors(scene, scheme, target, useForNew, &entityColorDefaults);
+                noteProjectChanged();
             });
     uiseam::runDialog(&dialog);
 }
@@ -280,6 +281,7 @@ void MainWindow::showTextStyleDialog()
     connect(&dialog, &TextItemStyleDialog::applyRequested, this,
             [this](const TextItemStyle &style, TextItemStyleDialog::ApplyTarget target, bool useForNew) {
                 stylesteps::applyTextStyle(scene, style, target, useForNew);
+                noteProjectChanged();
             });
     uiseam::runDialog(&dialog);
 }
@@ -294,6 +296,7 @@ void MainWindow::showGroupStyleDialog()
     connect(&dialog, &GroupItemStyleDialog::applyRequested, this,
             [this](const GroupItemStyle &style, GroupItemStyleDialog::ApplyTarget target, bool useForNew) {
                 stylesteps::applyGroupStyle(scene, style, target, useForNew);
+                noteProjectChanged();
             });
     uiseam::runDialog(&dialog);
 }

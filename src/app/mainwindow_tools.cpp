@@ -330,6 +330,8 @@ void MainWindow::on_actionAuto_layout_triggered()
             if (!scene)
                 return;
             scene->autoLayout();
+            // The boxes moved while the scene was being rebuilt, which tells nothing.
+            noteProjectChanged();
             const QRectF bounds = scene->itemsBoundingRect().adjusted(-100, -100, 100, 100);
             scene->setSceneRect(bounds);
             ui->view->fitInView(bounds, Qt::KeepAspectRatio);
@@ -510,6 +512,7 @@ void MainWindow::deleteSelection()
         for (const QPointer<AnnotationItem> &frame : std::as_const(frames))
             delete frame.data();
     }
+    noteProjectChanged();
 
     if (fromModel) {
         for (const QString &id : std::as_const(edgeIds))

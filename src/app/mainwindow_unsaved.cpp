@@ -1,11 +1,9 @@
-// Unsaved work: what the project looked like when it was last opened, saved or created,
-// the modified mark in the title, and the question before the project is replaced or the
-// window closes.
+// Unsaved work: the modified mark in the title, set by the changes the model and the scene
+// announce, and the question before the project is replaced or the window closes.
 #include "mainwindow.h"
 
 #include "busyspinnerwidget.h"
 #include "columnitem.h"
-#include "diagramitem.h"
 #include "erscene.h"
 #include "modelitem.h"
 #include "projectitem.h"
@@ -15,52 +13,13 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QJsonArray>
-#include <QTimer>
-
-namespace {
-
-// How long the window waits after the user's last input before it looks for changes.
-constexpr int ModifiedCheckDelayMs = 150;
-
-} // namespace
 
 void MainWindow::setupUnsavedChangesTracking()
 {
     // The title carries the modified mark.
     if (!windowTitle().contains(QLatin1String("[*]")))
         setWindowTitle(windowTitle() + QLatin1String("[*]"));
-    modifiedCheckTimer = new QTimer(this);
-    modifiedCheckTimer->setSingleShot(true);
-    modifiedCheckTimer->setInterval(ModifiedCheckDelayMs);
-    connect(modifiedCheckTimer, &QTimer::timeout, this, &MainWindow::checkForUnsavedChanges);
-    // Every edit comes from the mouse, the keyboard or an action; the mark follows shortly
-    // after the last of them.
-    qApp->installEventFilter(this);
-    const QList<QAction *> actions = findChildren<QAction *>();
-    for (QAction *action : actions)
-        connect(action, &QAction::triggered, this, &MainWindow::scheduleUnsavedChangesCheck);
-}
-
-// The project as Save would write it: the model, every stored diagram, and the open
-// diagram as the scene holds it now instead of its stored copy.
-QJsonObject MainWindow::projectState() const
-{
-    QJsonObject state;
-    if (project) {
-        state.insert(QStringLiteral("project"), project->toJson());
-        QJsonObject diagrams;
-        for (const ModelItem *model : project->models()) {
-            for (const DiagramItem *diagram : model->diagrams()) {
-                if (diagram && diagram != currentDiagram)
-                    diagrams.insert(diagram->id(), diagram->sceneJson());
-            }
-        }
-        state.insert(QStringLiteral("diagrams"), diagrams);
-    }
-    if (scene)
-        state.insert(currentDiagram ? currentDiagram->id() : QStringLiteral("scene"), scene->toJson());
-    return state;
+    connect(scene, &ERScene::diagramEdited, this, &MainWindow::noteProjectChanged);
 }
 
 void MainWindow::markProjectUnchanged()
@@ -72,60 +31,24 @@ void MainWindow::markProjectUnchanged()
                 settledColumnIds.insert(column->id());
         }
     }
-    unchangedState = projectState();
     setWindowModified(false);
-    // What the window completes on its own right after a load (column ids on the rows,
-    // the panel's refresh) is no change of the user's: the state is taken again once
-    // that has run, unless the user acts first.
-    settlingUnchangedState = true;
-    if (modifiedCheckTimer)
-        modifiedCheckTimer->start();
+    // Heard from now on: what a load did to the project before is no change of the user's.
+    if (project)
+        connect(project, &ProjectItem::changed, this, &MainWindow::noteProjectChanged, Qt::UniqueConnection);
 }
 
 bool MainWindow::hasUnsavedChanges() const
 {
-    // A scene in the middle of a rebuild cannot be read; the last check stands.
-    if (sceneIsRebuilding())
-        return isWindowModified();
-    return projectState() != unchangedState;
+    return isWindowModified();
 }
 
-void MainWindow::scheduleUnsavedChangesCheck()
+void MainWindow::noteProjectChanged()
 {
-    // Once changed, the project stays changed until it is saved or replaced.
-    if (modifiedCheckTimer && !isWindowModified())
-        modifiedCheckTimer->start();
-}
-
-void MainWindow::checkForUnsavedChanges()
-{
-    if (isWindowModified())
+    // A load or a rebuild of the scene, and what the window stores of its own, change
+    // nothing the user did.
+    if (quietChanges || bulkUpdate || sceneIsRebuilding() || isWindowModified())
         return;
-    if (busySpinner->isBusy() || sceneIsRebuilding()) {
-        modifiedCheckTimer->start();
-        return;
-    }
-    if (settlingUnchangedState) {
-        settlingUnchangedState = false;
-        unchangedState = projectState();
-        return;
-    }
-    setWindowModified(hasUnsavedChanges());
-}
-
-bool MainWindow::eventFilter(QObject *watched, QEvent *event)
-{
-    switch (event->type()) {
-    case QEvent::MouseButtonRelease:
-    case QEvent::KeyPress:
-    case QEvent::Drop:
-        settlingUnchangedState = false;
-        scheduleUnsavedChangesCheck();
-        break;
-    default:
-        break;
-    }
-    return QMainWindow::eventFilter(watched, event);
+    setWindowModified(true);
 }
 
 bool MainWindow::confirmProjectClose(const QString &title)

@@ -1,10 +1,14 @@
 #include "schemaimporter.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QLoggingCategory>
 #include <QProcessEnvironment>
 #include <QScopedValueRollback>
+#include <QThreadPool>
+
+#include <memory>
 
 Q_LOGGING_CATEGORY(lcSchemaImport, "velmora.dbimport", QtWarningMsg)
 
@@ -31,6 +35,7 @@ SchemaImporter::~SchemaImporter()
 void SchemaImporter::start(const QString &python, const QString &script, const QStringList &args)
 {
     cancel();
+    ++m_run;
     m_stderrDecoder = QStringDecoder(QStringDecoder::Utf8);
     m_lastProgress.clear();
     m_process = new QProcess(this);
@@ -62,6 +67,8 @@ void SchemaImporter::start(const QString &python, const QString &script, const Q
 
 void SchemaImporter::cancel()
 {
+    // A conversion still running belongs to the run cancelled here.
+    ++m_run;
     if (!m_process)
         return;
     const QPointer<QProcess> process = m_process;
@@ -141,14 +148,43 @@ void SchemaImporter::onProcessFinished(int exitCode, QProcess::ExitStatus status
         emit failed(tr("Python produced no output."));
         return;
     }
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(output, &parseError);
-    if (document.isNull() || !document.isObject()) {
-        emit failed(tr("Invalid JSON from Python: %1").arg(parseError.errorString()));
-        return;
-    }
-    const QJsonObject schema = document.object();
-    emit finished(buildDiagramJson(schema), schema);
+    convertOnWorker(output);
+}
+
+void SchemaImporter::convertOnWorker(const QByteArray &output)
+{
+    struct Result
+    {
+        QJsonObject erJson;
+        QJsonObject schema;
+        QString error;
+    };
+    const QPointer<SchemaImporter> self(this);
+    const quint64 run = m_run;
+    // Parsing and converting thousands of tables takes seconds; the GUI thread keeps
+    // painting meanwhile.
+    QThreadPool::globalInstance()->start([self, run, output] {
+        auto result = std::make_shared<Result>();
+        QJsonParseError parseError;
+        const QJsonDocument document = QJsonDocument::fromJson(output, &parseError);
+        if (document.isNull() || !document.isObject()) {
+            result->error = tr("Invalid JSON from Python: %1").arg(parseError.errorString());
+        } else {
+            result->schema = document.object();
+            result->erJson = buildDiagramJson(result->schema);
+        }
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, run, result] {
+                if (!self || self->m_run != run)
+                    return;
+                if (!result->error.isEmpty())
+                    emit self->failed(result->error);
+                else
+                    emit self->finished(result->erJson, result->schema);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 QString SchemaImporter::takeStderr()

@@ -56,6 +56,8 @@ public slots:
     void cancel();
 
 signals:
+    // After the process has ended, once its output has been parsed and converted on a
+    // worker thread.
     void finished(const QJsonObject &erJson, const QJsonObject &fullSchema);
     void failed(const QString &errorMessage);
     void progressMessage(const QString &text);
@@ -72,7 +74,13 @@ private:
     void killAndWait();
     void dropProcess();
 
+    // Hands the inspector's output to a worker thread, which parses and converts it; the
+    // result is reported on the GUI thread unless the run was cancelled or replaced.
+    void convertOnWorker(const QByteArray &output);
+
     QPointer<QProcess> m_process;
+    // Counts the runs, so that a conversion finishing after a cancel or a new start is dropped.
+    quint64 m_run = 0;
     // The last progress text of the run: the script's reason when it fails, which the
     // progress display showed only for a moment.
     QString m_lastProgress;

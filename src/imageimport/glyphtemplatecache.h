@@ -38,6 +38,7 @@ public:
     int wordScale = 0;
     int wordInk = 0;
     int wordSearchesLeft = 3;
+    int wordRefinesLeft = 0;  // lines that may still move the size found
 
 private:
     std::map<int, GlyphTemplateSet> m_sets;

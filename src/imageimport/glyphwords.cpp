@@ -38,6 +38,8 @@ constexpr double PlainlyRegular = 0.08;
 // How far a line's size may lie from what the height of its small letters tells.
 constexpr double SizeLatitude = 0.12;
 constexpr int SearchStep = 4;
+constexpr int LinesRefining = 4;
+constexpr double RefinedMargin = 0.9;
 constexpr int InkLevels[] = {80, 112, 128, 144, 176};
 constexpr int InkStep = 24;
 constexpr int MiddleInk = 128;
@@ -440,13 +442,41 @@ FaceReading readProportionalLine(const QImage &line, int baseline, QPair<int, in
         const WordFace &known = cache.wordFace(cache.wordFamily, WordStyle::Regular, cache.wordScale, cache.wordInk);
         if (smallHeightAgrees(known.smallHeight, smallHeight)) {
             FaceReading reading;
-            for (int ink : {cache.wordInk, cache.wordInk - InkStep, cache.wordInk + InkStep}) {
+            int readInk = cache.wordInk;
+            // The ink level of the line the face was found on, a level either side, and the
+            // middle one: titles on a band and rows on the body come out of thresholding unlike.
+            std::vector<int> inks{cache.wordInk, cache.wordInk - InkStep, cache.wordInk + InkStep};
+            if (std::find(inks.begin(), inks.end(), MiddleInk) == inks.end())
+                inks.push_back(MiddleInk);
+            for (int ink : inks) {
                 FaceReading other = readInStyles(line, baseline, core, underlined, cache, cache.wordFamily,
                                                  cache.wordScale, ink);
-                if (reading.text.isEmpty() || (!other.text.isEmpty() && other.misfit < reading.misfit))
+                if (reading.text.isEmpty() || (!other.text.isEmpty() && other.misfit < reading.misfit)) {
                     reading = std::move(other);
+                    readInk = ink;
+                }
                 if (reading.misfit <= PlainlyRegular)
                     break;
+            }
+            // The size found on one short line may be a little off: the next few lines may
+            // move it where they fit clearly better.
+            if (cache.wordRefinesLeft > 0) {
+                --cache.wordRefinesLeft;
+                int bestScale = cache.wordScale;
+                FaceReading better;
+                for (int step : {-6, -4, -2, 2, 4, 6}) {
+                    FaceReading other = readInStyles(line, baseline, core, underlined, cache, cache.wordFamily,
+                                                     cache.wordScale + step, readInk);
+                    if (!other.text.isEmpty() && other.misfit < reading.misfit * RefinedMargin
+                        && (better.text.isEmpty() || other.misfit < better.misfit)) {
+                        better = std::move(other);
+                        bestScale = cache.wordScale + step;
+                    }
+                }
+                if (!better.text.isEmpty()) {
+                    reading = std::move(better);
+                    cache.wordScale = bestScale;
+                }
             }
             qCDebug(lcWords) << "known face" << Families[size_t(cache.wordFamily)] << cache.wordScale << "misfit"
                              << reading.misfit << reading.text;
@@ -460,6 +490,7 @@ FaceReading readProportionalLine(const QImage &line, int baseline, QPair<int, in
     FaceReading best;
     int bestFamily = -1;
     int bestScale = 0;
+    int bestInk = MiddleInk;
     for (size_t family = 0; family < Families.size(); ++family) {
         const QString name = QString::fromLatin1(Families[family]);
         const double xHeight = QFontMetricsF(wordFont(name, WordStyle::Regular)).xHeight();
@@ -485,7 +516,6 @@ FaceReading readProportionalLine(const QImage &line, int baseline, QPair<int, in
             }
         }
     }
-    int bestInk = MiddleInk;
     if (bestFamily >= 0) {
         for (int ink : InkLevels) {
             if (ink == MiddleInk)
@@ -519,5 +549,6 @@ FaceReading readProportionalLine(const QImage &line, int baseline, QPair<int, in
     cache.wordFamily = bestFamily;
     cache.wordScale = bestScale;
     cache.wordInk = bestInk;
+    cache.wordRefinesLeft = LinesRefining;
     return best;
 }

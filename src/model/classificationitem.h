@@ -1,5 +1,7 @@
 #pragma once
 
+#include "modelchange.h"
+
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
@@ -14,13 +16,13 @@ public:
     explicit ClassificationItem(QObject *parent = nullptr);
 
     QString id() const { return m_id; }
-    void setId(const QString &id) { m_id = id; }
+    void setId(const QString &id) { changeField(this, m_id, id); }
     QString name() const { return m_name; }
-    void setName(const QString &name) { m_name = name; }
+    void setName(const QString &name) { changeField(this, m_name, name); }
     QString regulation() const { return m_regulation; }
-    void setRegulation(const QString &regulation) { m_regulation = regulation; }
+    void setRegulation(const QString &regulation) { changeField(this, m_regulation, regulation); }
     QString description() const { return m_description; }
-    void setDescription(const QString &description) { m_description = description; }
+    void setDescription(const QString &description) { changeField(this, m_description, description); }
 
     QJsonObject toJson() const;
     void fromJson(const QJsonObject &json);

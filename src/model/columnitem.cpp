@@ -7,6 +7,7 @@
 
 #include <QJsonArray>
 
+#include <tuple>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -42,6 +43,7 @@ void ColumnItem::setId(const QString &id)
     const QString oldId = std::exchange(m_id, id);
     if (auto *table = qobject_cast<TableItem *>(parent()))
         table->columnIdChanged(this, oldId);
+    noteModelChange(this);
 }
 
 void ColumnItem::setName(const QString &name)
@@ -51,9 +53,19 @@ void ColumnItem::setName(const QString &name)
     const QString oldName = std::exchange(m_name, name);
     if (auto *table = qobject_cast<TableItem *>(parent()))
         table->columnNameChanged(this, oldName);
+    noteModelChange(this);
 }
 
 void ColumnItem::setDataType(const QString &text)
+{
+    const auto before = std::tie(m_dataType, m_length, m_precision, m_scale);
+    const auto kept = std::make_tuple(m_dataType, m_length, m_precision, m_scale);
+    applyDataType(text);
+    if (before != kept)
+        noteModelChange(this);
+}
+
+void ColumnItem::applyDataType(const QString &text)
 {
     const ParsedDataType parsed = parseDataType(text);
     if (parsed.hasParameters) {
@@ -93,6 +105,7 @@ ClassificationItem *ColumnItem::addClassification()
 {
     auto *entry = new ClassificationItem(this);
     m_classifications.append(entry);
+    noteModelChange(this);
     return entry;
 }
 
@@ -100,6 +113,8 @@ void ColumnItem::clearClassifications()
 {
     const QList<ClassificationItem *> old = std::exchange(m_classifications, {});
     qDeleteAll(old);
+    if (!old.isEmpty())
+        noteModelChange(this);
 }
 
 QJsonObject ColumnItem::toJson() const

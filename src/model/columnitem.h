@@ -1,5 +1,7 @@
 #pragma once
 
+#include "modelchange.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
@@ -30,24 +32,24 @@ public:
     QString fullTypeName() const;
 
     bool isNullable() const { return m_nullable; }
-    void setNullable(bool nullable) { m_nullable = nullable; }
+    void setNullable(bool nullable) { changeField(this, m_nullable, nullable); }
     QString comment() const { return m_comment; }
-    void setComment(const QString &comment) { m_comment = comment; }
+    void setComment(const QString &comment) { changeField(this, m_comment, comment); }
     int precision() const { return m_precision; }
-    void setPrecision(int precision) { m_precision = precision; }
+    void setPrecision(int precision) { changeField(this, m_precision, precision); }
     int scale() const { return m_scale; }
-    void setScale(int scale) { m_scale = scale; }
+    void setScale(int scale) { changeField(this, m_scale, scale); }
     int length() const { return m_length; }
-    void setLength(int length) { m_length = length; }
+    void setLength(int length) { changeField(this, m_length, length); }
     QString defaultValue() const { return m_defaultValue; }
-    void setDefaultValue(const QString &value) { m_defaultValue = value; }
+    void setDefaultValue(const QString &value) { changeField(this, m_defaultValue, value); }
 
     bool isPersonal() const { return m_personal; }
-    void setPersonal(bool personal) { m_personal = personal; }
+    void setPersonal(bool personal) { changeField(this, m_personal, personal); }
     bool isSensible() const { return m_sensible; }
-    void setSensible(bool sensible) { m_sensible = sensible; }
+    void setSensible(bool sensible) { changeField(this, m_sensible, sensible); }
     QString classification() const { return m_classification; }
-    void setClassification(const QString &classification) { m_classification = classification; }
+    void setClassification(const QString &classification) { changeField(this, m_classification, classification); }
 
     QList<ClassificationItem *> classifications() const { return m_classifications; }
     ClassificationItem *addClassification();
@@ -56,6 +58,9 @@ public:
     void fromJson(const QJsonObject &json);
 
 private:
+    // The parsed type and its numbers, without telling the project.
+    void applyDataType(const QString &text);
+
     void clearClassifications();
 
     QString m_id;

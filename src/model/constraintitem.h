@@ -1,5 +1,7 @@
 #pragma once
 
+#include "modelchange.h"
+
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
@@ -24,22 +26,22 @@ public:
     explicit ConstraintItem(QObject *parent = nullptr);
 
     QString id() const { return m_id; }
-    void setId(const QString &id) { m_id = id; }
+    void setId(const QString &id) { changeField(this, m_id, id); }
     QString name() const { return m_name; }
-    void setName(const QString &name) { m_name = name; }
+    void setName(const QString &name) { changeField(this, m_name, name); }
     // A ConstraintType value; any other value is kept and written as "unique".
     int type() const { return m_type; }
-    void setType(int type) { m_type = type; }
+    void setType(int type) { changeField(this, m_type, type); }
     QStringList columns() const { return m_columns; }
-    void setColumns(const QStringList &columnIds) { m_columns = columnIds; }
+    void setColumns(const QStringList &columnIds) { changeField(this, m_columns, columnIds); }
     QString referencedTableId() const { return m_referencedTableId; }
-    void setReferencedTableId(const QString &tableId) { m_referencedTableId = tableId; }
+    void setReferencedTableId(const QString &tableId) { changeField(this, m_referencedTableId, tableId); }
     QStringList referencedColumns() const { return m_referencedColumns; }
-    void setReferencedColumns(const QStringList &columnIds) { m_referencedColumns = columnIds; }
+    void setReferencedColumns(const QStringList &columnIds) { changeField(this, m_referencedColumns, columnIds); }
     QString expression() const { return m_expression; }
-    void setExpression(const QString &expression) { m_expression = expression; }
+    void setExpression(const QString &expression) { changeField(this, m_expression, expression); }
     QString description() const { return m_description; }
-    void setDescription(const QString &description) { m_description = description; }
+    void setDescription(const QString &description) { changeField(this, m_description, description); }
 
     // "primaryKey", "foreignKey", "check"; everything else is "unique".
     static QString typeToString(int type);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "modelchange.h"
+
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
@@ -15,13 +17,19 @@ public:
     explicit DiagramItem(QObject *parent = nullptr);
 
     QString id() const { return m_id; }
-    void setId(const QString &id) { m_id = id; }
+    void setId(const QString &id) { changeField(this, m_id, id); }
     QString name() const { return m_name; }
-    void setName(const QString &name) { m_name = name; }
+    void setName(const QString &name) { changeField(this, m_name, name); }
     QString modelId() const { return m_modelId; }
-    void setModelId(const QString &modelId) { m_modelId = modelId; }
+    void setModelId(const QString &modelId) { changeField(this, m_modelId, modelId); }
     QJsonObject sceneJson() const { return m_sceneJson; }
-    void setSceneJson(const QJsonObject &document) { m_sceneJson = document; }
+    // Not compared first: a large document costs as much to compare as to write, and the
+    // writers store only what changed.
+    void setSceneJson(const QJsonObject &document)
+    {
+        m_sceneJson = document;
+        noteModelChange(this);
+    }
 
     // "id", "name" and "modelId" only; the stored document is neither written nor read.
     QJsonObject toJson() const;

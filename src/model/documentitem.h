@@ -1,5 +1,7 @@
 #pragma once
 
+#include "modelchange.h"
+
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
@@ -13,14 +15,14 @@ public:
     explicit DocumentItem(QObject *parent = nullptr);
 
     QString id() const { return m_id; }
-    void setId(const QString &id) { m_id = id; }
+    void setId(const QString &id) { changeField(this, m_id, id); }
     QString fileName() const { return m_fileName; }
     QString name() const { return m_fileName; }
-    void setFileName(const QString &fileName) { m_fileName = fileName; }
+    void setFileName(const QString &fileName) { changeField(this, m_fileName, fileName); }
     QString fileType() const { return m_fileType; }
-    void setFileType(const QString &fileType) { m_fileType = fileType; }
+    void setFileType(const QString &fileType) { changeField(this, m_fileType, fileType); }
     QString description() const { return m_description; }
-    void setDescription(const QString &description) { m_description = description; }
+    void setDescription(const QString &description) { changeField(this, m_description, description); }
 
     QJsonObject toJson() const;
     void fromJson(const QJsonObject &json);

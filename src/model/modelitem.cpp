@@ -20,6 +20,7 @@ Item *ensureItem(QObject *parent, QHash<QString, Item *> &items, const QString &
     if (!slot) {
         slot = new Item(parent);
         slot->setId(id);
+        noteModelChange(parent);
     }
     return slot;
 }
@@ -29,7 +30,17 @@ Item *addItem(QObject *parent, QHash<QString, Item *> &items)
 {
     auto *item = new Item(parent);
     items.insert(item->id(), item);
+    noteModelChange(parent);
     return item;
+}
+
+template<typename Item>
+void removeItem(QObject *parent, QHash<QString, Item *> &items, const QString &id)
+{
+    if (!items.contains(id))
+        return;
+    removeFromCollection(items, id);
+    noteModelChange(parent);
 }
 
 constexpr const char readOperation[] = "ModelItem::fromJson";
@@ -43,7 +54,7 @@ ModelItem::ModelItem(QObject *parent)
 }
 
 TableItem *ModelItem::table(const QString &id) const { return m_tables.value(id); }
-void ModelItem::removeTable(const QString &id) { removeFromCollection(m_tables, id); }
+void ModelItem::removeTable(const QString &id) { removeItem(this, m_tables, id); }
 QList<TableItem *> ModelItem::tables() const { return sortedByName(m_tables); }
 TableItem *ModelItem::ensureTable(const QString &id) { return ensureItem(this, m_tables, id); }
 TableItem *ModelItem::addTable() { return ensureTable(newItemId()); }
@@ -70,7 +81,7 @@ TableItem *ModelItem::tableByName(const QString &name) const
 }
 
 ViewItem *ModelItem::view(const QString &id) const { return m_views.value(id); }
-void ModelItem::removeView(const QString &id) { removeFromCollection(m_views, id); }
+void ModelItem::removeView(const QString &id) { removeItem(this, m_views, id); }
 QList<ViewItem *> ModelItem::views() const { return sortedByName(m_views); }
 ViewItem *ModelItem::ensureView(const QString &id) { return ensureItem(this, m_views, id); }
 ViewItem *ModelItem::addView() { return ensureView(newItemId()); }
@@ -79,7 +90,7 @@ RelationshipItem *ModelItem::relationship(const QString &id) const
 {
     return m_relationships.value(id);
 }
-void ModelItem::removeRelationship(const QString &id) { removeFromCollection(m_relationships, id); }
+void ModelItem::removeRelationship(const QString &id) { removeItem(this, m_relationships, id); }
 QList<RelationshipItem *> ModelItem::relationships() const { return sortedByName(m_relationships); }
 RelationshipItem *ModelItem::ensureRelationship(const QString &id)
 {
@@ -88,12 +99,12 @@ RelationshipItem *ModelItem::ensureRelationship(const QString &id)
 RelationshipItem *ModelItem::addRelationship() { return ensureRelationship(newItemId()); }
 
 SequenceItem *ModelItem::sequence(const QString &id) const { return m_sequences.value(id); }
-void ModelItem::removeSequence(const QString &id) { removeFromCollection(m_sequences, id); }
+void ModelItem::removeSequence(const QString &id) { removeItem(this, m_sequences, id); }
 QList<SequenceItem *> ModelItem::sequences() const { return sortedByName(m_sequences); }
 SequenceItem *ModelItem::addSequence() { return addItem(this, m_sequences); }
 
 DiagramItem *ModelItem::diagram(const QString &id) const { return m_diagrams.value(id); }
-void ModelItem::removeDiagram(const QString &id) { removeFromCollection(m_diagrams, id); }
+void ModelItem::removeDiagram(const QString &id) { removeItem(this, m_diagrams, id); }
 QList<DiagramItem *> ModelItem::diagrams() const { return sortedByName(m_diagrams); }
 DiagramItem *ModelItem::ensureDiagram(const QString &id)
 {
@@ -102,18 +113,19 @@ DiagramItem *ModelItem::ensureDiagram(const QString &id)
         slot = new DiagramItem(this);
         slot->setId(id);
         slot->setModelId(m_id);
+        noteModelChange(this);
     }
     return slot;
 }
 DiagramItem *ModelItem::addDiagram() { return ensureDiagram(newItemId()); }
 
 MappingItem *ModelItem::mapping(const QString &id) const { return m_mappings.value(id); }
-void ModelItem::removeMapping(const QString &id) { removeFromCollection(m_mappings, id); }
+void ModelItem::removeMapping(const QString &id) { removeItem(this, m_mappings, id); }
 QList<MappingItem *> ModelItem::mappings() const { return sortedByName(m_mappings); }
 MappingItem *ModelItem::addMapping() { return addItem(this, m_mappings); }
 
 DocumentItem *ModelItem::document(const QString &id) const { return m_documents.value(id); }
-void ModelItem::removeDocument(const QString &id) { removeFromCollection(m_documents, id); }
+void ModelItem::removeDocument(const QString &id) { removeItem(this, m_documents, id); }
 QList<DocumentItem *> ModelItem::documents() const { return sortedByName(m_documents); }
 DocumentItem *ModelItem::addDocument() { return addItem(this, m_documents); }
 

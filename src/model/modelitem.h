@@ -1,5 +1,7 @@
 #pragma once
 
+#include "modelchange.h"
+
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -26,14 +28,14 @@ public:
     explicit ModelItem(QObject *parent = nullptr);
 
     QString id() const { return m_id; }
-    void setId(const QString &id) { m_id = id; }
+    void setId(const QString &id) { changeField(this, m_id, id); }
     QString name() const { return m_name; }
-    void setName(const QString &name) { m_name = name; }
+    void setName(const QString &name) { changeField(this, m_name, name); }
     // A dialect display name, stored as given; the dialect catalogue normalises it.
     QString dialect() const { return m_dialect; }
-    void setDialect(const QString &dialect) { m_dialect = dialect; }
+    void setDialect(const QString &dialect) { changeField(this, m_dialect, dialect); }
     QString description() const { return m_description; }
-    void setDescription(const QString &description) { m_description = description; }
+    void setDescription(const QString &description) { changeField(this, m_description, description); }
 
     // Find by id (null when absent), remove by id (deleted later), sorted by name,
     // get-or-create under exactly the given id, and add with a fresh id.

@@ -80,11 +80,15 @@ DiagramItem *ProjectItem::findDiagram(const QString &id) const
 
 void ProjectItem::removeModel(const QString &id)
 {
+    if (m_models.contains(id))
+        noteModelChange(this);
     removeFromCollection(m_models, id);
 }
 
 void ProjectItem::removeMapping(const QString &id)
 {
+    if (m_mappings.contains(id))
+        noteModelChange(this);
     removeFromCollection(m_mappings, id);
 }
 
@@ -105,16 +109,19 @@ QList<DocumentItem *> ProjectItem::documents() const
 
 ModelItem *ProjectItem::addModel()
 {
+    noteModelChange(this);
     return addItem(this, m_models);
 }
 
 MappingItem *ProjectItem::addMapping()
 {
+    noteModelChange(this);
     return addItem(this, m_mappings);
 }
 
 DocumentItem *ProjectItem::addDocument()
 {
+    noteModelChange(this);
     return addItem(this, m_documents);
 }
 
@@ -241,5 +248,15 @@ void ProjectItem::readStoredDiagrams(const QJsonObject &document, QStringList &d
         stored.insert(id);
         content.remove("id"_L1);
         diagram->setSceneJson(content);
+    }
+}
+
+void noteModelChange(const QObject *item)
+{
+    for (QObject *owner = const_cast<QObject *>(item); owner; owner = owner->parent()) {
+        if (auto *project = qobject_cast<ProjectItem *>(owner)) {
+            emit project->changed();
+            return;
+        }
     }
 }

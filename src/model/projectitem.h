@@ -1,5 +1,7 @@
 #pragma once
 
+#include "modelchange.h"
+
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -24,9 +26,9 @@ public:
     explicit ProjectItem(QObject *parent = nullptr);
 
     QString id() const { return m_id; }
-    void setId(const QString &id) { m_id = id; }
+    void setId(const QString &id) { changeField(this, m_id, id); }
     QString name() const { return m_name; }
-    void setName(const QString &name) { m_name = name; }
+    void setName(const QString &name) { changeField(this, m_name, name); }
 
     ModelItem *model(const QString &id) const;
     // The project-level mapping with that id, or null.
@@ -64,6 +66,11 @@ public:
     // lenient reading left out is told in dropped, one short sentence each; it is left
     // empty when nothing was.
     bool loadProjectDocument(const QJsonObject &document, QStringList *dropped = nullptr);
+
+signals:
+    // Something of the project changed: a name or a value, an item added or removed, a
+    // stored diagram. Emitted at each change, also while the project is read.
+    void changed();
 
 private:
     QList<ModelItem *> modelsInIdOrder() const;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "modelchange.h"
+
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
@@ -14,17 +16,17 @@ public:
     explicit RelationshipItem(QObject *parent = nullptr);
 
     QString id() const { return m_id; }
-    void setId(const QString &id) { m_id = id; }
+    void setId(const QString &id) { changeField(this, m_id, id); }
     QString name() const { return m_name; }
-    void setName(const QString &name) { m_name = name; }
+    void setName(const QString &name) { changeField(this, m_name, name); }
     QString description() const { return m_description; }
-    void setDescription(const QString &description) { m_description = description; }
+    void setDescription(const QString &description) { changeField(this, m_description, description); }
     QString constraintId() const { return m_constraintId; }
-    void setConstraintId(const QString &constraintId) { m_constraintId = constraintId; }
+    void setConstraintId(const QString &constraintId) { changeField(this, m_constraintId, constraintId); }
     QString fromTableId() const { return m_fromTableId; }
-    void setFromTableId(const QString &tableId) { m_fromTableId = tableId; }
+    void setFromTableId(const QString &tableId) { changeField(this, m_fromTableId, tableId); }
     QString toTableId() const { return m_toTableId; }
-    void setToTableId(const QString &tableId) { m_toTableId = tableId; }
+    void setToTableId(const QString &tableId) { changeField(this, m_toTableId, tableId); }
 
     // The name; for an unnamed relationship the two table ids shortened to 8 characters
     // joined by an arrow, or "Relationship" when a table id is missing.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "modelchange.h"
+
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
@@ -13,26 +15,26 @@ public:
     explicit SequenceItem(QObject *parent = nullptr);
 
     QString id() const { return m_id; }
-    void setId(const QString &id) { m_id = id; }
+    void setId(const QString &id) { changeField(this, m_id, id); }
     QString name() const { return m_name; }
-    void setName(const QString &name) { m_name = name; }
+    void setName(const QString &name) { changeField(this, m_name, name); }
     QString tableId() const { return m_tableId; }
-    void setTableId(const QString &tableId) { m_tableId = tableId; }
+    void setTableId(const QString &tableId) { changeField(this, m_tableId, tableId); }
     QString columnId() const { return m_columnId; }
-    void setColumnId(const QString &columnId) { m_columnId = columnId; }
+    void setColumnId(const QString &columnId) { changeField(this, m_columnId, columnId); }
     qint64 startValue() const { return m_startValue; }
-    void setStartValue(qint64 value) { m_startValue = value; }
+    void setStartValue(qint64 value) { changeField(this, m_startValue, value); }
     qint64 increment() const { return m_increment; }
-    void setIncrement(qint64 increment) { m_increment = increment; }
+    void setIncrement(qint64 increment) { changeField(this, m_increment, increment); }
     // Bounds are free text; empty means none.
     QString minValue() const { return m_minValue; }
-    void setMinValue(const QString &value) { m_minValue = value; }
+    void setMinValue(const QString &value) { changeField(this, m_minValue, value); }
     QString maxValue() const { return m_maxValue; }
-    void setMaxValue(const QString &value) { m_maxValue = value; }
+    void setMaxValue(const QString &value) { changeField(this, m_maxValue, value); }
     bool cycle() const { return m_cycle; }
-    void setCycle(bool cycle) { m_cycle = cycle; }
+    void setCycle(bool cycle) { changeField(this, m_cycle, cycle); }
     QString comment() const { return m_comment; }
-    void setComment(const QString &comment) { m_comment = comment; }
+    void setComment(const QString &comment) { changeField(this, m_comment, comment); }
 
     QJsonObject toJson() const;
     void fromJson(const QJsonObject &json);

@@ -24,17 +24,19 @@ Item *findById(const QList<Item *> &items, const QString &id)
     return nullptr;
 }
 
+// True when an item was removed.
 template<typename Item>
-void removeById(QList<Item *> &items, const QString &id)
+bool removeById(QList<Item *> &items, const QString &id)
 {
     if (id.isEmpty())
-        return;
+        return false;
     for (qsizetype i = 0; i < items.size(); ++i) {
         if (items.at(i) && items.at(i)->id() == id) {
             items.takeAt(i)->deleteLater();
-            return;
+            return true;
         }
     }
+    return false;
 }
 
 template<typename Item>
@@ -94,9 +96,10 @@ QString TableItem::property(const QString &key) const
 
 void TableItem::setProperty(const QString &key, const QString &value)
 {
-    if (key.isEmpty())
+    if (key.isEmpty() || m_properties.value(key) == QJsonValue(value))
         return;
     m_properties.insert(key, value);
+    noteModelChange(this);
 }
 
 ColumnItem *TableItem::column(const QString &id) const
@@ -193,6 +196,7 @@ ColumnItem *TableItem::addColumn()
     auto *column = new ColumnItem(this);
     m_columns.append(column);
     indexAppendedColumn(column);
+    noteModelChange(this);
     return column;
 }
 
@@ -200,6 +204,7 @@ ConstraintItem *TableItem::addConstraint()
 {
     auto *constraint = new ConstraintItem(this);
     m_constraints.append(constraint);
+    noteModelChange(this);
     return constraint;
 }
 
@@ -207,6 +212,7 @@ IndexItem *TableItem::addIndex()
 {
     auto *index = new IndexItem(this);
     m_indexes.append(index);
+    noteModelChange(this);
     return index;
 }
 
@@ -219,6 +225,7 @@ void TableItem::removeColumn(const QString &id)
         return;
     m_columns.removeOne(removed);
     m_columnIndexValid = false;
+    noteModelChange(this);
 
     for (ConstraintItem *constraint : std::as_const(m_constraints)) {
         if (!constraint)
@@ -242,12 +249,14 @@ void TableItem::removeColumn(const QString &id)
 
 void TableItem::removeConstraint(const QString &id)
 {
-    removeById(m_constraints, id);
+    if (removeById(m_constraints, id))
+        noteModelChange(this);
 }
 
 void TableItem::removeIndex(const QString &id)
 {
-    removeById(m_indexes, id);
+    if (removeById(m_indexes, id))
+        noteModelChange(this);
 }
 
 void TableItem::reorderColumns(const QStringList &ids)
@@ -271,6 +280,7 @@ void TableItem::reorderColumns(const QStringList &ids)
         return;
     m_columns = ordered;
     m_columnIndexValid = false;
+    noteModelChange(this);
 }
 
 QJsonObject TableItem::toJson() const

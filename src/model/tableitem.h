@@ -1,5 +1,7 @@
 #pragma once
 
+#include "modelchange.h"
+
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
@@ -21,13 +23,13 @@ public:
     explicit TableItem(QObject *parent = nullptr);
 
     QString id() const { return m_id; }
-    void setId(const QString &id) { m_id = id; }
+    void setId(const QString &id) { changeField(this, m_id, id); }
     QString name() const { return m_name; }
-    void setName(const QString &name) { m_name = name; }
+    void setName(const QString &name) { changeField(this, m_name, name); }
     QString schema() const { return m_schema; }
-    void setSchema(const QString &schema) { m_schema = schema; }
+    void setSchema(const QString &schema) { changeField(this, m_schema, schema); }
     QString comment() const { return m_comment; }
-    void setComment(const QString &comment) { m_comment = comment; }
+    void setComment(const QString &comment) { changeField(this, m_comment, comment); }
 
     // Physical options, keyed by the dialect catalogue's option keys. Values loaded from a
     // file may be of any JSON type and are written back unchanged.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "modelchange.h"
+
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
@@ -13,15 +15,15 @@ public:
     explicit ViewItem(QObject *parent = nullptr);
 
     QString id() const { return m_id; }
-    void setId(const QString &id) { m_id = id; }
+    void setId(const QString &id) { changeField(this, m_id, id); }
     QString name() const { return m_name; }
-    void setName(const QString &name) { m_name = name; }
+    void setName(const QString &name) { changeField(this, m_name, name); }
     QString schema() const { return m_schema; }
-    void setSchema(const QString &schema) { m_schema = schema; }
+    void setSchema(const QString &schema) { changeField(this, m_schema, schema); }
     QString definition() const { return m_definition; }
-    void setDefinition(const QString &definition) { m_definition = definition; }
+    void setDefinition(const QString &definition) { changeField(this, m_definition, definition); }
     QString comment() const { return m_comment; }
-    void setComment(const QString &comment) { m_comment = comment; }
+    void setComment(const QString &comment) { changeField(this, m_comment, comment); }
 
     QJsonObject toJson() const;
     void fromJson(const QJsonObject &json);

@@ -38,6 +38,7 @@
 #include <QMutex>
 #include <QScreen>
 #include <QSvgRenderer>
+#include <QTimer>
 #include <QXmlStreamReader>
 
 #include <cmath>
@@ -868,6 +869,43 @@ private Q_SLOTS:
             QCOMPARE(probe.scene()->filePath, QString());
             QCOMPARE(statusText(w), QStringLiteral("No file"));
         }
+    }
+
+    // A schema of many tables takes a while to become the project: the overlay holds the
+    // window meanwhile and the event loop keeps turning under it.
+    void databaseImportAdoptsBehindTheTurningOverlay()
+    {
+        MainWindow w;
+        w.resize(1200, 800);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        MainWindowProbe probe(w);
+        acceptDatabaseDialog();
+        probe.importFromDatabase();
+        QJsonArray tables;
+        for (int i = 0; i < 200; ++i)
+            tables.append(QJsonObject{{QStringLiteral("name"), QStringLiteral("t%1").arg(i)},
+                                      {QStringLiteral("columns"),
+                                       QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("id")},
+                                                              {QStringLiteral("type"), QStringLiteral("integer")}}}}});
+        const QJsonObject schema{{QStringLiteral("tables"), tables}};
+        int turnsBehindOverlay = 0;
+        QTimer ticker;
+        ticker.setInterval(0);
+        connect(&ticker, &QTimer::timeout, this, [&] {
+            turnsBehindOverlay += probe.busySpinner()->isBusy() && probe.busySpinner()->isVisible();
+        });
+        ticker.start();
+        m_prompts.answerSaveFile(QString());
+
+        emit probe.schemaImporter()->finished(SchemaImporter::buildDiagramJson(schema), schema);
+        ticker.stop();
+
+        QVERIFY2(turnsBehindOverlay >= 3, qPrintable(QString::number(turnsBehindOverlay)));
+        QVERIFY(!probe.busySpinner()->isBusy());
+        QVERIFY(!probe.busySpinner()->isVisible());
+        QCOMPARE(probe.currentModel()->tables().size(), 200);
+        QCOMPARE(m_prompts.promptsOf(QStringLiteral("save-file")).size(), 1);
     }
 
     void schemaRefusedInsideAnotherLoadIsNotAdopted()

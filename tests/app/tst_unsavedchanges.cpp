@@ -1,6 +1,7 @@
 // Unsaved work: the modified mark in the title, and the question before anything replaces
 // or closes a changed project.
 #include "colorsdialog.h"
+#include "diagramitemtypes.h"
 #include "entityitem.h"
 #include "erscene.h"
 #include "erview.h"
@@ -14,6 +15,8 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -190,6 +193,12 @@ private Q_SLOTS:
         QTest::newRow("project renamed in the name bar") << "rename";
         QTest::newRow("table colours") << "style";
         QTest::newRow("dialect chosen") << "dialect";
+        QTest::newRow("text note added") << "note added";
+        QTest::newRow("text note moved") << "note moved";
+        QTest::newRow("box perspective") << "perspective";
+        QTest::newRow("box deleted from the diagram") << "deleted";
+        QTest::newRow("automatic layout") << "layout";
+        QTest::newRow("table dropped from the explorer") << "dropped";
     }
 
     void typicalEditsMarkTheTitleAndSaveClearsIt()
@@ -255,6 +264,46 @@ private Q_SLOTS:
                 return int(QDialog::Accepted);
             });
             trigger(w, "actionEntity_Colors");
+        } else if (edit == QLatin1String("note added")) {
+            scene->addTextItemAt(QPointF(-200, -200));
+        } else if (edit == QLatin1String("note moved")) {
+            // A note saved with the project, then moved.
+            scene->addTextItemAt(QPointF(-200, -200));
+            QVERIFY(runFileAction(w, m_prompts, "action_Save_As", tempPath(QStringLiteral("with-note.json")), true));
+            QVERIFY(!w.isWindowModified());
+            QGraphicsItem *note = nullptr;
+            for (QGraphicsItem *item : scene->items()) {
+                if (item->type() == DiagramItemType::TextItem)
+                    note = item;
+            }
+            QVERIFY(note);
+            note->setPos(note->pos() + QPointF(40, 20));
+        } else if (edit == QLatin1String("perspective")) {
+            book->setPerspective(book->perspective == Full ? NameOnly : Full);
+        } else if (edit == QLatin1String("deleted")) {
+            scene->clearSelection();
+            book->setSelected(true);
+            m_prompts.answerAsk(QStringLiteral("Delete from diagram"));
+            for (QAction *action : w.actions()) {
+                if (action->shortcut() == QKeySequence(QKeySequence::Delete))
+                    action->trigger();
+            }
+            QVERIFY(!entityTitled(scene, QStringLiteral("book")));
+        } else if (edit == QLatin1String("dropped")) {
+            // On a new diagram saved empty.
+            const QString table = book->id();
+            trigger(w, "action_New_Diagram");
+            QVERIFY(runFileAction(w, m_prompts, "action_Save_As", tempPath(QStringLiteral("new-diagram.json")), true));
+            QVERIFY(!w.isWindowModified());
+            const QByteArray payload = QJsonDocument(QJsonObject{
+                {QStringLiteral("items"), QJsonArray{QJsonObject{{QStringLiteral("id"), table},
+                                                                 {QStringLiteral("kind"), QStringLiteral("table")}}}}})
+                                           .toJson(QJsonDocument::Compact);
+            probe().onExplorerDropRequested(payload, QPointF(0, 0));
+            QVERIFY(probe().findEntityOnScene(table));
+        } else if (edit == QLatin1String("layout")) {
+            trigger(w, "actionAuto_layout");
+            QVERIFY(waitIdle(w));
         } else if (edit == QLatin1String("dialect")) {
             auto *combo = w.findChild<QComboBox *>(QStringLiteral("comboBoxDatabase"));
             combo->setFocus();
@@ -272,9 +321,36 @@ private Q_SLOTS:
         QCOMPARE(shownTitle(w), QStringLiteral("velmora"));
         QVERIFY(!w.hasUnsavedChanges());
         // Nothing to ask about once saved.
+        const qsizetype asked = m_prompts.promptsOf(QStringLiteral("ask")).size();
         m_prompts.answerOpenFile(QString());
         trigger(w, "action_Open");
-        QVERIFY(m_prompts.promptsOf(QStringLiteral("ask")).isEmpty());
+        QCOMPARE(m_prompts.promptsOf(QStringLiteral("ask")).size(), asked);
+    }
+
+    // "Refresh from model" marks the project when it shows rows the box left out, and not
+    // when the box showed the table whole already.
+    void refreshFromModelMarksWhenRowsChange()
+    {
+        MainWindow &w = window();
+        QVERIFY(open(w, m_prompts, copyFixture(QStringLiteral("sample-project.json"), m_dir.path())));
+        EntityItem *order = entityTitled(probe().scene(), QStringLiteral("order"));
+        QCOMPARE(order->attributeCount(), 4);
+        order->requestRefreshFromModel();
+        QVERIFY(!w.isWindowModified());
+
+        DiagramItem *orders = nullptr;
+        for (DiagramItem *diagram : probe().currentModel()->diagrams()) {
+            if (diagram->name() == QLatin1String("Orders"))
+                orders = diagram;
+        }
+        QVERIFY(orders && probe().loadDiagramItem(orders));
+        QVERIFY(runFileAction(w, m_prompts, "action_Save_As", tempPath(QStringLiteral("refresh.json")), true));
+        QVERIFY(!w.isWindowModified());
+        order = entityTitled(probe().scene(), QStringLiteral("order"));
+        QCOMPARE(order->attributeCount(), 3);
+        order->requestRefreshFromModel();
+        QCOMPARE(order->attributeCount(), 4);
+        QVERIFY(w.isWindowModified());
     }
 
     void openingSavingAndCreatingLeaveNoChanges_data()
@@ -284,6 +360,9 @@ private Q_SLOTS:
         QTest::newRow("three diagrams") << "three-diagrams.json";
         QTest::newRow("diagram") << "adoption-diagram.json";
         QTest::newRow("diagram with dialect") << "diagram-with-dialect.json";
+        QTest::newRow("diagram without dialect") << "diagram-without-dialect.json";
+        QTest::newRow("first model without diagram") << "project-first-model-without-diagram.json";
+        QTest::newRow("diagram stored under another model") << "project-diagram-wrong-model-id.json";
     }
 
     void openingSavingAndCreatingLeaveNoChanges()
@@ -295,8 +374,10 @@ private Q_SLOTS:
         QVERIFY(open(w, m_prompts, copyFixture(file, m_dir.path())));
         // The deferred work of a load (routes, scene rectangle) is no change of the user's.
         QTest::qWait(300);
-        // Input that edits nothing leaves the mark off.
+        // Input that edits nothing leaves the mark off, and so does the theme, which is
+        // the window's and not the project's.
         QTest::mouseClick(w.findChild<QLabel *>(QStringLiteral("labelFileName")), Qt::LeftButton);
+        trigger(w, "actionToggle_Theme");
         QTest::qWait(400);
         QVERIFY(!w.isWindowModified());
         QVERIFY(!w.hasUnsavedChanges());

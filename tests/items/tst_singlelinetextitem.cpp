@@ -158,6 +158,8 @@ private slots:
     void sceneClearedWhileEditing();
     void directPaintingSynthesisesBoldAndAlignsRight();
     void popupPictures();
+    void unreadablySmallTextOnlyInViews_data();
+    void unreadablySmallTextOnlyInViews();
 };
 
 void tst_SingleLineTextItem::initTestCase()
@@ -999,3 +1001,47 @@ void tst_SingleLineTextItem::popupPictures()
 
 QTEST_MAIN(tst_SingleLineTextItem)
 #include "tst_singlelinetextitem.moc"
+
+void tst_SingleLineTextItem::unreadablySmallTextOnlyInViews_data()
+{
+    QTest::addColumn<qreal>("scale");
+    QTest::addColumn<bool>("inView");
+    QTest::addColumn<bool>("drawn");
+    QTest::newRow("view, readable") << 1.0 << true << true;
+    QTest::newRow("view, a line of 6 px") << 0.4 << true << true;
+    QTest::newRow("view, a line under 3 px") << 0.1 << true << false;
+    QTest::newRow("export, a line under 3 px") << 0.1 << false << true;
+}
+
+// A cell too small to read on screen is not drawn in a view: thousands of them made every
+// paint of a large diagram zoomed out take seconds. An export keeps it, to be enlarged.
+void tst_SingleLineTextItem::unreadablySmallTextOnlyInViews()
+{
+    QFETCH(qreal, scale);
+    QFETCH(bool, inView);
+    QFETCH(bool, drawn);
+    QGraphicsScene scene;
+    auto *cell = new SingleLineTextItem;
+    scene.addItem(cell);
+    cell->setFont(QFont(testsupport::registerBundledMonoFont(), 10));
+    cell->setDefaultTextColor(Qt::black);
+    cell->setPlainText(QString(40, QLatin1Char('W')));
+    QVERIFY(cell->boundingRect().height() * 0.1 < 3.0);
+
+    QImage image(QSize(400, 60), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.scale(scale, scale);
+    QStyleOptionGraphicsItem option;
+    option.exposedRect = cell->boundingRect();
+    QWidget viewport;
+    cell->paint(&painter, &option, inView ? &viewport : nullptr);
+    painter.end();
+
+    bool inked = false;
+    for (int y = 0; y < image.height() && !inked; ++y) {
+        for (int x = 0; x < image.width() && !inked; ++x)
+            inked = qGray(image.pixel(x, y)) < 200;
+    }
+    QCOMPARE(inked, drawn);
+}

@@ -80,6 +80,14 @@ public:
 
     int ask(const Question &question) override
     {
+        // At the end of the run the changes the steps made are let go, or the window
+        // would refuse to close and the demo would never end.
+        if (quitting) {
+            for (qsizetype i = 0; i < question.buttons.size(); ++i) {
+                if (question.buttons.at(i).role == QMessageBox::DestructiveRole)
+                    return int(i);
+            }
+        }
         unanswered(question.title);
         return -1;
     }
@@ -120,6 +128,7 @@ public:
     QQueue<QString> saveFiles;
     QList<Box> boxes;
     int fileDialogs = 0;
+    bool quitting = false;
 
 private:
     void box(const QString &title, const QString &text)
@@ -630,7 +639,11 @@ int main(int argc, char **argv)
             return ExitFailure;
         }
     }
-    if (plan.quitAfterMs >= 0)
-        QTimer::singleShot(plan.quitAfterMs, &app, &QCoreApplication::quit);
+    if (plan.quitAfterMs >= 0) {
+        QTimer::singleShot(plan.quitAfterMs, &app, [&prompts] {
+            prompts.quitting = true;
+            QCoreApplication::quit();
+        });
+    }
     return app.exec();
 }

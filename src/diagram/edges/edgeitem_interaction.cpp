@@ -4,6 +4,7 @@
 
 #include "edgeeditdialog.h"
 #include "entityitem.h"
+#include "erscene.h"
 #include "routegeometry.h"
 #include "routescoring.h"
 #include "slotitem.h"
@@ -186,6 +187,7 @@ void EdgeItem::runCardinalityMenu(const QPoint &screenPos, const QPointF &sceneP
                 startCard = card;
             else
                 endCard = card;
+            ERScene::noteEdit(this);
             update();
         }
     }
@@ -212,6 +214,7 @@ void EdgeItem::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
         dragging = false;
         dragSegment = -1;
         setCursor(Qt::ArrowCursor);
+        ERScene::noteEdit(this);
         event->accept();
         return;
     }

@@ -311,17 +311,17 @@ struct Path
 };
 
 // The stretches of the path (as lengths along it) that run through a box grown by margin,
-// and the whole of each segment that runs along a drawn line, those closer than two pads
-// joined.
+// and with weighShared the whole of each segment that runs along a drawn line, those
+// closer than two pads joined.
 std::vector<std::pair<double, double>> blockedStretches(const Path &path, const ObstacleQuery &obstaclesIn,
                                                         const QList<QRectF> &endRects, double margin,
-                                                        const routing::DrawnLines *drawn, int own)
+                                                        const routing::DrawnLines *drawn, int own, bool weighShared)
 {
     std::vector<std::pair<double, double>> blocked;
     for (qsizetype k = 0; k + 1 < path.points.size(); ++k) {
         const QPointF a = path.points[k];
         const QPointF b = path.points[k + 1];
-        if (drawn) {
+        if (drawn && weighShared) {
             int crossings = 0;
             double shared = 0;
             drawn->measureStep(a, b, own, crossings, shared);
@@ -373,7 +373,7 @@ double blockedLength(const std::vector<std::pair<double, double>> &stretches)
 // stretch, and the rest is kept. Empty when a stretch finds no way round nearby or the
 // whole is not sound.
 Route routeStretchByStretch(const EdgeEnds &ends, const ObstacleQuery &obstaclesIn, const routing::DrawnLines *drawn,
-                            int own)
+                            int own, bool weighShared)
 {
     const routing::SearchCosts costs;
     const QPointF fs = fromStub(ends);
@@ -391,8 +391,8 @@ Route routeStretchByStretch(const EdgeEnds &ends, const ObstacleQuery &obstacles
     };
     const Path first = pathThrough(QPointF(ts.x(), fs.y()));
     const Path second = pathThrough(QPointF(fs.x(), ts.y()));
-    const auto firstBlocked = blockedStretches(first, obstaclesIn, endRects, costs.margin, drawn, own);
-    const auto secondBlocked = blockedStretches(second, obstaclesIn, endRects, costs.margin, drawn, own);
+    const auto firstBlocked = blockedStretches(first, obstaclesIn, endRects, costs.margin, drawn, own, weighShared);
+    const auto secondBlocked = blockedStretches(second, obstaclesIn, endRects, costs.margin, drawn, own, weighShared);
     const bool takeSecond = blockedLength(secondBlocked) < blockedLength(firstBlocked);
     const Path &path = takeSecond ? second : first;
     const auto &stretches = takeSecond ? secondBlocked : firstBlocked;
@@ -439,6 +439,10 @@ Route routeStretchByStretch(const EdgeEnds &ends, const ObstacleQuery &obstacles
         for (double reach : StretchReaches) {
             const QRectF area = around.adjusted(-reach, -reach, reach, reach);
             const QList<QRectF> inArea = routing::obstaclesInRegion(area, obstaclesIn(area));
+            // Whole segments along drawn lines, joined, may reach across much of the
+            // diagram: such a stretch is not worth its search.
+            if (weighShared && inArea.size() > MostBoxesSearchedAtOnce)
+                return {};
             const Route found = routing::searchOrthogonalRoute(search, inArea + endRects, area, costs, drawn, own);
             if (found.size() >= 2 && routing::isRectilinearRoute(found)
                 && routing::respectsEndSides(found, search.fromSide, search.toSide, search.fromStub, search.toStub)
@@ -499,9 +503,12 @@ Route routeAroundBoxes(const EdgeEnds &ends, const ObstacleQuery &obstaclesIn, c
     if (drawn) {
         const QRectF first = near.adjusted(-SearchReaches[0], -SearchReaches[0], SearchReaches[0], SearchReaches[0]);
         if (obstaclesIn(first).size() > MostBoxesSearchedAtOnce) {
-            const Route route = routeStretchByStretch(ends, obstaclesIn, drawn, own);
-            if (!route.isEmpty())
-                return route;
+            // Clear of the drawn lines where that stays near, else clear of the boxes.
+            for (bool weighShared : {true, false}) {
+                const Route route = routeStretchByStretch(ends, obstaclesIn, drawn, own, weighShared);
+                if (!route.isEmpty())
+                    return route;
+            }
         }
     }
     for (double reach : SearchReaches) {

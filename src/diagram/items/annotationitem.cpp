@@ -25,6 +25,8 @@ QVariant AnnotationItem::itemChange(GraphicsItemChange change, const QVariant &v
         prepareGeometryChange(); // the shape follows the selection
     else if (change == ItemSceneHasChanged)
         setZValue(m_z);
+    else if (change == ItemPositionHasChanged)
+        ERScene::noteEdit(this);
     return QGraphicsObject::itemChange(change, value);
 }
 
@@ -66,6 +68,7 @@ void AnnotationItem::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
     }
     m_resizeHandle = ResizeHandle::NoHandle;
     setFlag(ItemIsMovable, true);
+    ERScene::noteEdit(this);
     event->accept();
 }
 

@@ -181,6 +181,7 @@ void EntityItem::setKind(EntityKind newKind)
             applyRowFont(row);
         }
     }
+    ERScene::noteEdit(this);
     update();
 }
 
@@ -190,6 +191,7 @@ void EntityItem::setPerspective(int newPerspective)
         return;
     perspective = newPerspective;
     relayout();
+    ERScene::noteEdit(this);
     update();
 }
 
@@ -550,6 +552,7 @@ void EntityItem::setColorScheme(const DualThemeColorScheme &scheme)
     setColors(scheme.light, false);
     setColors(scheme.dark, true);
     applyTextColors();
+    ERScene::noteEdit(this);
     update();
 }
 

@@ -5,6 +5,7 @@
 #include "edgeitem.h"
 #include "entityeditdialog.h"
 #include "entityobstacleindex.h"
+#include "erscene.h"
 #include "itemslog.h"
 #include "singlelinetextitem.h"
 #include "slotitem.h"
@@ -490,6 +491,9 @@ QVariant EntityItem::itemChange(GraphicsItemChange change, const QVariant &value
 {
     switch (change) {
     case ItemPositionHasChanged:
+        ERScene::noteEdit(this);
+        placesChanged();
+        break;
     case ItemSceneHasChanged:
     case ItemParentHasChanged:
     case ItemTransformHasChanged:

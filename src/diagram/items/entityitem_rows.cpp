@@ -3,6 +3,7 @@
 #include "entityitem.h"
 
 #include "edgeitem.h"
+#include "erscene.h"
 #include "itemslog.h"
 #include "singlelinetextitem.h"
 #include "thememanager.h"
@@ -397,6 +398,7 @@ void EntityItem::setAttributeKeyFlags(int row, bool isPrimaryKey, bool isUniqueK
     a.isUniqueKey = isUniqueKey;
     a.isKey = isPrimaryKey || isUniqueKey;
     applyRowFont(row);
+    ERScene::noteEdit(this);
     update();
 }
 
@@ -412,6 +414,7 @@ void EntityItem::setAttributeForeignKey(int row, const QString &fkEdgeId)
         applyRowFont(row);
         applyTextColors();
         relayout();
+        ERScene::noteEdit(this);
         update();
     }
     if (flag)

@@ -125,6 +125,7 @@ void GroupItem::setTitle(const QString &title)
     prepareGeometryChange();
     m_title = title;
     m_titleRect = measureTitleRect();
+    ERScene::noteEdit(this);
     update();
 }
 
@@ -133,6 +134,7 @@ void GroupItem::setFillColor(const QColor &color)
     if (!color.isValid())
         return;
     (isDark() ? m_fillDark : m_fillLight) = color;
+    ERScene::noteEdit(this);
     update();
 }
 
@@ -141,6 +143,7 @@ void GroupItem::setBorderColor(const QColor &color)
     if (!color.isValid())
         return;
     (isDark() ? m_borderDark : m_borderLight) = color;
+    ERScene::noteEdit(this);
     update();
 }
 
@@ -151,6 +154,7 @@ void GroupItem::setTextColor(const QColor &color)
     (isDark() ? m_textColorDark : m_textColorLight) = color;
     if (m_titleEditor)
         m_titleEditor->setDefaultTextColor(textColor());
+    ERScene::noteEdit(this);
     update();
 }
 
@@ -170,6 +174,7 @@ void GroupItem::setColors(const QColor &fillLight, const QColor &borderLight,
     take(m_textColorDark, textColorDark);
     if (m_titleEditor)
         m_titleEditor->setDefaultTextColor(textColor());
+    ERScene::noteEdit(this);
     update();
 }
 
@@ -177,6 +182,7 @@ void GroupItem::setSize(const QSizeF &size)
 {
     prepareGeometryChange();
     m_size = QSizeF(std::max(MinimumWidth, size.width()), std::max(MinimumHeight, size.height()));
+    ERScene::noteEdit(this);
     update();
 }
 
@@ -185,6 +191,7 @@ void GroupItem::setGeometry(const QRectF &rect)
     prepareGeometryChange();
     setPos(rect.topLeft());
     m_size = QSizeF(std::max(MinimumWidth, rect.width()), std::max(MinimumHeight, rect.height()));
+    ERScene::noteEdit(this);
     update();
 }
 

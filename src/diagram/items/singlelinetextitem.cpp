@@ -1154,9 +1154,22 @@ bool SingleLineTextItem::contains(const QPointF &point) const
     return QRectF(QPointF(0.0, 0.0), lineSize()).contains(point);
 }
 
+// On screen, a line less than a few pixels high is a smudge nobody reads, and shaping and
+// drawing it for every cell of thousands of boxes zoomed out made each paint take seconds.
+// Exports and other renderings without a widget keep their text: they may be enlarged.
+bool SingleLineTextItem::tooSmallToRead(QPainter *painter, const QWidget *widget) const
+{
+    if (!widget || m_editing)
+        return false;
+    const qreal scale = QStyleOptionGraphicsItem::levelOfDetailFromTransform(painter->worldTransform());
+    return scale * lineSize().height() < MinReadableLinePixels;
+}
+
 void SingleLineTextItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
                                QWidget *widget)
 {
+    if (tooSmallToRead(painter, widget))
+        return;
     if (m_hasDocument && (m_formatDirty || font() != m_formattedFont))
         applyTextFormat();
 

@@ -170,6 +170,9 @@ private:
     void paintDirectly(QPainter *painter);
     // Draws the text as the document would: same layout, same pixels.
     void paintWithoutDocument(QPainter *painter) const;
+    // Below this height on screen a line is not drawn in a view.
+    static constexpr qreal MinReadableLinePixels = 3.0;
+    bool tooSmallToRead(QPainter *painter, const QWidget *widget) const;
     void createDocument();
     // Natural width and height of the one laid-out line of the text in the item's font;
     // also measures the advance naturalWidth() gives.

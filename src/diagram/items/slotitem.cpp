@@ -2,6 +2,7 @@
 
 #include "edgeitem.h"
 #include "entityhost.h"
+#include "erscene.h"
 #include "thememanager.h"
 
 #include <QBrush>
@@ -221,6 +222,7 @@ void SlotItem::mousePressEvent(QGraphicsSceneMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton) {
         m_pressOffset = event->pos();
+        m_pressPos = pos();
         setFlag(ItemIsMovable, true);
         setOpacity(1.0);
         if (m_edge)
@@ -252,6 +254,8 @@ void SlotItem::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
     setFlag(ItemIsMovable, false);
     if (m_edge)
         m_edge->updatePath();
+    if (pos() != m_pressPos)
+        ERScene::noteEdit(this);
     updateOpacity();
 }
 

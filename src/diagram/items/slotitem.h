@@ -62,6 +62,8 @@ private:
 
     EdgeItem *m_edge = nullptr;
     QPointF m_pressOffset;
+    // Where the slot was when pressed: a click that moves nothing is no edit.
+    QPointF m_pressPos;
     EntitySide m_side = EntitySide::Right;
     bool m_revealed = false;
     bool m_highlighted = false;

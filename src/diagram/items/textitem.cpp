@@ -101,6 +101,7 @@ void TextItem::setText(const QString &text)
         prepareGeometryChange();
         growToFit();
     }
+    ERScene::noteEdit(this);
     update();
 }
 
@@ -111,6 +112,7 @@ void TextItem::setFont(const QFont &font)
     growToFit();
     if (m_editor)
         m_editor->setFont(m_font);
+    ERScene::noteEdit(this);
     update();
 }
 
@@ -122,6 +124,7 @@ void TextItem::setColors(const QColor &colorLight, const QColor &colorDark)
         m_colorDark = colorDark;
     if (m_editor)
         m_editor->setDefaultTextColor(textColor());
+    ERScene::noteEdit(this);
     update();
 }
 
@@ -135,6 +138,7 @@ void TextItem::setColor(const QColor &color)
         m_colorLight = color;
     if (m_editor)
         m_editor->setDefaultTextColor(textColor());
+    ERScene::noteEdit(this);
     update();
 }
 
@@ -144,6 +148,7 @@ void TextItem::setSize(const QSizeF &size)
     const QSizeF measured = measure();
     m_width = std::max(measured.width(), size.width());
     m_height = std::max(measured.height(), size.height());
+    ERScene::noteEdit(this);
     update();
 }
 
@@ -153,6 +158,7 @@ void TextItem::setGeometry(const QRectF &rect)
     setPos(rect.topLeft());
     m_width = rect.width();
     m_height = rect.height();
+    ERScene::noteEdit(this);
     update();
 }
 

@@ -285,6 +285,7 @@ void ERScene::addGroupAt(const QPointF &pos)
                          groupBorderDark, groupTextDark);
     group->setPos(pos);
     addItem(group);
+    ERScene::noteEdit(group);
 }
 
 void ERScene::addTextItemAt(const QPointF &pos)
@@ -296,6 +297,7 @@ void ERScene::addTextItemAt(const QPointF &pos)
     }
     text->setPos(pos);
     addItem(text);
+    ERScene::noteEdit(text);
 }
 
 int ERScene::entityCount() const
@@ -987,4 +989,11 @@ void ERScene::routeEdgesWithoutStoredRoute(const LoadedItems &loaded)
             edge->updatePath();
         turnWhenDue();
     }
+}
+
+void ERScene::noteEdit(const QGraphicsItem *item)
+{
+    auto *scene = item ? qobject_cast<ERScene *>(item->scene()) : nullptr;
+    if (scene && !scene->m_structuralChange && !scene->bulkOperation)
+        emit scene->diagramEdited();
 }

@@ -49,6 +49,9 @@ public:
     // Boxes that show a table; views are not counted.
     int entityCount() const;
     void notifyEntityAdded(EntityItem *entity);
+    // The user changed the diagram through item (moved, resized, restyled or edited it):
+    // the scene holding it announces diagramEdited, unless it is being rebuilt.
+    static void noteEdit(const QGraphicsItem *item);
     // All eight default colours for new boxes are set.
     bool hasAllDefaultEntityColors() const;
 
@@ -145,6 +148,7 @@ signals:
     void groupStyleDialogRequested();
     void entityAdded(EntityItem *entity);
     void edgeAdded(EdgeItem *edge);
+    void diagramEdited();
 
 protected:
     void drawBackground(QPainter *painter, const QRectF &rect) override;

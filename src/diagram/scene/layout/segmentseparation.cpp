@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <numeric>
 #include <set>
 #include <vector>
@@ -718,13 +719,25 @@ private:
     {
         if (runs.empty())
             return;
+        // The runs by where they stand across, so that each pressed run looks only at
+        // those within its room; kept up to date as the pressed runs move.
+        std::multimap<double, int> byPlace;
+        std::vector<std::multimap<double, int>::iterator> entry(m_runs.size());
+        for (std::size_t j = 0; j < m_runs.size(); ++j)
+            entry[j] = byPlace.emplace(placed[j], int(j));
+        std::vector<int> near;
         for (int i : runs) {
             const Run &r = m_runs[i];
+            near.clear();
+            const auto end = byPlace.upper_bound(r.maxAcross + MinSpacing);
+            for (auto it = byPlace.lower_bound(r.minAcross - MinSpacing); it != end; ++it)
+                near.push_back(it->second);
+            // In run order, as a walk over every run would meet them.
+            std::sort(near.begin(), near.end());
             std::vector<double> taken;
-            for (std::size_t j = 0; j < m_runs.size(); ++j) {
+            for (int j : near) {
                 const Run &o = m_runs[j];
-                if (int(j) != i && placed[j] >= r.minAcross - MinSpacing && placed[j] <= r.maxAcross + MinSpacing
-                    && std::min(r.high, o.high) - std::max(r.low, o.low) > AxisTolerance)
+                if (j != i && std::min(r.high, o.high) - std::max(r.low, o.low) > AxisTolerance)
                     taken.push_back(placed[j]);
             }
             const auto clear = [&](double at) {
@@ -747,6 +760,10 @@ private:
                     best = at;
                     bestDistance = distance;
                 }
+            }
+            if (best != placed[i]) {
+                byPlace.erase(entry[i]);
+                entry[i] = byPlace.emplace(best, i);
             }
             placed[i] = best;
         }
