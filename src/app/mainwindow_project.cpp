@@ -581,17 +581,19 @@ bool MainWindow::startSave(const std::function<void(bool written)> &finished)
                                      fileFailureText(tr("Could not save the project file."), path, reason));
     };
     // Behind the shown overlay, on the GUI thread: the model takes the scene's boxes and
-    // lines (the event loop turning meanwhile), the open diagram is captured, and the
+    // lines and the open diagram is captured (the event loop turning meanwhile), and the
     // document is made a part at a time. Its text is made and written on the worker.
     const auto prepare = [this, job] {
         if (job->started)
             return job->buildPart();
         job->started = true;
+        // One sort of the items by stacking order serves the registration and the capture.
+        const ERScene::StackedItems stacked = ERScene::stackedItems(scene->items());
         {
             const FlagGuard turning(paintWhileSyncing);
-            syncModelFromScene();
+            syncModelFromSceneInTurns(stacked);
         }
-        captureCurrentDiagram();
+        captureCurrentDiagram(&stacked);
         if (project) {
             job->builder.emplace(project);
             return false;
