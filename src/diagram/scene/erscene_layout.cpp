@@ -502,6 +502,9 @@ void ERScene::autoLayout()
             // they stand after the repair.
             EntityVisitSet changedSides;
             const DrawnRoutesScope weighCrossings(drawnEdges(edges));
+            // Building the grid of every drawn line is a stretch of its own in a large
+            // diagram, and so is dropping it.
+            turns.now();
             for (const QPointer<EdgeItem> &edge : std::as_const(edges)) {
                 if (edge && edge->autoRoute()) {
                     changedSides.add(edge->from);
@@ -514,10 +517,12 @@ void ERScene::autoLayout()
                 turns.whenDue();
             }
         }
+        turns.now();
         clock.lap(QStringLiteral("side choice"));
         {
             // A line that must go around boxes keeps off the others' lines where it can.
             const DrawnRoutesScope steerClear(drawnEdges(edges));
+            turns.now();
             for (const QPointer<EdgeItem> &edge : std::as_const(edges)) {
                 // A loop follows its slots, which the spreading may have moved.
                 if (edge && edge->from == edge->to)
