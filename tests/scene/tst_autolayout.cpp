@@ -137,6 +137,7 @@ private slots:
     void generatedSchemasAreDrawnCleanly();
     void parallelRelationshipsKeepSeparateTracks();
     void sameDiagramGivesSameDocument();
+    void boxesAreTakenInTheirStackingOrder();
     void slowTimerShotChangesNothing();
     void sceneQueryMatchesFullWalk();
     void nestedLayoutIsRefused();
@@ -370,6 +371,43 @@ void tst_AutoLayout::sameDiagramGivesSameDocument()
     const QByteArray first = laidOut(document);
     QVERIFY(!first.isEmpty());
     QCOMPARE(laidOut(document), first);
+}
+
+// The layout takes the boxes from the top of the stack down; a box taken out of the scene
+// and put back (an undone delete) stands on top, as if it had been added last.
+void tst_AutoLayout::boxesAreTakenInTheirStackingOrder()
+{
+    const QStringList names = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"),
+                               QStringLiteral("e"), QStringLiteral("f")};
+    const QList<std::pair<int, int>> links = {{0, 1}, {0, 2}, {1, 3}, {2, 3}, {3, 4}, {4, 5}, {5, 0}, {1, 4}};
+    const auto build = [&](ERScene &scene, const QList<int> &order) {
+        QHash<int, EntityItem *> boxes;
+        for (int i : order)
+            boxes.insert(i, addBox(scene, names[i], QPointF(170 * i, 90 * (i % 2))));
+        for (const auto &[from, to] : links)
+            addEdge(scene, boxes[from], boxes[to]);
+        return boxes;
+    };
+    const auto drawing = [](ERScene &scene) {
+        scene.autoLayout();
+        QMap<QString, QPointF> places;
+        for (EntityItem *box : boxesOf(scene))
+            places.insert(box->title(), box->pos());
+        QMap<QString, routing::Route> routes;
+        for (EdgeItem *edge : edgesOf(scene))
+            routes.insert(edge->from->title() + QLatin1Char('-') + edge->to->title(), edge->points);
+        return std::make_pair(places, routes);
+    };
+
+    ERScene putBack;
+    const QHash<int, EntityItem *> boxes = build(putBack, {0, 1, 2, 3, 4, 5});
+    putBack.removeItem(boxes[1]);
+    putBack.addItem(boxes[1]);
+    QCOMPARE(boxesOf(putBack).first(), boxes[1]);
+
+    ERScene addedLast;
+    build(addedLast, {0, 2, 3, 4, 5, 1});
+    QCOMPARE(drawing(putBack), drawing(addedLast));
 }
 
 void tst_AutoLayout::slowTimerShotChangesNothing()

@@ -574,6 +574,10 @@ void EdgeItem::reassignSlotsIfSideChanged()
 
 QVariant EdgeItem::itemChange(GraphicsItemChange change, const QVariant &value)
 {
+    if (change == ItemSceneHasChanged && value.value<QGraphicsScene *>()) {
+        static quint64 arrivals = 0;
+        m_sceneArrival = ++arrivals;
+    }
     if (change == ItemSelectedHasChanged) {
         const bool selected = value.toBool();
         // Later, once the selection has settled; dropped if the edge goes first.

@@ -207,6 +207,11 @@ public:
     bool removeForeignKeysOnDelete = true;
     QMenu *cardinalityMenu = nullptr;
 
+    // Grows with each arrival of a line in a scene: the later of two lines of equal z is
+    // drawn on top. Lets the layout take the lines in their stacking order without sorting
+    // every item of the scene.
+    quint64 sceneArrival() const { return m_sceneArrival; }
+
 protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
     void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
@@ -219,6 +224,8 @@ protected:
     void paintLine(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget);
 
 private:
+    quint64 m_sceneArrival = 0;
+
     QMenu *ensureCardinalityMenu();
     void selectAlone(Qt::KeyboardModifiers modifiers);
     void runCardinalityMenu(const QPoint &screenPos, const QPointF &scenePos);

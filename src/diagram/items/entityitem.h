@@ -226,6 +226,12 @@ signals:
     void structureChanged();
     void refreshFromModelRequested();
 
+public:
+    // Grows with each arrival of a box in a scene: the later of two boxes of equal z stands
+    // on top. Lets the layout take the boxes in their stacking order without sorting every
+    // cell of the scene.
+    quint64 sceneArrival() const { return m_sceneArrival; }
+
 public slots:
     void onAttributeEditingFinished(SingleLineTextItem *item, bool viaTab = false,
                                     bool viaBacktab = false);
@@ -246,6 +252,8 @@ protected:
 
 private:
     friend class LayoutDeferral;
+
+    quint64 m_sceneArrival = 0;
 
     static QFont entityFont(bool bold);
     void onTitleEditingFinished(SingleLineTextItem *item);

@@ -505,6 +505,12 @@ QVariant EntityItem::itemChange(GraphicsItemChange change, const QVariant &value
         placesChanged();
         break;
     case ItemSceneHasChanged:
+        if (value.value<QGraphicsScene *>()) {
+            static quint64 arrivals = 0;
+            m_sceneArrival = ++arrivals;
+        }
+        placesChanged();
+        break;
     case ItemParentHasChanged:
     case ItemTransformHasChanged:
     case ItemRotationHasChanged:

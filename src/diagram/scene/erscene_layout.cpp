@@ -47,6 +47,8 @@ constexpr double SceneRectMargin = 120;
 constexpr int EdgesPerEventTurn = 8;
 constexpr int TurnIntervalMs = 20;
 constexpr int MostCrowdedReroutes = 200;
+// Neither order: the scene's indexes then hand over their items as they hold them.
+constexpr auto UnsortedItems = Qt::SortOrder(-1);
 
 QList<scenelayout::StageTime> &stageTimes()
 {
@@ -118,6 +120,15 @@ public:
 private:
     QElapsedTimer m_sinceTurn;
 };
+
+// What itemsBoundingRect() gives, without its listing of every item in stacking order.
+QRectF boundsOfItems(const QList<QGraphicsItem *> &items)
+{
+    QRectF bounds;
+    for (const QGraphicsItem *item : items)
+        bounds |= item->sceneBoundingRect();
+    return bounds;
+}
 
 QPointF sceneCentre(const QGraphicsItem *item)
 {
@@ -357,17 +368,38 @@ void ERScene::autoLayout()
 
     QList<QPointer<EntityItem>> entities;
     QList<QPointer<EdgeItem>> edges;
-    const QList<QGraphicsItem *> all = items(Qt::DescendingOrder);
-    for (QGraphicsItem *item : all) {
-        if (item->type() == EntityItem::Type)
-            entities.append(static_cast<EntityItem *>(item));
-        else if (item->type() == EdgeItem::Type)
-            edges.append(static_cast<EdgeItem *>(item));
+    const QList<QGraphicsItem *> all = items(UnsortedItems);
+    {
+        // The boxes and lines from top to bottom, as they stand. Sorting the whole scene
+        // would sort every cell and slot too, most of a second before the first turn in a
+        // diagram of thousands of boxes; the unsorted list is sorted here by the boxes'
+        // and lines' own places in the stack, whatever the index holds.
+        QList<EntityItem *> boxes;
+        QList<EdgeItem *> lines;
+        for (QGraphicsItem *item : std::as_const(all)) {
+            if (item->type() == EntityItem::Type)
+                boxes.append(static_cast<EntityItem *>(item));
+            else if (item->type() == EdgeItem::Type)
+                lines.append(static_cast<EdgeItem *>(item));
+        }
+        const auto onTop = [](const auto *a, const auto *b) {
+            if (a->zValue() != b->zValue())
+                return a->zValue() > b->zValue();
+            return a->sceneArrival() > b->sceneArrival();
+        };
+        std::sort(boxes.begin(), boxes.end(), onTop);
+        std::sort(lines.begin(), lines.end(), onTop);
+        entities.reserve(boxes.size());
+        for (EntityItem *box : std::as_const(boxes))
+            entities.append(box);
+        edges.reserve(lines.size());
+        for (EdgeItem *line : std::as_const(lines))
+            edges.append(line);
     }
     if (entities.size() < 2)
         return;
 
-    const QRectF bounds = itemsBoundingRect();
+    const QRectF bounds = boundsOfItems(all);
     const QPointF home = bounds.width() > 0 && bounds.height() > 0 ? bounds.center() : QPointF(0, 0);
 
     QList<layout::LayoutNode> nodes;
@@ -396,7 +428,12 @@ void ERScene::autoLayout()
     }
     clock.lap(QStringLiteral("collect"));
 
-    layout::layoutNodes(nodes, links, home);
+    // The placement works on plain data, so it runs beside the event loop; a box deleted
+    // meanwhile reads as null below.
+    nodes = turns.awaitWhileTurning([placed = std::move(nodes), links, home]() mutable {
+        layout::layoutNodes(placed, links, home);
+        return std::move(placed);
+    });
     clock.lap(QStringLiteral("place"));
 
     turns.now();
@@ -405,8 +442,11 @@ void ERScene::autoLayout()
     // cost most of the layout. Nothing here asks the tree (the obstacle index answers the
     // routing), so the scene goes without it until the lines are drawn.
     const bool treeIndexed = itemIndexMethod() == BspTreeIndex;
-    if (treeIndexed)
+    if (treeIndexed) {
         setItemIndexMethod(NoIndex);
+        // Leaving the tree sorts every item of the scene once: a stretch of its own.
+        turns.now();
+    }
     EdgeItem::setBatchMode(true);
     EdgeItem::setDiscardPendingReroutes(true);
     for (const layout::LayoutNode &node : std::as_const(nodes)) {
@@ -462,6 +502,9 @@ void ERScene::autoLayout()
             // they stand after the repair.
             EntityVisitSet changedSides;
             const DrawnRoutesScope weighCrossings(drawnEdges(edges));
+            // Building the grid of every drawn line is a stretch of its own in a large
+            // diagram, and so is dropping it.
+            turns.now();
             for (const QPointer<EdgeItem> &edge : std::as_const(edges)) {
                 if (edge && edge->autoRoute()) {
                     changedSides.add(edge->from);
@@ -474,10 +517,12 @@ void ERScene::autoLayout()
                 turns.whenDue();
             }
         }
+        turns.now();
         clock.lap(QStringLiteral("side choice"));
         {
             // A line that must go around boxes keeps off the others' lines where it can.
             const DrawnRoutesScope steerClear(drawnEdges(edges));
+            turns.now();
             for (const QPointer<EdgeItem> &edge : std::as_const(edges)) {
                 // A loop follows its slots, which the spreading may have moved.
                 if (edge && edge->from == edge->to)
@@ -499,7 +544,7 @@ void ERScene::autoLayout()
         putBackTreeIndex(this);
     clock.lap(QStringLiteral("end of batch"));
 
-    setSceneRect(itemsBoundingRect().adjusted(-SceneRectMargin, -SceneRectMargin, SceneRectMargin, SceneRectMargin));
+    setSceneRect(boundsOfItems(items(UnsortedItems)).adjusted(-SceneRectMargin, -SceneRectMargin, SceneRectMargin, SceneRectMargin));
     update(sceneRect());
     clock.lap(QStringLiteral("scene rectangle"));
     stageTimes() = clock.times();

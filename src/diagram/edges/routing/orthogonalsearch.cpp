@@ -1112,13 +1112,39 @@ void DrawnLines::place(std::size_t line, bool horizontal)
     }
 }
 
+void DrawnLines::unplace(std::size_t line, bool horizontal)
+{
+    const Line &l = horizontal ? m_horizontal[line] : m_vertical[line];
+    if (!std::isfinite(l.at))
+        return;
+    std::vector<std::vector<int>> &cells = horizontal ? m_horizontalCells : m_verticalCells;
+    const auto leave = [&](std::vector<int> &cell) {
+        const auto at = std::find(cell.begin(), cell.end(), int(line));
+        if (at != cell.end())
+            cell.erase(at);
+    };
+    if (horizontal) {
+        const int y = row(l.at);
+        for (int x = column(l.low); x <= column(l.high); ++x)
+            leave(cells[std::size_t(y) * m_columns + x]);
+    } else {
+        const int x = column(l.at);
+        for (int y = row(l.low); y <= row(l.high); ++y)
+            leave(cells[std::size_t(y) * m_columns + x]);
+    }
+}
+
 void DrawnLines::replaceRoute(int route, const Route &now)
 {
     if (route < 0 || std::size_t(route) >= m_routeLines.size() || m_columns == 0)
         return;
-    // A line taken out stays in its cells but lies nowhere: every test on it fails.
-    for (int i : m_routeLines[route])
+    // A line taken out leaves its cells, so that the steps measured later do not wade
+    // through the lines of every earlier route of it; it also lies nowhere, so that no test
+    // on it could count.
+    for (int i : m_routeLines[route]) {
+        unplace(std::size_t(i >= 0 ? i : -1 - i), i >= 0);
         (i >= 0 ? m_horizontal[std::size_t(i)] : m_vertical[std::size_t(-1 - i)]).at = std::nan("");
+    }
     m_routeLines[route].clear();
     addLines(route, now);
     for (int i : m_routeLines[route])

@@ -61,6 +61,7 @@ private:
     void addLines(int route, const Route &points);
     // Lines by grid cell, so that a step looks only at the lines around it.
     void place(std::size_t line, bool horizontal);
+    void unplace(std::size_t line, bool horizontal);
 
     std::vector<Line> m_horizontal;
     std::vector<Line> m_vertical;

@@ -806,6 +806,7 @@ private:
     {
         const int n = int(m_runs.size());
         QList<SeparationConstraint> list;
+        list.reserve(qsizetype(m_pairs.size()) + 2 * n);
         for (std::size_t p = 0; p < m_pairs.size(); ++p) {
             const Run &a = m_runs[m_pairs[p].first];
             const Run &b = m_runs[m_pairs[p].second];

@@ -62,15 +62,25 @@ public:
         : m_desired(desired)
         , m_weights(weights)
         , m_constraints(constraints)
-        , m_incoming(desired.size())
+        , m_incomingStart(desired.size() + 1, 0)
         , m_block(desired.size(), -1)
         , m_offset(desired.size(), 0)
     {
+        // The incoming constraints of each variable in one array, in constraint order: a
+        // list per variable made most of the solve's time go to the allocator.
+        for (const SeparationConstraint &s : constraints) {
+            if (valid(s))
+                ++m_incomingStart[s.right + 1];
+        }
+        std::partial_sum(m_incomingStart.begin(), m_incomingStart.end(), m_incomingStart.begin());
+        m_incoming.resize(m_incomingStart.back());
+        std::vector<int> filled(m_incomingStart.begin(), m_incomingStart.end() - 1);
         for (qsizetype c = 0; c < constraints.size(); ++c) {
             const SeparationConstraint &s = constraints[c];
             if (valid(s))
-                m_incoming[s.right].push_back(int(c));
+                m_incoming[filled[s.right]++] = int(c);
         }
+        m_blocks.reserve(desired.size());
     }
 
     QList<double> solve(const QList<int> &given)
@@ -103,6 +113,18 @@ private:
         return order;
     }
 
+    struct Span
+    {
+        const int *first;
+        const int *last;
+        const int *begin() const { return first; }
+        const int *end() const { return last; }
+    };
+    Span incoming(int v) const
+    {
+        return {m_incoming.data() + m_incomingStart[v], m_incoming.data() + m_incomingStart[v + 1]};
+    }
+
     double position(int v) const { return m_blocks[m_block[v]].position + m_offset[v]; }
     double weightOf(int v) const { return m_weights.size() == m_desired.size() ? m_weights[v] : 1.0; }
 
@@ -124,7 +146,7 @@ private:
         block.weightedDesire = block.weight * m_desired[v];
         block.position = m_desired[v];
         m_block[v] = b;
-        for (int c : m_incoming[v]) {
+        for (int c : incoming(v)) {
             // A left variable not placed yet breaks the order the caller promised; the
             // final forward pass still meets the constraint.
             if (m_block[m_constraints[c].left] >= 0)
@@ -191,7 +213,7 @@ private:
         s.position = s.weightedDesire / s.weight;
         a.in.shift -= move;
         mergeHeaps(s.in, a.in);
-        a.vars.clear();
+        std::vector<int>().swap(a.vars);
         ++s.stamp;
         return survivor;
     }
@@ -204,7 +226,7 @@ private:
             d.key += from.shift - into.shift;
             into.push(d);
         }
-        from.entries.clear();
+        std::vector<Demand>().swap(from.entries);
     }
 
     // Meets any constraint the merging left short (rounding, or an order the caller did
@@ -212,7 +234,7 @@ private:
     void pushForward(const std::vector<int> &order, QList<double> &result) const
     {
         for (int v : order) {
-            for (int c : m_incoming[v]) {
+            for (int c : incoming(v)) {
                 const SeparationConstraint &s = m_constraints[c];
                 result[v] = std::max(result[v], result[s.left] + s.gap);
             }
@@ -222,7 +244,8 @@ private:
     const QList<double> &m_desired;
     const QList<double> &m_weights;
     const QList<SeparationConstraint> &m_constraints;
-    std::vector<std::vector<int>> m_incoming;
+    std::vector<int> m_incomingStart; // per variable, and one past the last
+    std::vector<int> m_incoming;
     std::vector<int> m_block;
     std::vector<double> m_offset;
     std::vector<Block> m_blocks;
