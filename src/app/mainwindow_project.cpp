@@ -24,6 +24,7 @@
 #include <QComboBox>
 #include <QDebug>
 #include <QDir>
+#include <QPointer>
 #include <QSet>
 #include <QSharedPointer>
 #include <QStandardItemModel>
@@ -106,6 +107,9 @@ struct OpenJob
 struct SaveJob
 {
     std::optional<ProjectDocumentBuilder> builder;
+    // The project the document was made from, and its column ids, gathered on the worker.
+    QPointer<ProjectItem> project;
+    QSet<QString> columnIds;
     QJsonObject document;
     bool started = false;
     bool built = false;
@@ -586,6 +590,7 @@ bool MainWindow::startSave(const std::function<void(bool written)> &finished)
         captureCurrentDiagram();
         if (project) {
             job->builder.emplace(project);
+            job->project = project;
             return false;
         }
         try {
@@ -606,6 +611,8 @@ bool MainWindow::startSave(const std::function<void(bool written)> &finished)
         [path, job] {
             if (!job->built)
                 return;
+            if (job->project)
+                job->columnIds = projectfiles::projectColumnIds(job->document);
             const QByteArray bytes = indentedJsonText(std::exchange(job->document, {}));
             job->written = projectfiles::writeFileAtomically(path, bytes, &job->failure);
         },
@@ -615,7 +622,11 @@ bool MainWindow::startSave(const std::function<void(bool written)> &finished)
             qCDebug(lcApp) << "Diagram saved successfully";
             scene->setFilePath(path);
             setFilePathDisplay(path);
-            markProjectUnchanged();
+            // The ids come from the written document: gathering them here holds up a large project.
+            if (job->project && job->project == project)
+                markProjectUnchanged(std::move(job->columnIds));
+            else
+                markProjectUnchanged();
         },
         [job, saveFailed, finished] {
             if (!job->written)
