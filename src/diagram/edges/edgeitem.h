@@ -207,8 +207,14 @@ public:
     bool removeForeignKeysOnDelete = true;
     QMenu *cardinalityMenu = nullptr;
 
+    // Pen, revealed slots and marked rows as the selection now has them. Runs once the
+    // selection has settled; whoever selects many edges at once runs it right away, so
+    // that the next paint shows them all instead of a second one following it.
+    void applySelectionLook();
+
 protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
+    virtual void showSelection(bool selected);
     void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
     void mouseMoveEvent(QGraphicsSceneMouseEvent *event) override;
     void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
@@ -219,6 +225,8 @@ protected:
     void paintLine(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget);
 
 private:
+    bool m_selectionLookPending = false;
+
     QMenu *ensureCardinalityMenu();
     void selectAlone(Qt::KeyboardModifiers modifiers);
     void runCardinalityMenu(const QPoint &screenPos, const QPointF &scenePos);
