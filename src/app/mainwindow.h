@@ -1,6 +1,7 @@
 #pragma once
 
 #include "entitycolorscheme.h"
+#include "erscene.h"
 #include "thememanager.h"
 
 #include <QHash>
@@ -101,8 +102,9 @@ private slots:
     void onModelNameEditingFinished();
     void onDiagramNameEditingFinished();
     // Stores the scene into the current diagram; a scene with items but no current
-    // diagram gets one first, so nothing drawn is lost.
-    void captureCurrentDiagram();
+    // diagram gets one first, so nothing drawn is lost. From stacked, when given, with the
+    // event loop turning meanwhile.
+    void captureCurrentDiagram(const ERScene::StackedItems *stacked = nullptr);
     // Captures the open diagram (unless it is this one) and shows this one, its model
     // becoming current. False, with the current model and diagram kept, when the scene
     // refuses the load (it is being rebuilt).
@@ -454,7 +456,8 @@ private:
     // Starts a save; finished gets whether the file was written, once the overlay is down.
     // False when none was started (busy, or no file chosen).
     bool startSave(const std::function<void(bool written)> &finished = {});
-    void syncModelFromSceneInTurns(const QList<QGraphicsItem *> &items);
+    void syncModelFromSceneInTurns(const ERScene::StackedItems &items);
+    static std::function<void()> turnEveryPaintTurn();
 
     // Set while the window stores or rebuilds what it has, which changes nothing the user did.
     bool quietChanges = false;

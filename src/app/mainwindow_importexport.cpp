@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QGraphicsItem>
 #include <QPointer>
 #include <QLabel>
 #include <QProgressDialog>
@@ -41,6 +42,17 @@ QString schemaDialectName(const QString &id)
     if (id == QLatin1String("csv"))
         return QStringLiteral("CSV files");
     return id;
+}
+
+// itemsBoundingRect without its sort by stacking order, which the union does not need
+// and which takes a large share of a second at tens of thousands of boxes.
+QRectF unsortedItemsBoundingRect(const QGraphicsScene *scene)
+{
+    QRectF bounds;
+    const QList<QGraphicsItem *> items = scene->items(Qt::SortOrder(-1));
+    for (const QGraphicsItem *item : items)
+        bounds |= item->sceneBoundingRect();
+    return bounds;
 }
 
 } // namespace
@@ -385,10 +397,10 @@ void MainWindow::adoptImportedSchema(const QJsonObject &erJson, const QJsonObjec
     }
     turn();
     // The boxes carry no nullability; the model's columns take it from the document.
-    SchemaImporter::applyColumnNullability(erJson, currentModel);
+    SchemaImporter::applyColumnNullability(erJson, currentModel, turnEveryPaintTurn());
     // The marks on the rows cannot say which columns form which key: the model takes the
     // keys as the database declares them.
-    SchemaImporter::applyDeclaredKeys(erJson, fullSchema, currentModel);
+    SchemaImporter::applyDeclaredKeys(erJson, fullSchema, currentModel, turnEveryPaintTurn());
     const QString dialect = schemaDialectName(
         fullSchema.value(QStringLiteral("meta")).toObject().value(QStringLiteral("dialect")).toString());
     if (dialectCombo) {
@@ -400,7 +412,7 @@ void MainWindow::adoptImportedSchema(const QJsonObject &erJson, const QJsonObjec
             onDialectChanged(dialect);
     }
     turn();
-    ui->view->fitRect(scene->itemsBoundingRect().adjusted(-60, -60, 60, 60));
+    ui->view->fitRect(unsortedItemsBoundingRect(scene).adjusted(-60, -60, 60, 60));
     // The view's first paint of the whole diagram, still behind the overlay.
     turn();
     if (overlay)

@@ -296,7 +296,7 @@ bool MainWindow::sceneHasDiagramItems() const
     return false;
 }
 
-void MainWindow::captureCurrentDiagram()
+void MainWindow::captureCurrentDiagram(const ERScene::StackedItems *stacked)
 {
     if (!scene)
         return;
@@ -305,7 +305,7 @@ void MainWindow::captureCurrentDiagram()
     if (currentDiagram) {
         // The scene's own edits have told already; storing them is none.
         const FlagGuard quiet(quietChanges);
-        currentDiagram->setSceneJson(scene->toJson());
+        currentDiagram->setSceneJson(stacked ? scene->toJson(*stacked, turnEveryPaintTurn()) : scene->toJson());
     }
 }
 
@@ -517,8 +517,16 @@ void MainWindow::adoptLoadedScene(const QString &projectName)
     const QString sceneDialect = scene ? scene->dialect : QString();
     currentModel->setDialect(!sceneDialect.isEmpty() ? sceneDialect
                                                      : (dialectCombo ? dialectCombo->currentText() : QString()));
-    syncModelFromScene();
-    captureCurrentDiagram();
+    if (paintWhileSyncing && scene && currentModel) {
+        // Sorting tens of thousands of items by stacking order is itself a stall: once
+        // serves the registration and the capture.
+        const ERScene::StackedItems stacked = ERScene::stackedItems(scene->items());
+        syncModelFromSceneInTurns(stacked);
+        captureCurrentDiagram(&stacked);
+    } else {
+        syncModelFromScene();
+        captureCurrentDiagram();
+    }
     rebuildProjectTree();
 }
 
@@ -577,17 +585,19 @@ bool MainWindow::startSave(const std::function<void(bool written)> &finished)
                                      fileFailureText(tr("Could not save the project file."), path, reason));
     };
     // Behind the shown overlay, on the GUI thread: the model takes the scene's boxes and
-    // lines (the event loop turning meanwhile), the open diagram is captured, and the
+    // lines and the open diagram is captured (the event loop turning meanwhile), and the
     // document is made a part at a time. Its text is made and written on the worker.
     const auto prepare = [this, job] {
         if (job->started)
             return job->buildPart();
         job->started = true;
+        // One sort of the items by stacking order serves the registration and the capture.
+        const ERScene::StackedItems stacked = ERScene::stackedItems(scene->items());
         {
             const FlagGuard turning(paintWhileSyncing);
-            syncModelFromScene();
+            syncModelFromSceneInTurns(stacked);
         }
-        captureCurrentDiagram();
+        captureCurrentDiagram(&stacked);
         if (project) {
             job->builder.emplace(project);
             job->project = project;

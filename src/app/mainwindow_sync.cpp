@@ -35,6 +35,7 @@
 #include <QStandardItem>
 #include <QUuid>
 
+#include <memory>
 #include <optional>
 
 namespace {
@@ -323,11 +324,11 @@ void MainWindow::syncModelFromScene()
         return;
     // Every box before any line, so each line finds the tables of both its ends however
     // the items are stacked.
-    const QList<QGraphicsItem *> items = scene->items();
     if (paintWhileSyncing) {
-        syncModelFromSceneInTurns(items);
+        syncModelFromSceneInTurns(ERScene::stackedItems(scene->items()));
         return;
     }
+    const QList<QGraphicsItem *> items = scene->items();
     for (QGraphicsItem *item : items) {
         if (item->type() == DiagramItemType::EntityItem)
             registerEntityInModel(static_cast<EntityItem *>(item));
@@ -338,36 +339,36 @@ void MainWindow::syncModelFromScene()
     }
 }
 
-// The same registration, turning the event loop every PaintTurnMs; the items are held
-// by guarded pointers, since whatever runs meanwhile may delete one.
-void MainWindow::syncModelFromSceneInTurns(const QList<QGraphicsItem *> &items)
+// The same registration, turning the event loop every PaintTurnMs.
+void MainWindow::syncModelFromSceneInTurns(const ERScene::StackedItems &items)
 {
-    QList<QPointer<EntityItem>> entities;
-    QList<QPointer<EdgeItem>> edges;
-    for (QGraphicsItem *item : items) {
-        if (item->type() == DiagramItemType::EntityItem)
-            entities.append(static_cast<EntityItem *>(item));
-        else if (item->type() == DiagramItemType::EdgeItem)
-            edges.append(static_cast<EdgeItem *>(item));
-    }
-    QElapsedTimer sinceTurn;
-    sinceTurn.start();
-    const auto turnWhenDue = [&sinceTurn] {
-        if (sinceTurn.elapsed() >= PaintTurnMs) {
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            sinceTurn.restart();
-        }
-    };
-    for (const QPointer<EntityItem> &entity : std::as_const(entities)) {
+    if (!currentModel)
+        return;
+    const std::function<void()> turnWhenDue = turnEveryPaintTurn();
+    for (const QPointer<EntityItem> &entity : items.entities) {
         if (entity && currentModel)
             registerEntityInModel(entity);
         turnWhenDue();
     }
-    for (const QPointer<EdgeItem> &edge : std::as_const(edges)) {
+    for (const QPointer<EdgeItem> &edge : items.edges) {
         if (edge && currentModel)
             registerEdgeInModel(edge);
         turnWhenDue();
     }
+}
+
+// A call that turns the event loop (user input excluded) when PaintTurnMs have passed
+// since its last turn.
+std::function<void()> MainWindow::turnEveryPaintTurn()
+{
+    auto sinceTurn = std::make_shared<QElapsedTimer>();
+    sinceTurn->start();
+    return [sinceTurn] {
+        if (sinceTurn->elapsed() >= PaintTurnMs) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            sinceTurn->restart();
+        }
+    };
 }
 
 void MainWindow::onEntityAdded(EntityItem *entity)

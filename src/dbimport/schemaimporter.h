@@ -7,6 +7,8 @@
 #include <QStringDecoder>
 #include <QStringList>
 
+#include <functional>
+
 class ModelItem;
 
 // Runs the schema inspector script as a child process and turns the JSON it prints into
@@ -38,14 +40,18 @@ public:
     // Marks the model's columns that the document's rows say are NOT NULL: the model made
     // from a diagram knows only the keys' columns to be so. The tables are those whose ids
     // are the document's entity ids.
-    static void applyColumnNullability(const QJsonObject &erJson, ModelItem *model);
+    // between, when given, is called after each table.
+    static void applyColumnNullability(const QJsonObject &erJson, ModelItem *model,
+                                       const std::function<void()> &between = {});
 
     // Gives the model's tables the keys the database declares, which the row marks cannot
     // tell: the primary key's column order, each unique constraint with exactly its
     // columns, and each drawn foreign key with exactly its columns and the columns they
     // refer to. erJson is the document buildDiagramJson made of schema; its ids are the
     // model's.
-    static void applyDeclaredKeys(const QJsonObject &erJson, const QJsonObject &schema, ModelItem *model);
+    // between, when given, is called after each table and each foreign key.
+    static void applyDeclaredKeys(const QJsonObject &erJson, const QJsonObject &schema, ModelItem *model,
+                                  const std::function<void()> &between = {});
 
     // Standard output beyond this many bytes is refused and the script stopped.
     static constexpr qint64 maxOutputBytes = qint64(256) * 1024 * 1024;

@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QMap>
+#include <QPointer>
 #include <QSet>
 
 #include <cmath>
@@ -425,36 +426,55 @@ QJsonObject SchemaImporter::buildDiagramJson(const QJsonObject &schema)
     };
 }
 
-void SchemaImporter::applyColumnNullability(const QJsonObject &erJson, ModelItem *model)
+void SchemaImporter::applyColumnNullability(const QJsonObject &erJson, ModelItem *model,
+                                            const std::function<void()> &between)
 {
-    if (!model)
-        return;
+    // The model may go while between runs.
+    const QPointer<ModelItem> guard(model);
     for (const QJsonValue &entity : erJson.value(QLatin1String("entities")).toArray()) {
-        TableItem *table = model->table(entity[QLatin1String("id")].toString());
-        if (!table)
-            continue;
-        for (const QJsonValue &row : entity[QLatin1String("attributes")].toArray()) {
-            if (row[QLatin1String("nullable")].toBool(true))
-                continue;
-            if (ColumnItem *column = table->columnByName(row[QLatin1String("name")].toString()))
-                column->setNullable(false);
+        if (!guard)
+            return;
+        if (TableItem *table = model->table(entity[QLatin1String("id")].toString())) {
+            for (const QJsonValue &row : entity[QLatin1String("attributes")].toArray()) {
+                if (row[QLatin1String("nullable")].toBool(true))
+                    continue;
+                if (ColumnItem *column = table->columnByName(row[QLatin1String("name")].toString()))
+                    column->setNullable(false);
+            }
         }
+        if (between)
+            between();
     }
 }
 
-void SchemaImporter::applyDeclaredKeys(const QJsonObject &erJson, const QJsonObject &schema, ModelItem *model)
+void SchemaImporter::applyDeclaredKeys(const QJsonObject &erJson, const QJsonObject &schema, ModelItem *model,
+                                       const std::function<void()> &between)
 {
     if (!model)
         return;
+    // The model may go, or lose tables and lines, while between runs: each is looked up again.
+    const QPointer<ModelItem> guard(model);
+    const auto next = [&between] {
+        if (between)
+            between();
+    };
     SchemaTables tables = readSchema(schema);
+    next();
     takeDocumentIds(tables, erJson);
+    next();
     for (auto it = tables.tableIds.cbegin(); it != tables.tableIds.cend(); ++it) {
+        if (!guard)
+            return;
         if (TableItem *table = it.value().isEmpty() ? nullptr : model->table(it.value()))
             applyTableKeys(table, tables.primaryKeyColumns.value(it.key()), tables.uniqueKeys.value(it.key()));
+        next();
     }
     // After the keys: a place a foreign key leaves open takes the referenced key's column.
     for (auto it = tables.relationships.cbegin(); it != tables.relationships.cend(); ++it) {
+        if (!guard)
+            return;
         if (!it.value().id.isEmpty())
             applyForeignKey(model, it.key(), it.value(), tables);
+        next();
     }
 }

@@ -39,16 +39,7 @@ double scaleOf(int scaleKey)
 std::vector<quint64> drawnRows(QChar character, const QFont &font, double scale, int height, double originX,
                                 int baseline, int inkBelow)
 {
-    QImage image(MaskWidth, height, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    {
-        QPainter painter(&image);
-        painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
-        painter.setFont(font);
-        painter.setPen(Qt::black);
-        painter.scale(scale, scale);
-        painter.drawText(QPointF(originX / scale, baseline / scale), QString(character));
-    }
+    const QImage image = drawnScaledCharacter(character, font, scale, QSize(MaskWidth, height), originX, baseline);
     std::vector<quint64> rows(size_t(height), 0);
     for (int y = 0; y < height; ++y) {
         const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
@@ -223,6 +214,52 @@ WordReading readWord(CellMatcher &matcher, int left, int right, double pitch)
 
 } // namespace
 
+QImage drawnScaledCharacter(QChar character, const QFont &font, double scale, QSize size, double originX, int baseline)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.scale(scale, scale);
+    painter.drawText(QPointF(originX / scale, baseline / scale), QString(character));
+    painter.end();
+    return image;
+}
+
+std::vector<bool> inkedColumns(const QImage &line, int first, int last)
+{
+    std::vector<bool> inked(size_t(line.width()), false);
+    for (int y = std::max(first, 0); y <= std::min(last, line.height() - 1); ++y) {
+        const uchar *row = line.constScanLine(y);
+        for (int x = 0; x < line.width(); ++x)
+            inked[size_t(x)] = inked[size_t(x)] || row[x] == 0;
+    }
+    return inked;
+}
+
+std::vector<std::pair<int, int>> columnRuns(const std::vector<bool> &inked, int gap)
+{
+    std::vector<std::pair<int, int>> runs;
+    const int width = int(inked.size());
+    int x = 0;
+    while (x < width) {
+        if (!inked[size_t(x)]) {
+            ++x;
+            continue;
+        }
+        int right = x;
+        for (int probe = x; probe < width && probe - right <= gap; ++probe) {
+            if (inked[size_t(probe)])
+                right = probe;
+        }
+        runs.emplace_back(x, right);
+        x = right + 1;
+    }
+    return runs;
+}
+
 CellFace::CellFace(int scaleKey, CellStyle style, int inkBelow)
 {
     const double scale = scaleOf(scaleKey);
@@ -273,35 +310,18 @@ CellReading readCellLine(const QImage &line, int baseline, QPair<int, int> core,
     if (line.isNull() || face.glyphs[0].empty() || face.pitch < 3 || face.pitch > 28)
         return reading;
     // Words lie apart by more than a cell and a half; a single space inside one is an empty cell.
-    std::vector<bool> inkedColumn(size_t(line.width()), false);
-    for (int y = std::max(core.first, 0); y <= std::min(core.second, line.height() - 1); ++y) {
-        const uchar *row = line.constScanLine(y);
-        for (int x = 0; x < line.width(); ++x)
-            inkedColumn[size_t(x)] = inkedColumn[size_t(x)] || row[x] == 0;
-    }
     const int wordGap = int(std::ceil(1.5 * face.pitch));
     const LineBits bits(line);
     CellMatcher matcher(bits, line.width(), baseline, core, face);
     int differing = 0;
     int inked = 0;
-    int x = 0;
-    while (x < line.width()) {
-        if (!inkedColumn[size_t(x)]) {
-            ++x;
-            continue;
-        }
-        int right = x;
-        for (int probe = x; probe < line.width() && probe - right <= wordGap; ++probe) {
-            if (inkedColumn[size_t(probe)])
-                right = probe;
-        }
-        const WordReading word = readWord(matcher, x, right, face.pitch);
+    for (const auto &[left, right] : columnRuns(inkedColumns(line, core.first, core.second), wordGap)) {
+        const WordReading word = readWord(matcher, left, right, face.pitch);
         if (!reading.text.isEmpty())
             reading.text.append(u' ');
         reading.text.append(word.text);
         differing += word.differing;
         inked += word.inked;
-        x = right + 1;
     }
     reading.text = reading.text.simplified();
     reading.misfit = inked == 0 ? 1.0 : double(differing) / inked;
@@ -348,12 +368,7 @@ bool heightsAgree(QPair<int, int> face, int smallHeight, int tallHeight)
 // grid: the pitch is where their phases agree best. 0 when too few characters stand apart.
 double linePitch(const QImage &line, QPair<int, int> core, double expected)
 {
-    std::vector<bool> inked(size_t(line.width()), false);
-    for (int y = std::max(core.first, 0); y <= std::min(core.second, line.height() - 1); ++y) {
-        const uchar *row = line.constScanLine(y);
-        for (int x = 0; x < line.width(); ++x)
-            inked[size_t(x)] = inked[size_t(x)] || row[x] == 0;
-    }
+    const std::vector<bool> inked = inkedColumns(line, core.first, core.second);
     std::vector<double> centres;
     for (int x = 0; x < line.width();) {
         if (!inked[size_t(x)]) {

@@ -5,6 +5,7 @@
 #include <QPair>
 #include <QString>
 
+#include <utility>
 #include <vector>
 
 // The ink of a line as bit rows, read 64 columns at a time from any column.
@@ -45,6 +46,19 @@ private:
     int m_words;
     std::vector<quint64> m_bits;
 };
+
+class QFont;
+
+// One character drawn black on white as the scene draws text: at 10 points under a painter
+// scale, its origin at (originX, baseline) in pixels of the picture.
+QImage drawnScaledCharacter(QChar character, const QFont &font, double scale, QSize size, double originX, int baseline);
+
+// Whether each column of a line (Grayscale8, ink 0) holds ink in rows first..last.
+std::vector<bool> inkedColumns(const QImage &line, int first, int last);
+
+// The runs of inked columns lying at most gap blank columns apart, as first and last column:
+// the words of a line.
+std::vector<std::pair<int, int>> columnRuns(const std::vector<bool> &inked, int gap);
 
 // The application draws entity boxes in one monospaced font that has no bold face of its
 // own: titles and key rows come out as plain rows do, foreign-key rows slanted. A line in

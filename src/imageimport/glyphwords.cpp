@@ -6,7 +6,6 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QLoggingCategory>
-#include <QPainter>
 
 #include <algorithm>
 #include <array>
@@ -51,19 +50,6 @@ QFont wordFont(const QString &family, WordStyle style)
     font.setWeight(style == WordStyle::Bold || style == WordStyle::BoldItalic ? QFont::Bold : QFont::Normal);
     font.setItalic(style == WordStyle::Italic || style == WordStyle::BoldItalic);
     return font;
-}
-
-QImage drawnCharacter(QChar character, const QFont &font, double scale, int height, double originX, int baseline)
-{
-    QImage image(DrawWidth, height, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    painter.scale(scale, scale);
-    painter.drawText(QPointF(originX / scale, baseline / scale), QString(character));
-    return image;
 }
 
 // Ink rows of a drawn character (first, last), -1 when blank.
@@ -288,8 +274,8 @@ WordFace::WordFace(const QString &family, WordStyle style, int scaleKey, int ink
     std::vector<Drawn> drawn;
     for (int phase = 0; phase < Phases; ++phase) {
         for (QChar character : WordCharacters) {
-            const QImage image = drawnCharacter(character, font, scale, height, DrawOrigin + double(phase) / Phases,
-                                                drawnBaseline);
+            const QImage image = drawnScaledCharacter(character, font, scale, QSize(DrawWidth, height),
+                                                DrawOrigin + double(phase) / Phases, drawnBaseline);
             int left = DrawWidth;
             int right = -1;
             for (int y = 0; y < height; ++y) {
@@ -354,16 +340,11 @@ FaceReading readWordLine(const QImage &line, int baseline, QPair<int, int> core,
     FaceReading reading;
     if (line.isNull() || face.glyphs.empty() || face.smallHeight <= 0)
         return reading;
-    std::vector<bool> inked(size_t(line.width()), false);
     // Columns count as inked by any row the face reaches: an underscore may lie below the
     // rows the line was found in.
     const int top = std::max(0, std::min(core.first, face.firstRow + baseline - face.baseline));
     const int bottom = std::min(line.height() - 1, std::max(core.second, face.lastRow + baseline - face.baseline));
-    for (int y = top; y <= bottom; ++y) {
-        const uchar *row = line.constScanLine(y);
-        for (int x = 0; x < line.width(); ++x)
-            inked[size_t(x)] = inked[size_t(x)] || row[x] == 0;
-    }
+    const std::vector<bool> inked = inkedColumns(line, top, bottom);
     const auto isUnderlined = [&](int from, int to) {
         if (underlined.empty() || from < 0 || to >= int(underlined.size()))
             return false;
@@ -376,17 +357,7 @@ FaceReading readWordLine(const QImage &line, int baseline, QPair<int, int> core,
     int differing = 0;
     int union_ = 0;
     int previousRight = -1;
-    int x = 0;
-    while (x < line.width()) {
-        if (!inked[size_t(x)]) {
-            ++x;
-            continue;
-        }
-        int right = x;
-        for (int probe = x; probe < line.width() && probe - right <= wordGap; ++probe) {
-            if (inked[size_t(probe)])
-                right = probe;
-        }
+    for (const auto &[x, right] : columnRuns(inked, wordGap)) {
         WordFit word = matcher.read(x, right, inked);
         if (word.text.contains(u'I') && mostlySmallLetters(word.text)) {
             // In many sans-serif faces I is the stem of l, and of i where the dot has run into
@@ -415,7 +386,6 @@ FaceReading readWordLine(const QImage &line, int baseline, QPair<int, int> core,
         differing += word.differing;
         union_ += word.inked;
         previousRight = right;
-        x = right + 1;
     }
     reading.text = reading.text.simplified();
     reading.misfit = union_ == 0 ? 1.0 : double(differing) / union_;

@@ -321,6 +321,51 @@ bool lineRunsPast(const QImage &working, int x, int y, int dx, int dy, bool hori
     return true;
 }
 
+// Whether ink lies in r apart from the lines around it: a piece of ink that nowhere reaches
+// r's edge, as letters do. A line bending through r, or the marks on the lines closing it,
+// run into its edge.
+bool holdsText(const QImage &working, const QRect &r)
+{
+    const QRect area = r & working.rect();
+    if (area.width() < 3 || area.height() < 3)
+        return false;
+    std::vector<uchar> seen(size_t(area.width()) * size_t(area.height()), 0);
+    std::vector<QPoint> queue;
+    for (int y = area.top() + 1; y < area.bottom(); ++y) {
+        for (int x = area.left() + 1; x < area.right(); ++x) {
+            const size_t at = size_t(y - area.top()) * size_t(area.width()) + size_t(x - area.left());
+            if (seen[at] || !inkAt(working, x, y))
+                continue;
+            seen[at] = 1;
+            queue.assign(1, QPoint(x, y));
+            bool enclosed = true;
+            for (size_t head = 0; head < queue.size(); ++head) {
+                const QPoint p = queue[head];
+                for (int dy = -1; dy <= 1; ++dy) {
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const QPoint n(p.x() + dx, p.y() + dy);
+                        if (!inkAt(working, n.x(), n.y()))
+                            continue;
+                        if (n.x() <= area.left() || n.x() >= area.right() || n.y() <= area.top()
+                            || n.y() >= area.bottom()) {
+                            enclosed = false;
+                            continue;
+                        }
+                        const size_t next = size_t(n.y() - area.top()) * size_t(area.width()) + size_t(n.x() - area.left());
+                        if (!seen[next]) {
+                            seen[next] = 1;
+                            queue.push_back(n);
+                        }
+                    }
+                }
+            }
+            if (enclosed)
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 QImage outsideMask(const QImage &working)
@@ -479,11 +524,8 @@ QList<QRect> withoutCrossedRegions(const QImage &working, const QList<QRect> &re
         }
         // A box's own corners are closed; its sides run on only past its title band. One
         // crossing may be a line leaving a box just at its band, or one running along its
-        // border, so it takes text in a region's middle rows to keep it: a line bending
-        // through a region's rectangle keeps to its edge.
-        const QRect middle = r.adjusted(MarkerReach, r.height() / 4, -MarkerReach, -r.height() / 4);
-        const bool closedOff
-            = crossings >= 2 || (crossings == 1 && !hasInkInside(working, QRectF(middle).adjusted(-4, -4, 4, 4)));
+        // border, so it takes text inside a region to keep it.
+        const bool closedOff = crossings >= 2 || (crossings == 1 && !holdsText(working, r));
         if (!closedOff)
             kept.append(r);
     }

@@ -276,7 +276,8 @@ void TableItem::reorderColumns(const QStringList &ids)
         if (!placed.contains(column))
             ordered.append(column);
     }
-    if (ordered == m_columns)
+    // An empty list may hold no data at all, which the element compare must not be handed.
+    if (m_columns.isEmpty() || ordered == m_columns)
         return;
     m_columns = ordered;
     m_columnIndexValid = false;

@@ -1,6 +1,8 @@
 // The window's import and export actions: the file asked for, the failures reported, the
 // imported diagram adopted as a new project, and PDF and SVG written in light colours.
 #include "columnitem.h"
+#include "constraintitem.h"
+#include "diagramitem.h"
 #include "drawioreader.h"
 #include "drawiowriter.h"
 #include "entityitem.h"
@@ -883,12 +885,29 @@ private Q_SLOTS:
         acceptDatabaseDialog();
         probe.importFromDatabase();
         QJsonArray tables;
-        for (int i = 0; i < 200; ++i)
-            tables.append(QJsonObject{{QStringLiteral("name"), QStringLiteral("t%1").arg(i)},
-                                      {QStringLiteral("columns"),
-                                       QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("id")},
-                                                              {QStringLiteral("type"), QStringLiteral("integer")}}}}});
-        const QJsonObject schema{{QStringLiteral("tables"), tables}};
+        QJsonArray constraints;
+        for (int i = 0; i < 200; ++i) {
+            const QString name = QStringLiteral("t%1").arg(i);
+            tables.append(QJsonObject{
+                {QStringLiteral("name"), name},
+                {QStringLiteral("columns"),
+                 QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("id")},
+                                        {QStringLiteral("type"), QStringLiteral("integer")},
+                                        {QStringLiteral("nullable"), false}},
+                            QJsonObject{{QStringLiteral("name"), QStringLiteral("parent_id")},
+                                        {QStringLiteral("type"), QStringLiteral("integer")}}}}});
+            constraints.append(QJsonObject{{QStringLiteral("type"), QStringLiteral("PRIMARY KEY")},
+                                           {QStringLiteral("table"), name},
+                                           {QStringLiteral("columns"), QJsonArray{QStringLiteral("id")}}});
+            if (i % 2 == 1)
+                constraints.append(QJsonObject{{QStringLiteral("type"), QStringLiteral("FOREIGN KEY")},
+                                               {QStringLiteral("table"), name},
+                                               {QStringLiteral("name"), QStringLiteral("fk_parent")},
+                                               {QStringLiteral("columns"), QJsonArray{QStringLiteral("parent_id")}},
+                                               {QStringLiteral("ref_table"), QStringLiteral("t%1").arg(i - 1)},
+                                               {QStringLiteral("ref_columns"), QJsonArray{QStringLiteral("id")}}});
+        }
+        const QJsonObject schema{{QStringLiteral("tables"), tables}, {QStringLiteral("constraints"), constraints}};
         int turnsBehindOverlay = 0;
         QTimer ticker;
         ticker.setInterval(0);
@@ -906,6 +925,30 @@ private Q_SLOTS:
         QVERIFY(!probe.busySpinner()->isVisible());
         QCOMPARE(probe.currentModel()->tables().size(), 200);
         QCOMPARE(m_prompts.promptsOf(QStringLiteral("save-file")).size(), 1);
+        // What the turns may not change: the stored diagram is the scene, and every table
+        // has its key, nullability and foreign key.
+        QCOMPARE(probe.currentDiagram()->sceneJson(), probe.scene()->toJson());
+        QCOMPARE(probe.currentDiagram()->sceneJson().value(QStringLiteral("edges")).toArray().size(), 100);
+        QCOMPARE(probe.currentModel()->relationships().size(), 100);
+        for (const TableItem *table : probe.currentModel()->tables()) {
+            const ConstraintItem *key = table->constraintOfType(ConstraintType::PrimaryKey);
+            QVERIFY2(key && key->columns() == QStringList{table->columnByName(QStringLiteral("id"))->id()},
+                     qPrintable(table->name()));
+            QVERIFY(!table->columnByName(QStringLiteral("id"))->isNullable());
+        }
+        int foreignKeys = 0;
+        for (const TableItem *table : probe.currentModel()->tables()) {
+            for (const ConstraintItem *constraint : table->constraints()) {
+                if (constraint->type() != ConstraintType::ForeignKey)
+                    continue;
+                ++foreignKeys;
+                QCOMPARE(constraint->columns(), QStringList{table->columnByName(QStringLiteral("parent_id"))->id()});
+                const TableItem *parent = probe.currentModel()->table(constraint->referencedTableId());
+                QVERIFY(parent);
+                QCOMPARE(constraint->referencedColumns(), QStringList{parent->columnByName(QStringLiteral("id"))->id()});
+            }
+        }
+        QCOMPARE(foreignKeys, 100);
     }
 
     void schemaRefusedInsideAnotherLoadIsNotAdopted()

@@ -22,3 +22,13 @@ endforeach()
 
 # A drawing wider than the working image, whose long lines cross and run along box tops.
 render(${SOURCE}/wide.json ${OUT}/wide-light.png --theme light)
+
+# The medium diagram smaller than its own size, and drawn in other faces.
+foreach(scale 0.9 0.75)
+    render(${SOURCE}/medium.json ${OUT}/medium-${scale}-light.png --theme light --scale ${scale})
+endforeach()
+foreach(face "DejaVu Sans" "Liberation Sans" "Inter")
+    string(REPLACE " " "" tag "${face}")
+    string(TOLOWER "${tag}" tag)
+    render(${SOURCE}/medium.json ${OUT}/medium-${tag}-light.png --theme light --entity-font "${face}")
+endforeach()

@@ -96,6 +96,8 @@ private slots:
     void rasterRoute();
     void svgRoute();
     void wideDrawing();
+    void textAtOtherSizesAndFaces_data();
+    void textAtOtherSizesAndFaces();
     void importedPicturesForReview_data();
     void importedPicturesForReview();
 };
@@ -120,6 +122,35 @@ void TestImageAccuracy::svgRoute()
 void TestImageAccuracy::wideDrawing()
 {
     checkPictures({renderedPicture(QStringLiteral("wide-light.png"))}, Floors{100, 93, 97, 96, 62, 100, 16, 2, 1, 47});
+}
+
+void TestImageAccuracy::textAtOtherSizesAndFaces_data()
+{
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<double>("titles");
+    QTest::addColumn<double>("attributeNames");
+    QTest::newRow("90 %") << QStringLiteral("medium-0.9-light.png") << 100.0 << 95.0;
+    QTest::newRow("75 %") << QStringLiteral("medium-0.75-light.png") << 100.0 << 77.0;
+    QTest::newRow("DejaVu Sans") << QStringLiteral("medium-dejavusans-light.png") << 100.0 << 100.0;
+    QTest::newRow("Liberation Sans") << QStringLiteral("medium-liberationsans-light.png") << 100.0 << 79.0;
+    QTest::newRow("Inter") << QStringLiteral("medium-inter-light.png") << 83.0 << 86.0;
+}
+
+// The text of the medium diagram drawn smaller than its own size and in other faces: floors
+// at what is read.
+void TestImageAccuracy::textAtOtherSizesAndFaces()
+{
+    QFETCH(QString, picture);
+    QFETCH(double, titles);
+    QFETCH(double, attributeNames);
+    const auto [path, truth] = renderedPicture(picture);
+    QVERIFY2(QFileInfo::exists(path), qPrintable(path + QLatin1String(" was not rendered")));
+    imageaccuracy::Figures figures;
+    QString failure;
+    QVERIFY2(imageaccuracy::scorePicture(path, truth, &figures, &failure), qPrintable(failure));
+    qInfo().noquote() << picture << imageaccuracy::describe(figures);
+    QVERIFY2(figures.titleShare() >= titles, "titles below the floor");
+    QVERIFY2(figures.attributeNames() >= attributeNames, "attribute names below the floor");
 }
 
 void TestImageAccuracy::importedPicturesForReview_data()

@@ -284,10 +284,11 @@ void TestRasterBoxes::strayEmptyRegions()
 
 // Lines that cross close off background whose corners the lines run on past; a box's corners
 // are closed, its side runs on only past its title band, where a line may leave it, and a
-// line running along its border is no crossing.
+// line running along its border is no crossing; a region with one crossing is kept only for
+// the text inside it.
 void TestRasterBoxes::crossedRegions()
 {
-    QImage working = blankWorking(340, 250);
+    QImage working = blankWorking(340, 320);
     // A hash of two lines across two others.
     ink(working, 150, 20, 141, 3);
     ink(working, 150, 80, 141, 3);
@@ -323,7 +324,15 @@ void TestRasterBoxes::crossedRegions()
     ink(working, 0, 45, 20, 3);
     const QRect alongTitle(23, 23, 104, 22);
     const QRect alongBody(23, 48, 104, 49);
-    const Regions all{alongTitle, crossed, alongBody, empty, title, body};
+    // Two lines into a box's side, closed off on the left by a line crossing the upper one;
+    // the bar on the lower line reaches in, but no piece of ink lies wholly inside.
+    ink(working, 300, 240, 3, 60);
+    ink(working, 100, 255, 200, 3);
+    ink(working, 120, 280, 180, 3);
+    ink(working, 120, 240, 3, 60);
+    ink(working, 280, 270, 3, 20);
+    const QRect strip(123, 258, 177, 22);
+    const Regions all{alongTitle, crossed, alongBody, empty, title, body, strip};
     QList<int> pixels;
     QCOMPARE(findRegions(working, outsideMask(working), &pixels), all);
     QCOMPARE(withoutCrossedRegions(working, all), (Regions{alongTitle, alongBody, empty, title, body}));

@@ -18,6 +18,7 @@
 #include <QLoggingCategory>
 #include <QScopeGuard>
 #include <QPainter>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -52,6 +53,7 @@ private slots:
     void nestedLoadAndClearRefusedDuringLoad();
 
     void fixtureSurvivesWriteReadWrite();
+    void documentFromItemsTakenEarlierIsTheSame();
     void loadedStackingFollowsDocument();
     void hugeSpreadLoadsIntoBoundedSceneRect();
     void loadedSceneFindsWhatAWalkOverItsItemsFinds_data();
@@ -541,6 +543,33 @@ void tst_ERSceneDocument::nestedLoadAndClearRefusedDuringLoad()
     QVERIFY(scene.items().isEmpty());
     QVERIFY(scene.loadFromJson(other));
     QCOMPARE(itemsOf<EntityItem>(scene).size(), 1);
+}
+
+// The document written from items taken once, with a call after each item, equals the
+// one written at once; an item deleted during a call is left out.
+void tst_ERSceneDocument::documentFromItemsTakenEarlierIsTheSame()
+{
+    ERScene scene;
+    QVERIFY(scene.loadFromJson(readFixture(QStringLiteral("mixed_diagram.json"))));
+    const QJsonObject atOnce = scene.toJson();
+    const ERScene::StackedItems stacked = ERScene::stackedItems(scene.items());
+    QCOMPARE(stacked.entities.size(), 7);
+    QCOMPARE(stacked.edges.size(), 8);
+    QCOMPARE(stacked.annotations.size(), 2);
+    int calls = 0;
+    QCOMPARE(scene.toJson(stacked, [&calls] { ++calls; }), atOnce);
+    QCOMPARE(calls, 7 + 8 + 2);
+
+    QPointer<TextItem> note = itemsOf<TextItem>(scene).value(0);
+    QVERIFY(note);
+    calls = 0;
+    const QJsonObject withoutNote = scene.toJson(stacked, [&] {
+        if (++calls == 1)
+            delete note.data();
+    });
+    QVERIFY(!note);
+    QCOMPARE(withoutNote, scene.toJson());
+    QCOMPARE(withoutNote.value("annotations").toArray().size(), 1);
 }
 
 void tst_ERSceneDocument::fixtureSurvivesWriteReadWrite()

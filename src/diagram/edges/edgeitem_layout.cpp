@@ -144,9 +144,14 @@ bool EdgeItem::crossesEntity() const
 {
     if (!scene() || points.size() < 2)
         return false;
-    // Only boxes that meet the route's own bounding box can be hit by it.
-    const QList<QRectF> obstacles = obstaclesIn(routing::routeObstacleRegion(points));
-    return routing::countObstacleHits(points, obstacles) > 0;
+    // Only boxes that meet a segment's own bounding box can be hit by it; one box for the
+    // whole route would hold thousands of boxes for a line across a large diagram.
+    for (qsizetype i = 0; i + 1 < points.size(); ++i) {
+        const routing::Route segment{points[i], points[i + 1]};
+        if (routing::countObstacleHits(segment, obstaclesIn(routing::routeObstacleRegion(segment))) > 0)
+            return true;
+    }
+    return false;
 }
 
 bool EdgeItem::autoRoute()

@@ -29,7 +29,7 @@ constexpr double SearchReaches[] = {160, 640, 2560};
 // In the layout's passes a line whose nearest search area holds more boxes than this (a
 // line across a diagram of thousands) goes around the boxes one blocked stretch at a
 // time: one search among all of them grows with the square of the boxes it meets.
-constexpr qsizetype MostBoxesSearchedAtOnce = 200;
+constexpr qsizetype MostBoxesSearchedAtOnce = 100;
 // How far before and after a blocked stretch its search starts and ends.
 constexpr double StretchPad = 24;
 constexpr double StretchReaches[] = {160, 640};

@@ -7,6 +7,7 @@
 #include "entityobstacleindex.h"
 #include "erscene.h"
 #include "itemslog.h"
+#include "routebatch.h"
 #include "singlelinetextitem.h"
 #include "slotitem.h"
 #include "uiseam.h"
@@ -19,6 +20,15 @@
 #include <QPointer>
 #include <QSet>
 #include <QtDebug>
+
+#include <optional>
+
+namespace {
+
+// From this many lines a release works out their routes on several threads at once.
+constexpr qsizetype ManyLinesToRoute = 16;
+
+} // namespace
 
 // --- title ----------------------------------------------------------------------------------
 
@@ -607,11 +617,32 @@ void EntityItem::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
         if (edge && edge->from != edge->to)
             edge->reassignSlotsIfSideChanged();
     }
+    const auto straightened = [&](const EdgeItem *edge) {
+        return discard && edge->isSelected() && moved.contains(edge->from) && moved.contains(edge->to);
+    };
+    // The routes of many lines (a hub's) depend on the boxes alone: worked out on several
+    // threads first, each is drawn in turn below as its own re-route would draw it.
+    const EntityObstacleIndex *inUse = s ? EdgeItem::obstacleIndexFor(s) : nullptr;
+    std::optional<RouteBatch> batch;
+    QHash<const EdgeItem *, int> places;
+    if (inUse && movedEdges.size() >= ManyLinesToRoute) {
+        batch.emplace(*inUse);
+        for (const QPointer<EdgeItem> &edge : qAsConst(movedEdges)) {
+            if (!edge || edge->from == edge->to || edge->manualRoute || straightened(edge))
+                continue;
+            const int place = batch->add(edge);
+            if (place >= 0)
+                places.insert(edge, place);
+        }
+        batch->run({});
+    }
     for (const QPointer<EdgeItem> &edge : qAsConst(movedEdges)) {
         if (!edge || edge->from == edge->to)
             continue;
-        if (discard && edge->isSelected() && moved.contains(edge->from) && moved.contains(edge->to))
+        if (straightened(edge))
             edge->rerouteStraightWhenAligned();
+        else if (const int place = places.value(edge, -1); place >= 0)
+            batch->apply(place);
         else
             edge->updatePathRespectingManual();
     }

@@ -685,6 +685,35 @@ void ERScene::onThemeChanged()
 
 QJsonObject ERScene::toJson() const
 {
+    return toJson(stackedItems(items(Qt::DescendingOrder)), {});
+}
+
+ERScene::StackedItems ERScene::stackedItems(const QList<QGraphicsItem *> &topmostFirst)
+{
+    StackedItems stacked;
+    for (QGraphicsItem *item : topmostFirst) {
+        switch (item->type()) {
+        case DiagramItemType::EntityItem:
+            stacked.entities.append(static_cast<EntityItem *>(item));
+            break;
+        case DiagramItemType::EdgeItem:
+            stacked.edges.append(static_cast<EdgeItem *>(item));
+            break;
+        case DiagramItemType::TextItem:
+            stacked.annotations.append(static_cast<TextItem *>(item));
+            break;
+        case DiagramItemType::GroupItem:
+            stacked.annotations.append(static_cast<GroupItem *>(item));
+            break;
+        default:
+            break;
+        }
+    }
+    return stacked;
+}
+
+QJsonObject ERScene::toJson(const StackedItems &items, const std::function<void()> &between) const
+{
     QJsonObject document;
     document.insert(QStringLiteral("version"), QStringLiteral("1.0"));
     document.insert(QStringLiteral("type"), QStringLiteral("er-diagram"));
@@ -692,29 +721,32 @@ QJsonObject ERScene::toJson() const
     QJsonArray entities;
     QJsonArray edges;
     QJsonArray annotations;
-    const QList<QGraphicsItem *> all = items(Qt::DescendingOrder);
-    for (QGraphicsItem *item : all) {
-        switch (item->type()) {
-        case DiagramItemType::EntityItem:
-            entities.append(static_cast<EntityItem *>(item)->toJson());
-            break;
-        case DiagramItemType::EdgeItem: {
-            auto *edge = static_cast<EdgeItem *>(item);
+    const auto next = [&between] {
+        if (between)
+            between();
+    };
+    for (const QPointer<EntityItem> &entity : items.entities) {
+        if (entity && entity->scene() == this)
+            entities.append(entity->toJson());
+        next();
+    }
+    for (const QPointer<EdgeItem> &edge : items.edges) {
+        if (edge && edge->scene() == this) {
             QJsonObject object = edge->toJson();
             if (edge->isEntityViewEdge())
                 object.insert(QStringLiteral("kind"), QStringLiteral("entity-view-edge"));
             edges.append(object);
-            break;
         }
-        case DiagramItemType::TextItem:
-            annotations.append(static_cast<TextItem *>(item)->toJson());
-            break;
-        case DiagramItemType::GroupItem:
-            annotations.append(static_cast<GroupItem *>(item)->toJson());
-            break;
-        default:
-            break;
+        next();
+    }
+    for (const QPointer<AnnotationItem> &annotation : items.annotations) {
+        if (annotation && annotation->scene() == this) {
+            if (annotation->type() == DiagramItemType::TextItem)
+                annotations.append(static_cast<TextItem *>(annotation.data())->toJson());
+            else if (annotation->type() == DiagramItemType::GroupItem)
+                annotations.append(static_cast<GroupItem *>(annotation.data())->toJson());
         }
+        next();
     }
     document.insert(QStringLiteral("entities"), entities);
     document.insert(QStringLiteral("edges"), edges);

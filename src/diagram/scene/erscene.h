@@ -7,13 +7,17 @@
 #include <QGraphicsScene>
 #include <QJsonObject>
 #include <QPixmap>
+#include <QPointer>
 #include <QString>
+
+#include <functional>
 
 QT_BEGIN_NAMESPACE
 class QJsonArray;
 class QTimer;
 QT_END_NAMESPACE
 
+class AnnotationItem;
 class EdgeItem;
 class EntityItem;
 
@@ -70,6 +74,20 @@ public:
     // The diagram exchange document of the scene's contents; the first element of each
     // array is the topmost item of its kind.
     QJsonObject toJson() const;
+    // The written items of the scene, topmost first within each kind, held by guarded
+    // pointers so that they can be kept across event-loop turns.
+    struct StackedItems
+    {
+        QList<QPointer<EntityItem>> entities;
+        QList<QPointer<EdgeItem>> edges;
+        QList<QPointer<AnnotationItem>> annotations;
+    };
+    // From items as items() lists them (topmost first); sorting the items of a large
+    // diagram by stacking order is costly, so a caller may take it once for several uses.
+    static StackedItems stackedItems(const QList<QGraphicsItem *> &topmostFirst);
+    // The same document from items taken earlier, calling between after each item;
+    // items deleted meanwhile are left out.
+    QJsonObject toJson(const StackedItems &items, const std::function<void()> &between) const;
     // Replaces the contents with document. False, with nothing changed, when called
     // while the scene is being rebuilt (from an event handled during a load).
     bool loadFromJson(const QJsonObject &document);
