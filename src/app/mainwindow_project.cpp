@@ -107,8 +107,10 @@ struct OpenJob
 struct SaveJob
 {
     std::optional<ProjectDocumentBuilder> builder;
-    // The project the document was made from, and its column ids, gathered on the worker.
+    // The project the document was made from (looked at on the GUI thread only), and its
+    // column ids, gathered on the worker.
     QPointer<ProjectItem> project;
+    bool ofProject = false;
     QSet<QString> columnIds;
     QJsonObject document;
     bool started = false;
@@ -601,6 +603,7 @@ bool MainWindow::startSave(const std::function<void(bool written)> &finished)
         if (project) {
             job->builder.emplace(project);
             job->project = project;
+            job->ofProject = true;
             return false;
         }
         try {
@@ -621,7 +624,7 @@ bool MainWindow::startSave(const std::function<void(bool written)> &finished)
         [path, job] {
             if (!job->built)
                 return;
-            if (job->project)
+            if (job->ofProject)
                 job->columnIds = projectfiles::projectColumnIds(job->document);
             const QByteArray bytes = indentedJsonText(std::exchange(job->document, {}));
             job->written = projectfiles::writeFileAtomically(path, bytes, &job->failure);
@@ -633,7 +636,7 @@ bool MainWindow::startSave(const std::function<void(bool written)> &finished)
             scene->setFilePath(path);
             setFilePathDisplay(path);
             // The ids come from the written document: gathering them here holds up a large project.
-            if (job->project && job->project == project)
+            if (job->ofProject && job->project == project)
                 markProjectUnchanged(std::move(job->columnIds));
             else
                 markProjectUnchanged();
