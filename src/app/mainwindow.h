@@ -445,6 +445,8 @@ private:
     void setupUnsavedChangesTracking();
     // The project as it is now is the one the user has not changed.
     void markProjectUnchanged();
+    // The same, given the ids of the project's columns (a large project has many).
+    void markProjectUnchanged(QSet<QString> columnIds);
     // Before the project is replaced or closed: asks whether to save it when it has
     // changes. True when the action may go on (saved, discarded or nothing to save).
     bool confirmProjectClose(const QString &title);

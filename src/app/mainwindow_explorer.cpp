@@ -637,6 +637,13 @@ void MainWindow::selectAll()
     }
     // Also selects the rows in the tree.
     onSceneSelectionChanged();
+    // The lines' look now, before the scene's first paint of the selection: left to each
+    // line's own turn, it would make a second full paint follow the first.
+    const QList<QGraphicsItem *> selected = scene->selectedItems();
+    for (QGraphicsItem *item : selected) {
+        if (auto *edge = qgraphicsitem_cast<EdgeItem *>(item))
+            edge->applySelectionLook();
+    }
 }
 
 void MainWindow::on_actionSelect_All_triggered()

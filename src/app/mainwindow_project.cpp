@@ -24,6 +24,7 @@
 #include <QComboBox>
 #include <QDebug>
 #include <QDir>
+#include <QPointer>
 #include <QSet>
 #include <QSharedPointer>
 #include <QStandardItemModel>
@@ -106,6 +107,11 @@ struct OpenJob
 struct SaveJob
 {
     std::optional<ProjectDocumentBuilder> builder;
+    // The project the document was made from (looked at on the GUI thread only), and its
+    // column ids, gathered on the worker.
+    QPointer<ProjectItem> project;
+    bool ofProject = false;
+    QSet<QString> columnIds;
     QJsonObject document;
     bool started = false;
     bool built = false;
@@ -596,6 +602,8 @@ bool MainWindow::startSave(const std::function<void(bool written)> &finished)
         captureCurrentDiagram(&stacked);
         if (project) {
             job->builder.emplace(project);
+            job->project = project;
+            job->ofProject = true;
             return false;
         }
         try {
@@ -616,6 +624,8 @@ bool MainWindow::startSave(const std::function<void(bool written)> &finished)
         [path, job] {
             if (!job->built)
                 return;
+            if (job->ofProject)
+                job->columnIds = projectfiles::projectColumnIds(job->document);
             const QByteArray bytes = indentedJsonText(std::exchange(job->document, {}));
             job->written = projectfiles::writeFileAtomically(path, bytes, &job->failure);
         },
@@ -625,7 +635,11 @@ bool MainWindow::startSave(const std::function<void(bool written)> &finished)
             qCDebug(lcApp) << "Diagram saved successfully";
             scene->setFilePath(path);
             setFilePathDisplay(path);
-            markProjectUnchanged();
+            // The ids come from the written document: gathering them here holds up a large project.
+            if (job->ofProject && job->project == project)
+                markProjectUnchanged(std::move(job->columnIds));
+            else
+                markProjectUnchanged();
         },
         [job, saveFailed, finished] {
             if (!job->written)

@@ -14,6 +14,8 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 
+#include <utility>
+
 void MainWindow::setupUnsavedChangesTracking()
 {
     // The title carries the modified mark.
@@ -24,13 +26,19 @@ void MainWindow::setupUnsavedChangesTracking()
 
 void MainWindow::markProjectUnchanged()
 {
-    settledColumnIds.clear();
+    QSet<QString> columnIds;
     for (const ModelItem *model : project ? project->models() : QList<ModelItem *>()) {
         for (const TableItem *table : model->tables()) {
             for (const ColumnItem *column : table->columns())
-                settledColumnIds.insert(column->id());
+                columnIds.insert(column->id());
         }
     }
+    markProjectUnchanged(std::move(columnIds));
+}
+
+void MainWindow::markProjectUnchanged(QSet<QString> columnIds)
+{
+    settledColumnIds = std::move(columnIds);
     setWindowModified(false);
     // Heard from now on: what a load did to the project before is no change of the user's.
     if (project)

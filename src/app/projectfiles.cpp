@@ -143,4 +143,20 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *
     return true;
 }
 
+QSet<QString> projectColumnIds(const QJsonObject &document)
+{
+    QSet<QString> ids;
+    const QJsonObject data = document.value(QLatin1String("data")).toObject();
+    const QJsonArray models = data.value(QLatin1String("models")).toArray();
+    for (const QJsonValue &model : models) {
+        const QJsonArray tables = model.toObject().value(QLatin1String("tables")).toArray();
+        for (const QJsonValue &table : tables) {
+            const QJsonArray columns = table.toObject().value(QLatin1String("columns")).toArray();
+            for (const QJsonValue &column : columns)
+                ids.insert(column.toObject().value(QLatin1String("id")).toString());
+        }
+    }
+    return ids;
+}
+
 } // namespace projectfiles

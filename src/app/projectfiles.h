@@ -3,6 +3,7 @@
 #include "boundedfile.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 
 QT_BEGIN_NAMESPACE
@@ -32,5 +33,9 @@ bool readOpenableDocument(const QString &path, QJsonObject *document, QString *r
 // existing file as it was and logs "Cannot save file:" with the error, which reason, when
 // given, gets as a sentence for the user.
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *reason = nullptr);
+
+// The ids of the columns of every table of every model in a project document, as the
+// project held them when the document was made.
+QSet<QString> projectColumnIds(const QJsonObject &document);
 
 } // namespace projectfiles

@@ -39,6 +39,7 @@ public:
     const QHash<QToolButton *, QIcon> &buttonIconsLight() const { return w.buttonIconsLight; }
     const QHash<QToolButton *, QIcon> &buttonIconsDark() const { return w.buttonIconsDark; }
     QString displayedFilePath() const { return w.displayedFilePath; }
+    const QSet<QString> &settledColumnIds() const { return w.settledColumnIds; }
 
     QStandardItemModel *treeModel() const { return w.treeModel; }
     TableDetailsController *tableDetails() const { return w.tableDetails; }

@@ -459,6 +459,42 @@ private Q_SLOTS:
                  ordersRows);
     }
 
+    // Save settles what it wrote: a column made before it is no new column any more, so
+    // choosing its table afterwards adds it to no diagram that leaves it out.
+    void savedColumnsAreNoLongerNew()
+    {
+        MainWindow &w = window();
+        MainWindowProbe probe(w);
+        QVERIFY(showWindow());
+        QVERIFY(open(w, m_prompts, copyFixture(u"sample-project.json"_s, m_dir.path())));
+        const QString order = u"8b655ffc-9f4f-4fdf-82da-6d010840e7ad"_s;
+        TableItem *table = probe.currentModel()->table(order);
+        QVERIFY(table);
+        ColumnItem *made = table->addColumn();
+        made->setName(u"shipped_at"_s);
+        QVERIFY(w.hasUnsavedChanges());
+        trigger(w, "action_Save");
+        QVERIFY(waitIdle(w));
+        QVERIFY(!w.hasUnsavedChanges());
+
+        QSet<QString> projectColumns;
+        for (const ModelItem *model : probe.project()->models()) {
+            for (const TableItem *each : model->tables()) {
+                for (const ColumnItem *column : each->columns())
+                    projectColumns.insert(column->id());
+            }
+        }
+        QVERIFY(projectColumns.contains(made->id()));
+        QCOMPARE(probe.settledColumnIds(), projectColumns);
+
+        DiagramItem *orders = diagramNamed(probe.currentModel(), u"Orders"_s);
+        const QString ordersRows = storedRowIds(orders, order);
+        QVERIFY(!ordersRows.contains(u"shipped_at"_s));
+        probe.selectExplorerItem(u"table"_s, order);
+        QTRY_COMPARE(probe.detailsEntity(), probe.findEntityOnScene(order));
+        QCOMPARE(storedRowIds(orders, order), ordersRows);
+    }
+
     void keyColumnRemovedFromModel_data()
     {
         QTest::addColumn<QString>("column");

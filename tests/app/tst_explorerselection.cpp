@@ -7,10 +7,12 @@
 #include "explorerkinds.h"
 #include "modelitem.h"
 #include "projectitem.h"
+#include "slotitem.h"
 #include "relationshipitem.h"
 #include "singlelinetextitem.h"
 #include "tabledetailscontroller.h"
 #include "tableitem.h"
+#include "thememanager.h"
 #include "viewitem.h"
 
 #include "projecttestsupport.h"
@@ -388,6 +390,31 @@ private Q_SLOTS:
         QCOMPARE(panel->entity(), first);
         QCOMPARE(panel->table() ? panel->table()->id() : panel->view()->id(), first->id());
         QCOMPARE(probe.bulkUpdate(), false);
+    }
+
+    // The lines take their selected look within Select All itself, so the paint that
+    // follows shows it; left to a turn of each line's own, a second full paint followed.
+    void selectAllGivesTheLinesTheirLookAtOnce()
+    {
+        const auto opened = openSample();
+        QVERIFY(opened);
+        ERScene *scene = opened->probe.scene();
+        const QColor accent = ThemeManager::instance()->colors().accent;
+
+        trigger(opened->window, "actionSelect_All");
+
+        int lines = 0;
+        for (QGraphicsItem *item : scene->items()) {
+            auto *edge = qgraphicsitem_cast<EdgeItem *>(item);
+            if (!edge)
+                continue;
+            ++lines;
+            QVERIFY(edge->isSelected());
+            QCOMPARE(edge->pen().color(), accent);
+            QVERIFY(edge->fromSlot && edge->fromSlot->isRevealed());
+            QVERIFY(edge->toSlot && edge->toSlot->isRevealed());
+        }
+        QCOMPARE(lines, 4);
     }
 
     void addColumnEditsANewRowOfTheSelectedBox()

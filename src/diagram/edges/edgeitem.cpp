@@ -578,24 +578,32 @@ QVariant EdgeItem::itemChange(GraphicsItemChange change, const QVariant &value)
         static quint64 arrivals = 0;
         m_sceneArrival = ++arrivals;
     }
-    if (change == ItemSelectedHasChanged) {
-        const bool selected = value.toBool();
+    if (change == ItemSelectedHasChanged && !m_selectionLookPending) {
+        m_selectionLookPending = true;
         // Later, once the selection has settled; dropped if the edge goes first.
-        QTimer::singleShot(0, this, [this, selected] {
-            if (!scene())
-                return;
-            applyPen();
-            if (fromSlot && from && from->scene())
-                fromSlot->setRevealed(selected);
-            if (toSlot) {
-                if (!to)
-                    return;
-                if (to->scene())
-                    toSlot->setRevealed(selected);
-            }
-            if (to && to->scene())
-                to->highlightEdgeAttributes(this, selected);
-        });
+        QTimer::singleShot(0, this, [this] { applySelectionLook(); });
     }
     return QGraphicsPathItem::itemChange(change, value);
+}
+
+void EdgeItem::applySelectionLook()
+{
+    if (!std::exchange(m_selectionLookPending, false) || !scene())
+        return;
+    showSelection(isSelected());
+}
+
+void EdgeItem::showSelection(bool selected)
+{
+    applyPen();
+    if (fromSlot && from && from->scene())
+        fromSlot->setRevealed(selected);
+    if (toSlot) {
+        if (!to)
+            return;
+        if (to->scene())
+            toSlot->setRevealed(selected);
+    }
+    if (to && to->scene())
+        to->highlightEdgeAttributes(this, selected);
 }

@@ -212,8 +212,14 @@ public:
     // every item of the scene.
     quint64 sceneArrival() const { return m_sceneArrival; }
 
+    // Pen, revealed slots and marked rows as the selection now has them. Runs once the
+    // selection has settled; whoever selects many edges at once runs it right away, so
+    // that the next paint shows them all instead of a second one following it.
+    void applySelectionLook();
+
 protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
+    virtual void showSelection(bool selected);
     void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
     void mouseMoveEvent(QGraphicsSceneMouseEvent *event) override;
     void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
@@ -225,6 +231,7 @@ protected:
 
 private:
     quint64 m_sceneArrival = 0;
+    bool m_selectionLookPending = false;
 
     QMenu *ensureCardinalityMenu();
     void selectAlone(Qt::KeyboardModifiers modifiers);

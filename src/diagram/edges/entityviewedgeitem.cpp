@@ -7,7 +7,6 @@
 #include <QPainter>
 #include <QPen>
 #include <QStyleOptionGraphicsItem>
-#include <QTimer>
 
 EntityViewEdgeItem::EntityViewEdgeItem(EntityItem *fromBox, EntityItem *toBox, bool createFKs)
     : EdgeItem(fromBox, toBox, createFKs)
@@ -36,20 +35,12 @@ EntityItem *EntityViewEdgeItem::viewEnd() const
     return nullptr;
 }
 
-QVariant EntityViewEdgeItem::itemChange(GraphicsItemChange change, const QVariant &value)
+void EntityViewEdgeItem::showSelection(bool selected)
 {
-    const QVariant result = EdgeItem::itemChange(change, value);
-    if (change == ItemSelectedHasChanged) {
-        const bool selected = value.toBool();
-        QTimer::singleShot(0, this, [this, selected] {
-            if (!scene())
-                return;
-            EntityItem *view = viewEnd();
-            if (view && view->scene())
-                view->highlightEdgeAttributes(this, selected);
-        });
-    }
-    return result;
+    EdgeItem::showSelection(selected);
+    EntityItem *view = viewEnd();
+    if (view && view->scene())
+        view->highlightEdgeAttributes(this, selected);
 }
 
 void EntityViewEdgeItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget)

@@ -18,7 +18,7 @@ public:
     bool supportsCardinality() const override { return false; }
 
 protected:
-    QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
+    void showSelection(bool selected) override;
 
 private:
     EntityItem *viewEnd() const;
