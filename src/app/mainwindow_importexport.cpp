@@ -23,7 +23,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QGraphicsItem>
 #include <QPointer>
 #include <QLabel>
 #include <QProgressDialog>
@@ -42,17 +41,6 @@ QString schemaDialectName(const QString &id)
     if (id == QLatin1String("csv"))
         return QStringLiteral("CSV files");
     return id;
-}
-
-// itemsBoundingRect without its sort by stacking order, which the union does not need
-// and which takes a large share of a second at tens of thousands of boxes.
-QRectF unsortedItemsBoundingRect(const QGraphicsScene *scene)
-{
-    QRectF bounds;
-    const QList<QGraphicsItem *> items = scene->items(Qt::SortOrder(-1));
-    for (const QGraphicsItem *item : items)
-        bounds |= item->sceneBoundingRect();
-    return bounds;
 }
 
 } // namespace
@@ -412,7 +400,7 @@ void MainWindow::adoptImportedSchema(const QJsonObject &erJson, const QJsonObjec
             onDialectChanged(dialect);
     }
     turn();
-    ui->view->fitRect(unsortedItemsBoundingRect(scene).adjusted(-60, -60, 60, 60));
+    ui->view->fitRect(scene->unsortedItemsBoundingRect().adjusted(-60, -60, 60, 60));
     // The view's first paint of the whole diagram, still behind the overlay.
     turn();
     if (overlay)

@@ -118,15 +118,18 @@ struct SaveJob
     bool written = false;
     QString failure;
 
-    // One part of the document on the GUI thread; true when nothing is left. A document
-    // that cannot be made is logged and nothing is written.
-    bool buildPart()
+    // One part of the document on the GUI thread; true when nothing is left. Without a
+    // builder, whole makes the document at once. A document that cannot be made is logged
+    // and nothing is written.
+    bool buildPart(const std::function<QJsonObject()> &whole = {})
     {
         try {
             if (builder && !builder->advance(PartBudgetMs))
                 return false;
             if (builder)
                 document = builder->takeDocument();
+            else if (whole)
+                document = whole();
             // A project that went away meanwhile leaves nothing to write.
             built = !document.isEmpty();
             if (!built)
@@ -358,7 +361,7 @@ bool MainWindow::showDiagramDocument(const QJsonObject &document)
 // the view where the scroll bars put it; it is grown first and the view placed after.
 void MainWindow::fitSceneToItems()
 {
-    const QRectF bounds = scene->itemsBoundingRect().adjusted(-100, -100, 100, 100);
+    const QRectF bounds = scene->unsortedItemsBoundingRect().adjusted(-100, -100, 100, 100);
     scene->setSceneRect(bounds);
     scene->includeItemsInSceneRect();
     ui->view->fitRect(bounds);
@@ -606,18 +609,7 @@ bool MainWindow::startSave(const std::function<void(bool written)> &finished)
             job->ofProject = true;
             return false;
         }
-        try {
-            job->document = scene->toJson();
-        } catch (const std::exception &e) {
-            qCWarning(lcApp) << "Exception in toJson:" << e.what();
-            job->failure = documentFailure(QString::fromLocal8Bit(e.what()));
-            return true;
-        } catch (...) {
-            qCWarning(lcApp) << "Unknown exception in toJson";
-            job->failure = documentFailure(QString());
-            return true;
-        }
-        return job->buildPart();
+        return job->buildPart([this] { return scene->toJson(); });
     };
     busySpinner->runInThreadPrepared(
         prepare,

@@ -654,13 +654,20 @@ void ERScene::growSceneRect(const QList<QRectF> &region)
 
 void ERScene::includeItemsInSceneRect()
 {
-    // What itemsBoundingRect() gives, without its listing of the items in stacking order:
-    // with the index on, that sorts tens of thousands of items for a union.
+    uniteWithSceneRect(unsortedItemsBoundingRect());
+}
+
+QRectF ERScene::boundsOfItems(const QList<QGraphicsItem *> &items)
+{
     QRectF bounds;
-    const QList<QGraphicsItem *> all = items(UnsortedOrder);
-    for (const QGraphicsItem *item : all)
+    for (const QGraphicsItem *item : items)
         bounds |= item->sceneBoundingRect();
-    uniteWithSceneRect(bounds);
+    return bounds;
+}
+
+QRectF ERScene::unsortedItemsBoundingRect() const
+{
+    return boundsOfItems(items(UnsortedOrder));
 }
 
 void ERScene::uniteWithSceneRect(QRectF bounds)

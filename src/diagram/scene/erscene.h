@@ -109,6 +109,11 @@ public:
     // Grows the scene rectangle to hold every item with a margin; never shrinks it. The
     // next change does the same; done first, it cannot move a view placed afterwards.
     void includeItemsInSceneRect();
+    // What itemsBoundingRect() gives, without sorting the items by stacking order first:
+    // a union needs no order, and the sort of tens of thousands of items takes a large
+    // share of a second.
+    static QRectF boundsOfItems(const QList<QGraphicsItem *> &items);
+    QRectF unsortedItemsBoundingRect() const;
 
     // True while a load (or a layout) rebuilds the scene; nested rebuilds are refused.
     bool isStructuralChangeInProgress() const { return m_structuralChange; }

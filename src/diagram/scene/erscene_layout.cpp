@@ -121,15 +121,6 @@ private:
     QElapsedTimer m_sinceTurn;
 };
 
-// What itemsBoundingRect() gives, without its listing of every item in stacking order.
-QRectF boundsOfItems(const QList<QGraphicsItem *> &items)
-{
-    QRectF bounds;
-    for (const QGraphicsItem *item : items)
-        bounds |= item->sceneBoundingRect();
-    return bounds;
-}
-
 QPointF sceneCentre(const QGraphicsItem *item)
 {
     return item->sceneBoundingRect().center();
@@ -544,7 +535,7 @@ void ERScene::autoLayout()
         putBackTreeIndex(this);
     clock.lap(QStringLiteral("end of batch"));
 
-    setSceneRect(boundsOfItems(items(UnsortedItems)).adjusted(-SceneRectMargin, -SceneRectMargin, SceneRectMargin, SceneRectMargin));
+    setSceneRect(unsortedItemsBoundingRect().adjusted(-SceneRectMargin, -SceneRectMargin, SceneRectMargin, SceneRectMargin));
     update(sceneRect());
     clock.lap(QStringLiteral("scene rectangle"));
     stageTimes() = clock.times();
