@@ -4,6 +4,7 @@
 #include "edgeitem.h"
 #include "entityitem.h"
 #include "entityobstacleindex.h"
+#include "orthogonalsearch.h"
 
 #include <QGraphicsScene>
 #include <QThread>
@@ -13,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <numeric>
 #include <vector>
@@ -74,13 +76,14 @@ struct RouteBatch::Work
     void takeJobs(const std::function<void()> &afterEach)
     {
         EntityObstacleIndex::Marks marks;
+        const std::shared_ptr<const routing::SharedCornerLines> shared = index->cornerLines();
         for (std::size_t i = next++; i < order.size(); i = next++) {
             const Job &job = jobs[std::size_t(order[i])];
             const auto obstaclesIn = [&](const QRectF &region) {
                 return region.isNull() ? QList<QRectF>() : index->obstaclesIn(region, job.from, job.to, marks);
             };
             routes[std::size_t(order[i])] =
-                EdgeItem::drawnRouteBetween(job.ends, obstaclesIn, nearEndsOnly, searchHeld);
+                EdgeItem::drawnRouteBetween(job.ends, obstaclesIn, nearEndsOnly, searchHeld, shared.get());
             {
                 const std::lock_guard<std::mutex> lock(mutex);
                 if (++done == order.size())
