@@ -61,6 +61,8 @@ struct RouteBatch::Work
     };
 
     const EntityObstacleIndex *index = nullptr;
+    // Taken on the index's thread: a worker the pool starts late must not ask the index.
+    std::shared_ptr<const routing::SharedCornerLines> cornerLines;
     const QGraphicsScene *scene = nullptr;
     bool nearEndsOnly = false;
     bool searchHeld = false;
@@ -76,14 +78,13 @@ struct RouteBatch::Work
     void takeJobs(const std::function<void()> &afterEach)
     {
         EntityObstacleIndex::Marks marks;
-        const std::shared_ptr<const routing::SharedCornerLines> shared = index->cornerLines();
         for (std::size_t i = next++; i < order.size(); i = next++) {
             const Job &job = jobs[std::size_t(order[i])];
             const auto obstaclesIn = [&](const QRectF &region) {
                 return region.isNull() ? QList<QRectF>() : index->obstaclesIn(region, job.from, job.to, marks);
             };
             routes[std::size_t(order[i])] =
-                EdgeItem::drawnRouteBetween(job.ends, obstaclesIn, nearEndsOnly, searchHeld, shared.get());
+                EdgeItem::drawnRouteBetween(job.ends, obstaclesIn, nearEndsOnly, searchHeld, cornerLines.get());
             {
                 const std::lock_guard<std::mutex> lock(mutex);
                 if (++done == order.size())
@@ -100,6 +101,7 @@ RouteBatch::RouteBatch(const EntityObstacleIndex &index)
     , m_work(std::make_shared<Work>())
 {
     m_work->index = &index;
+    m_work->cornerLines = index.cornerLines();
     m_work->scene = index.scene();
     m_work->nearEndsOnly = EdgeItem::isNearEndsOnly();
     m_work->searchHeld = EdgeItem::isRouteSearchHeld();
