@@ -39,6 +39,8 @@ public:
     static const EntityObstacleIndex *keptFor(const QGraphicsScene *scene);
 
     const QGraphicsScene *scene() const { return m_scene; }
+    // The boxes as given, null ones left out.
+    const QList<const QGraphicsItem *> &boxes() const { return m_items; }
     // Different for every index made in this process: what is worked out over one index
     // may be kept for as long as the same index is in use.
     quint64 serial() const { return m_serial; }
