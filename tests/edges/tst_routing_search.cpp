@@ -310,9 +310,17 @@ void tst_RoutingSearch::sharedLinesRouteAsTheSearchAlone()
     QFETCH(int, seed);
     QFETCH(bool, unknownBoxes);
     SearchLayout layout = seed >= 0 ? generateLayout(seed) : ringLayout(seed == -2);
+    int pocket = -1;
     if (seed < 0) {
         layout.from = 0;
         layout.to = int(layout.boxes.size()) - 2;
+        // Far off, a box shut in by a small closed ring of its own.
+        pocket = int(layout.boxes.size());
+        layout.boxes.append(QRectF(3000 - 75, 3000 - 35, 150, 70));
+        for (int i = 0; i < 16; ++i) {
+            const double angle = i * 6.283185307179586 / 16;
+            layout.boxes.append(QRectF(3000 + 260 * std::cos(angle) - 75, 3000 + 170 * std::sin(angle) - 35, 150, 70));
+        }
     }
     QList<QRectF> set;
     for (const QRectF &box : std::as_const(layout.boxes))
@@ -323,6 +331,15 @@ void tst_RoutingSearch::sharedLinesRouteAsTheSearchAlone()
     }
     const SharedCornerLines shared(set, SearchCosts{}.margin);
     QVERIFY(shared.tablesFor(set.size()));
+    if (pocket >= 0) {
+        // Once the floods of searches out of the pocket have cost what joining up the set's
+        // lines costs, the set tells a walled-off box at once; and only such a box.
+        SearchLayout outOfPocket = layout;
+        outOfPocket.from = pocket;
+        for (int copies = 4; copies < 400 && shared.searchesWalledOff() == 0; ++copies)
+            QCOMPARE(searchPair(outOfPocket, RightSide, LeftSide, &shared, copies), routeToText({}));
+        QVERIFY(shared.searchesWalledOff() > 0);
+    }
     int routed = 0;
     for (EntitySide fromSide = LeftSide; fromSide <= BottomSide; ++fromSide) {
         for (EntitySide toSide = LeftSide; toSide <= BottomSide; ++toSide) {

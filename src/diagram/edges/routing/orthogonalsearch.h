@@ -114,9 +114,12 @@ public:
     // The lines, made now when the searches so far have earned them (a search among count
     // obstacles asks); null before then.
     const Tables *tablesFor(qsizetype count) const;
-    // How many searches took their lines from this set so far.
+    // How many searches took their lines from this set so far, and how many were told from
+    // the whole set's lines that no way joins their two ends.
     qsizetype searchesServed() const { return m_served.load(std::memory_order_relaxed); }
+    qsizetype searchesWalledOff() const { return m_walledOff.load(std::memory_order_relaxed); }
     void countSearchServed() const { m_served.fetch_add(1, std::memory_order_relaxed); }
+    void countSearchWalledOff() const { m_walledOff.fetch_add(1, std::memory_order_relaxed); }
 
 private:
     std::vector<QRectF> m_obstacles;
@@ -126,6 +129,7 @@ private:
     mutable std::atomic<bool> m_ready{false};
     mutable std::atomic<qsizetype> m_asked{0};
     mutable std::atomic<qsizetype> m_served{0};
+    mutable std::atomic<qsizetype> m_walledOff{0};
 };
 
 // The route anchor, stub, ..., stub, anchor whose middle keeps out of every obstacle (the
