@@ -1056,7 +1056,7 @@ private:
     bool walledOffAmongAll(const SharedCornerLines::Tables &tables, const QList<QRectF> &obstacles,
                            const SearchEnds &ends) const
     {
-        if (!markAmong(tables, obstacles, nullptr))
+        if (!isFinite(m_area) || !markAmong(tables, obstacles, nullptr))
             return false;
         const SharedMarks &marks = sharedMarks;
         const auto among = [&](int blocker) { return blocker >= 0 && marks.seen[std::size_t(blocker)] == marks.stamp; };

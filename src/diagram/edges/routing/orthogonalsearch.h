@@ -98,7 +98,10 @@ private:
 // part of such a line inside an area is the line a search among that area's boxes draws, as
 // long as the box that stops it is among them (else the search draws its lines itself). The
 // lines are worked out once the searches that asked have looked at as many boxes as the set
-// holds, so that a few searches among boxes about to move do not pay for the whole set.
+// holds, so that a few searches among boxes about to move do not pay for the whole set. Once
+// the searches have spent as much on telling whether any chain of lines joins their two ends
+// as joining up the whole set's lines costs, that is done, and a search whose ends the whole
+// set does not join ends at once: its own lines, parts of those, cannot join them either.
 // Any thread may use one.
 class SharedCornerLines
 {
