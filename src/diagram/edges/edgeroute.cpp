@@ -491,6 +491,12 @@ Route routeAroundBoxes(const EdgeEnds &ends, const ObstacleQuery &obstaclesIn, c
     // depends on the area alone.
     const auto attempt = [&](const QRectF &area, const QList<QRectF> &others) -> Route {
         const QList<QRectF> inArea = routing::obstaclesInRegion(area, others);
+        // Every route runs from each anchor straight out through its stub: a box across that
+        // stretch (one dropped over a slot) fails every route the search could give, and a
+        // stub inside a box gives none.
+        if (routing::countObstacleHits({search.fromAnchor, search.fromStub}, inArea) > 0
+            || routing::countObstacleHits({search.toStub, search.toAnchor}, inArea) > 0)
+            return {};
         const Route route = routing::searchOrthogonalRoute(search, inArea + endRects, area, costs, drawn, own, shared);
         const bool sound = route.size() >= 2 && routing::isRectilinearRoute(route)
             && routing::respectsEndSides(route, ends.fromSide, ends.toSide, search.fromStub, search.toStub)
