@@ -561,7 +561,21 @@ struct SharedCornerLines::Tables
     // in any area: worth working out once the floods of the searches have cost as much.
     std::size_t groupingCost = 0;
     mutable std::atomic<std::size_t> floodWork{0};
-    bool groupsEarned() const { return floodWork.load(std::memory_order_relaxed) >= groupingCost; }
+
+    // Whether the lines are joined up; the first search to find that earned joins them,
+    // while the searches of other threads go on without rather than wait.
+    bool groupsReady() const
+    {
+        int state = groupState.load(std::memory_order_acquire);
+        if (state == Grouped)
+            return true;
+        if (state != Ungrouped || floodWork.load(std::memory_order_relaxed) < groupingCost
+            || !groupState.compare_exchange_strong(state, Grouping, std::memory_order_acq_rel))
+            return false;
+        lines.groups();
+        groupState.store(Grouped, std::memory_order_release);
+        return true;
+    }
 
     // The place of obstacle in the set; -1 when it is not in it.
     int find(const QRectF &obstacle) const
@@ -569,6 +583,10 @@ struct SharedCornerLines::Tables
         const auto it = std::lower_bound(obstacles.cbegin(), obstacles.cend(), obstacle, rectBefore);
         return it != obstacles.cend() && sameRect(*it, obstacle) ? int(it - obstacles.cbegin()) : -1;
     }
+
+private:
+    enum { Ungrouped, Grouping, Grouped };
+    mutable std::atomic<int> groupState{Ungrouped};
 };
 
 namespace {
@@ -855,7 +873,7 @@ public:
             m_blockers.push_back(blockerOf(o));
         if (m_shared && obstacles.size() >= SharedFrom)
             m_tables = m_shared->tablesFor(obstacles.size());
-        if (m_tables && m_tables->groupsEarned() && walledOffAmongAll(*m_tables, obstacles, ends)) {
+        if (m_tables && m_tables->groupsReady() && walledOffAmongAll(*m_tables, obstacles, ends)) {
             m_shared->countSearchWalledOff();
             m_walledOff = true;
             return;
@@ -1579,14 +1597,16 @@ SharedCornerLines::~SharedCornerLines() = default;
 
 const SharedCornerLines::Tables *SharedCornerLines::tablesFor(qsizetype count) const
 {
-    if (!m_ready.load(std::memory_order_acquire)) {
-        if (m_asked.fetch_add(count) + count < qsizetype(m_obstacles.size()))
-            return nullptr;
-        std::call_once(m_made, [this] {
-            m_tables = makeSharedTables(m_obstacles, m_margin);
-            m_ready.store(true, std::memory_order_release);
-        });
-    }
+    if (m_ready.load(std::memory_order_acquire))
+        return m_tables.get();
+    if (m_asked.fetch_add(count) + count < qsizetype(m_obstacles.size()))
+        return nullptr;
+    // The first search to find them earned makes them; searches on other threads meanwhile
+    // draw their own lines rather than wait.
+    if (m_making.exchange(true, std::memory_order_acq_rel))
+        return nullptr;
+    m_tables = makeSharedTables(m_obstacles, m_margin);
+    m_ready.store(true, std::memory_order_release);
     return m_tables.get();
 }
 

@@ -5,7 +5,6 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 // A right-angle path around boxes, found on an orthogonal visibility graph of the boxes'
@@ -127,8 +126,8 @@ public:
 private:
     std::vector<QRectF> m_obstacles;
     double m_margin = 0;
-    mutable std::once_flag m_made;
     mutable std::unique_ptr<const Tables> m_tables;
+    mutable std::atomic<bool> m_making{false};
     mutable std::atomic<bool> m_ready{false};
     mutable std::atomic<qsizetype> m_asked{0};
     mutable std::atomic<qsizetype> m_served{0};
