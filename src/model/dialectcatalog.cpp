@@ -231,7 +231,9 @@ bool toParameter(const QString &digits, int *value)
 
 } // namespace
 
-ParsedDataType parseDataType(const QString &text)
+namespace {
+
+ParsedDataType parseTypeText(const QString &text)
 {
     ParsedDataType result;
     const QString trimmed = text.trimmed();
@@ -276,6 +278,24 @@ ParsedDataType parseDataType(const QString &text)
         else
             result.length = number;
     }
+    return result;
+}
+
+} // namespace
+
+ParsedDataType parseDataType(const QString &text)
+{
+    // A table's columns repeat a handful of type texts; opening one of 100,000 columns
+    // read each through two regular expressions twice. Per thread, bounded.
+    constexpr qsizetype MaxTexts = 4096;
+    thread_local QHash<QString, ParsedDataType> parsed;
+    const auto found = parsed.constFind(text);
+    if (found != parsed.cend())
+        return found.value();
+    if (parsed.size() >= MaxTexts)
+        parsed.clear();
+    const ParsedDataType result = parseTypeText(text);
+    parsed.insert(text, result);
     return result;
 }
 
