@@ -358,6 +358,13 @@ QList<QPair<qreal, qreal>> EntityItem::cellWidths() const
     // Measuring shapes the text; one measurement per cell serves a whole layout pass.
     const int n = int(qMin(nameItems.size(), typeItems.size()));
     QList<QPair<qreal, qreal>> widths(n, {0.0, 0.0});
+    QList<SingleLineTextItem *> cells;
+    cells.reserve(2 * n);
+    for (int row = 0; row < n; ++row) {
+        if (isRowVisible(row))
+            cells << nameItems.at(row) << typeItems.at(row);
+    }
+    SingleLineTextItem::measureLines(cells);
     for (int row = 0; row < n; ++row) {
         if (!isRowVisible(row))
             continue;
