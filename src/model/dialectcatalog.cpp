@@ -3,6 +3,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 QString normalizeDialectName(const QString &name)
@@ -213,7 +215,10 @@ bool isNumericDataType(const QString &type)
         u"DOUBLE"_s, u"REAL"_s, u"MONEY"_s, u"SMALLMONEY"_s, u"BINARY_FLOAT"_s,
         u"BINARY_DOUBLE"_s, u"DOUBLE PRECISION"_s, u"FIXED"_s, u"FLOAT4"_s, u"FLOAT8"_s,
     };
-    return numeric.contains(type.trimmed().toUpper());
+    // Most type texts come trimmed and in capitals: looked up as they are, without copies.
+    const bool plain = !type.isEmpty() && !type.front().isSpace() && !type.back().isSpace()
+        && std::none_of(type.cbegin(), type.cend(), [](QChar c) { return c.isLower(); });
+    return numeric.contains(plain ? type : type.trimmed().toUpper());
 }
 
 namespace {
