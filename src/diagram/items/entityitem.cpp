@@ -138,9 +138,11 @@ EntityItem::~EntityItem()
     nameItems.clear();
     typeItems.clear();
     titleText_ = nullptr;
+    // Silenced rather than disconnected: each cell drops its connections as it goes, and
+    // cutting them here first cost as much again.
     for (SingleLineTextItem *cell : qAsConst(cells)) {
         if (cell)
-            disconnect(cell, nullptr, this, nullptr);
+            cell->blockSignals(true);
     }
     // Last child first: one leaves its parent's list from the end at once, from the front
     // only by moving all later ones, which for a box of 100,000 rows took longer than its load.
