@@ -272,6 +272,11 @@ void EntityItem::fromJson(const QJsonObject &object)
     if (object.contains(QStringLiteral("attributes"))) {
         const QJsonArray rows = object.value(QStringLiteral("attributes")).toArray();
         qCDebug(lcItems) << "EntityItem::fromJson adding" << rows.size() << "attributes";
+        // The rows are gone: the name look-up starts empty, sized for what is read, instead
+        // of growing with every row.
+        m_rowOfName.clear();
+        m_rowOfName.reserve(rows.size());
+        m_rowOfNameValid = true;
         for (const QJsonValue &element : rows) {
             const QJsonObject row = element.toObject();
             const QString name = row.value(QStringLiteral("name")).toString();
