@@ -369,12 +369,12 @@ void MainWindow::syncModelFromScene()
     }
 }
 
-// The same registration, turning the event loop every PaintTurnMs.
-void MainWindow::syncModelFromSceneInTurns(const ERScene::StackedItems &items)
+// The same registration, turning the event loop every PaintTurnMs when asked to.
+void MainWindow::syncModelFromSceneInTurns(const ERScene::StackedItems &items, bool turning)
 {
     if (!currentModel)
         return;
-    const std::function<void()> turnWhenDue = turnEveryPaintTurn();
+    const std::function<void()> turnWhenDue = turning ? turnEveryPaintTurn() : [] {};
     for (const QPointer<EntityItem> &entity : items.entities) {
         if (entity && currentModel)
             registerEntityInModel(entity);
