@@ -60,13 +60,17 @@ class LineMeasures
 {
 public:
     LineMeasure measure(const QString &text, const QFont &font);
+    // The font's metrics height: finding the font's engine for it took a lock per cell.
+    qreal fontHeight(const QFont &font);
 
 private:
     struct OfFont
     {
         QFont font;
         QHash<QString, LineMeasure> byText;
+        qreal height = -1.0;
     };
+    OfFont &entryOf(const QFont &font);
     static constexpr qsizetype MaxTexts = 20000;
     static constexpr qsizetype MaxFonts = 32;
     std::vector<OfFont> m_fonts;
@@ -102,7 +106,7 @@ void followFontChanges()
 
 LineMeasure layOutAndMeasure(const QString &text, const QFont &font);
 
-LineMeasure LineMeasures::measure(const QString &text, const QFont &font)
+LineMeasures::OfFont &LineMeasures::entryOf(const QFont &font)
 {
     followFontChanges();
     const quint64 generation = s_fontGeneration.load();
@@ -117,19 +121,38 @@ LineMeasure LineMeasures::measure(const QString &text, const QFont &font)
         m_fonts.push_back({font, {}});
         of = std::prev(m_fonts.end());
     }
-    const auto found = of->byText.constFind(text);
-    if (found != of->byText.cend())
+    return *of;
+}
+
+LineMeasure LineMeasures::measure(const QString &text, const QFont &font)
+{
+    OfFont &of = entryOf(font);
+    const auto found = of.byText.constFind(text);
+    if (found != of.byText.cend())
         return found.value();
     const LineMeasure measured = layOutAndMeasure(text, font);
-    of->byText.insert(text, measured);
+    of.byText.insert(text, measured);
     ++m_texts;
     return measured;
 }
 
-LineMeasure measureLine(const QString &text, const QFont &font)
+qreal LineMeasures::fontHeight(const QFont &font)
+{
+    OfFont &of = entryOf(font);
+    if (of.height < 0.0)
+        of.height = QFontMetricsF(font).height();
+    return of.height;
+}
+
+LineMeasures &lineMeasures()
 {
     thread_local LineMeasures measures;
-    return measures.measure(text, font);
+    return measures;
+}
+
+LineMeasure measureLine(const QString &text, const QFont &font)
+{
+    return lineMeasures().measure(text, font);
 }
 
 // Fewer cells than this are measured where they are asked for: starting threads would
@@ -1214,8 +1237,7 @@ QVariant SingleLineTextItem::itemChange(GraphicsItemChange change, const QVarian
 QRectF SingleLineTextItem::boundingRect() const
 {
     if (!m_boundsValid) {
-        const QFontMetricsF metrics(font());
-        const QRectF own(-2.0, -2.0, naturalWidth() + 4.0, metrics.height() + 4.0);
+        const QRectF own(-2.0, -2.0, naturalWidth() + 4.0, lineMeasures().fontHeight(font()) + 4.0);
         const QRectF text = m_hasDocument ? QGraphicsTextItem::boundingRect()
                                           : QRectF(QPointF(0.0, 0.0), lineSize());
         m_bounds = own.united(text.adjusted(-2.0, -2.0, 2.0, 2.0));
