@@ -138,9 +138,11 @@ EntityItem::~EntityItem()
     nameItems.clear();
     typeItems.clear();
     titleText_ = nullptr;
+    // Silenced rather than disconnected: each cell drops its connections as it goes, and
+    // cutting them here first cost as much again.
     for (SingleLineTextItem *cell : qAsConst(cells)) {
         if (cell)
-            disconnect(cell, nullptr, this, nullptr);
+            cell->blockSignals(true);
     }
     // Last child first: one leaves its parent's list from the end at once, from the front
     // only by moving all later ones, which for a box of 100,000 rows took longer than its load.
@@ -358,6 +360,13 @@ QList<QPair<qreal, qreal>> EntityItem::cellWidths() const
     // Measuring shapes the text; one measurement per cell serves a whole layout pass.
     const int n = int(qMin(nameItems.size(), typeItems.size()));
     QList<QPair<qreal, qreal>> widths(n, {0.0, 0.0});
+    QList<SingleLineTextItem *> cells;
+    cells.reserve(2 * n);
+    for (int row = 0; row < n; ++row) {
+        if (isRowVisible(row))
+            cells << nameItems.at(row) << typeItems.at(row);
+    }
+    SingleLineTextItem::measureLines(cells);
     for (int row = 0; row < n; ++row) {
         if (!isRowVisible(row))
             continue;

@@ -64,6 +64,10 @@ public:
     // The plain text's advance as the item's font metrics give it, kept while the text and
     // the font stay the same: a box places its title by it at every layout pass.
     qreal metricsAdvance() const;
+    // Measures the lines of the cells that are not measured yet, as naturalWidth() would,
+    // on a few threads when there are thousands: shaping each name is most of reading a
+    // table of very many columns.
+    static void measureLines(const QList<SingleLineTextItem *> &cells);
 
     // Underlines the text up to its last non-blank character.
     void setUnderlined(bool on);

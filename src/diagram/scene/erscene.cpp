@@ -619,23 +619,26 @@ void ERScene::growSceneRect(const QList<QRectF> &region)
     // its items exist, instead of walking every item at each turn.
     if (m_structuralChange)
         return;
+    QRectF area;
+    for (const QRectF &rect : region)
+        area |= rect;
     // A rectangle set from elsewhere (a fit to the items), or a change of everything, is
-    // grown around every item.
-    if (sceneRect() != m_grownSceneRect || region.contains(sceneRect())) {
+    // grown around every item. A change of everything comes as the rectangle of its
+    // time, which a fit may have shrunk since; walking every item beats looking up the
+    // items in an area that holds them all.
+    if (sceneRect() != m_grownSceneRect || area.contains(sceneRect())) {
         includeItemsInSceneRect();
         return;
     }
     // Every other item already lies inside the rectangle with its margin, so uniting
     // the items that changed, each with all its children, gives what uniting every item
     // would.
-    QRectF area;
-    for (const QRectF &rect : region)
-        area |= rect;
     if (area.isNull())
         return;
     QSet<QGraphicsItem *> roots;
     QRectF bounds;
-    const QList<QGraphicsItem *> changedItems = items(area, Qt::IntersectsItemBoundingRect);
+    // Only the roots count, in no order.
+    const QList<QGraphicsItem *> changedItems = items(area, Qt::IntersectsItemBoundingRect, UnsortedOrder);
     for (QGraphicsItem *item : changedItems) {
         QGraphicsItem *root = item->topLevelItem();
         if (roots.contains(root))
