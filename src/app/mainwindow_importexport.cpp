@@ -406,6 +406,8 @@ void MainWindow::adoptImportedSchema(const QJsonObject &erJson, const QJsonObjec
     if (overlay)
         busySpinner->stop();
     turn();
+    // A turn between that paint and what follows, so that they make two pauses, not one.
+    turn();
 
     markProjectUnchanged();
     const QString path = UiPrompts::current().getSaveFileName(this, tr("Save imported diagram"), QString(),
