@@ -49,8 +49,9 @@ void reportPaints(bench::ShownScene &shown, const QString &label)
 }
 
 // columns x rows boxes (boxRows rows each, or 3 to 8) and one and a half edges per box
-// (half an edge with boxRows), routed by the load, in a 1280x800 view fitted to them.
-void paintFitted(int columns, int rows, int boxRows = 0)
+// (half an edge with boxRows), routed by a load or left straight, in a 1280x800 view
+// fitted to them.
+void paintFitted(int columns, int rows, bool routed, int boxRows = 0)
 {
     bench::loadBundledFontsQuietly();
     bench::ShownScene shown(QSize(1280, 800));
@@ -65,14 +66,18 @@ void paintFitted(int columns, int rows, int boxRows = 0)
         plan.mostRows = boxRows;
         plan.selfRelationships = 0;
     }
-    QJsonObject document;
-    {
+    if (routed) {
         // Made unrouted in a scene of its own: the load routes the lines on the pool.
-        ERScene source;
-        diagramgenerator::buildDiagram(&source, plan);
-        document = source.toJson();
+        QJsonObject document;
+        {
+            ERScene source;
+            diagramgenerator::buildDiagram(&source, plan);
+            document = source.toJson();
+        }
+        shown.scene.loadFromJson(document);
+    } else {
+        diagramgenerator::buildDiagram(&shown.scene, plan);
     }
-    shown.scene.loadFromJson(document);
     int boxes = 0;
     int edges = 0;
     for (QGraphicsItem *item : shown.scene.items(Qt::SortOrder(-1))) {
@@ -100,7 +105,7 @@ void paintFitted(int columns, int rows, int boxRows = 0)
 } // namespace
 
 VELMORA_BENCH("paint-fitted", "one full paint of 2,000 boxes and 3,000 edges fitted into a 1280x800 view",
-              [] { paintFitted(50, 40); });
+              [] { paintFitted(50, 40, true); });
 VELMORA_BENCH("paint-fitted-20000",
-              "one full paint of 20,000 boxes of 10 rows and 10,000 edges fitted into a 1280x800 view",
-              [] { paintFitted(200, 100, 10); });
+              "one full paint of 20,000 boxes of 10 rows and 10,000 straight edges fitted into a 1280x800 view",
+              [] { paintFitted(200, 100, false, 10); });
