@@ -703,6 +703,7 @@ void tst_ERScene::crowdedGridPaintsAsTheTintOfItsLines_data()
     QTest::newRow("zoom 0.1, dark") << 0.1 << true;
     QTest::newRow("zoom 0.077, a fitted large diagram") << 0.077 << false;
     QTest::newRow("zoom 0.02") << 0.02 << true;
+    QTest::newRow("zoom 0.004, no line drawn: bare background") << 0.004 << false;
 }
 
 // Lines less than three pixels apart are painted as one even tint: from any distance the
@@ -754,8 +755,8 @@ void tst_ERScene::crowdedGridPaintsAsTheTintOfItsLines()
         }
     }
     QVERIFY2(farthest <= 6, qPrintable(QString::number(farthest)));
-    // A tint, not the bare background: the grid still shows.
-    QVERIFY(tint.pixelColor(200, 150) != background);
+    // A tint, not the bare background, wherever lines were drawn.
+    QCOMPARE(tint.pixelColor(200, 150) != background, lines.pixelColor(200, 150) != background);
 }
 
 void tst_ERScene::viewportSkipsItsFillOnlyUnderOpaqueBackground_data()

@@ -611,6 +611,9 @@ bool ERScene::paintGridAsTint(QPainter *painter, const QRectF &rect, const QColo
     const qreal scale = QStyleOptionGraphicsItem::levelOfDetailFromTransform(painter->worldTransform());
     if (!(GridSize * scale < MinGridLinePitchPixels))
         return false;
+    // Where no line would be drawn at all, the background stays bare, as it was.
+    if (rect.width() / GridSize > MaxGridLinesPerAxis || rect.height() / GridSize > MaxGridLinesPerAxis)
+        return false;
     constexpr qreal LineShare = 1.0 / GridSize;
     QColor tint = grid;
     tint.setAlphaF(float(grid.alphaF() * (1.0 - (1.0 - LineShare) * (1.0 - LineShare))));
