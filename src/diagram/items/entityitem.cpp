@@ -488,7 +488,7 @@ void EntityItem::relayout()
 
 // --- painting -----------------------------------------------------------------------------
 
-void EntityItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *)
+void EntityItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget)
 {
     const ThemePalette palette = ThemeManager::instance()->colors();
     const bool dark = ThemeManager::instance()->kind() == ThemeKind::Dark;
@@ -502,18 +502,23 @@ void EntityItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option
     const QPen outlinePen(outline, 2.0, Qt::SolidLine);
 
     painter->setRenderHint(QPainter::Antialiasing, true);
+    const QColor body = resolved(dark ? bgDark : bgLight, palette.surface);
+    const QColor header = resolved(dark ? hdrDark : hdrLight, palette.header);
+    if (rowsTooSmallToRead(painter, widget)) {
+        paintPlainly(painter, outlinePen, body, header);
+        return;
+    }
     const qreal radius = isView() ? 12.0 : 6.0;
 
     painter->setPen(outlinePen);
-    painter->setBrush(resolved(dark ? bgDark : bgLight, palette.surface));
+    painter->setBrush(body);
     painter->drawRoundedRect(rect, radius, radius);
 
     QPainterPath outlinePath;
     outlinePath.addRoundedRect(rect, radius, radius);
     painter->save();
     painter->setClipPath(outlinePath, Qt::IntersectClip);
-    painter->fillRect(QRectF(rect.left(), rect.top(), rect.width(), HeaderHeight),
-                      resolved(dark ? hdrDark : hdrLight, palette.header));
+    painter->fillRect(QRectF(rect.left(), rect.top(), rect.width(), HeaderHeight), header);
     painter->restore();
 
     painter->setPen(outlinePen);
@@ -537,6 +542,40 @@ void EntityItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option
         painter->drawEllipse(QRectF(w - CellInset - 3.5, y - 3.5, 7, 7));
         painter->restore();
     }
+}
+
+// On screen, zoomed out until a row is a few pixels high, the cells draw nothing and the
+// rounded corners are less than a pixel: plain rectangles look the same and spare the clip
+// of the header band, which made a fitted view of thousands of boxes slow to paint.
+// Pictures and documents made of the diagram keep the full drawing: they may be enlarged.
+bool EntityItem::rowsTooSmallToRead(const QPainter *painter, const QWidget *widget) const
+{
+    if (!widget || dragActive)
+        return false;
+    const qreal scale = QStyleOptionGraphicsItem::levelOfDetailFromTransform(painter->worldTransform());
+    return scale * RowStep < SingleLineTextItem::MinReadableLinePixels;
+}
+
+void EntityItem::paintPlainly(QPainter *painter, const QPen &outlinePen, const QColor &body,
+                              const QColor &header) const
+{
+    const QColor outline = outlinePen.color();
+    if (outline.alpha() == 255 && body.alpha() == 255 && header.alpha() == 255) {
+        // Filled rectangles, one over the other, cost a fraction of a stroked one.
+        const qreal half = outlinePen.widthF() / 2.0;
+        const QRectF band(rect.left(), rect.top(), rect.width(), HeaderHeight);
+        painter->fillRect(rect.adjusted(-half, -half, half, half), outline);
+        painter->fillRect(rect.adjusted(half, half, -half, -half), body);
+        painter->fillRect(band, header);
+        painter->fillRect(QRectF(rect.left(), band.bottom() - half, rect.width(), 2.0 * half), outline);
+        return;
+    }
+    painter->setPen(outlinePen);
+    painter->setBrush(body);
+    painter->drawRect(rect);
+    painter->fillRect(QRectF(rect.left(), rect.top(), rect.width(), HeaderHeight), header);
+    painter->drawLine(QPointF(rect.left(), rect.top() + HeaderHeight),
+                      QPointF(rect.left() + rect.width(), rect.top() + HeaderHeight));
 }
 
 // --- colours ------------------------------------------------------------------------------
