@@ -93,7 +93,11 @@ void letEventsRun()
 class EventTurns
 {
 public:
-    EventTurns() { m_sinceTurn.start(); }
+    explicit EventTurns(QGraphicsScene *scene) : m_scene(scene)
+    {
+        m_sinceTurn.start();
+        markAllChanged();
+    }
     void whenDue()
     {
         if (m_sinceTurn.elapsed() >= turnInterval())
@@ -102,6 +106,7 @@ public:
     void now()
     {
         letEventsRun();
+        markAllChanged();
         m_sinceTurn.restart();
     }
     // Runs work on a thread of its own and turns the event loop every turnInterval() ms until
@@ -118,6 +123,16 @@ public:
     }
 
 private:
+    // Until the next turn the scene counts as changed everywhere, so a moved box or a new
+    // route marks nothing dirty: otherwise each turn walks every item of the scene to find
+    // the few that changed (the views are frozen and repaint whole at the end).
+    void markAllChanged()
+    {
+        if (m_scene)
+            m_scene->update();
+    }
+
+    QPointer<QGraphicsScene> m_scene;
     QElapsedTimer m_sinceTurn;
 };
 
@@ -355,7 +370,7 @@ void ERScene::autoLayout()
     QScopedValueRollback<bool> rebuilding(m_structuralChange, true);
     ViewFreeze freeze(this);
     StageClock clock(this);
-    EventTurns turns;
+    EventTurns turns(this);
 
     QList<QPointer<EntityItem>> entities;
     QList<QPointer<EdgeItem>> edges;
@@ -526,6 +541,16 @@ void ERScene::autoLayout()
         clock.lap(QStringLiteral("final routing"));
         separateParallelRoutes(edges, entities, turns);
         clock.lap(QStringLiteral("separation"));
+
+        // Each line's outline (a stroke of its path, kept until the path changes) is taken
+        // here between turns: the tree index and the scene rectangle would otherwise ask
+        // for all of them at once at the end.
+        for (const QPointer<EdgeItem> &edge : std::as_const(edges)) {
+            if (edge)
+                edge->boundingRect();
+            turns.whenDue();
+        }
+        clock.lap(QStringLiteral("outlines"));
 
         turns.now();
     }
