@@ -34,6 +34,7 @@
 #include <chrono>
 #include <cmath>
 #include <future>
+#include <memory>
 
 namespace {
 
@@ -224,6 +225,20 @@ QList<EdgeItem *> drawnEdges(const QList<QPointer<EdgeItem>> &edges)
     for (const QPointer<EdgeItem> &edge : edges)
         drawn.append(edge);
     return drawn;
+}
+
+// The grid of every drawn line, made beside the event loop: for thousands of lines making
+// it is a stretch of its own, and so is freeing it (releaseLines).
+std::unique_ptr<routing::DrawnLines> drawnLinesOf(const QList<QPointer<EdgeItem>> &edges, EventTurns &turns)
+{
+    return turns.awaitWhileTurning([routes = DrawnRoutesScope::routesOf(drawnEdges(edges))] {
+        return std::make_unique<routing::DrawnLines>(routes);
+    });
+}
+
+void releaseLines(DrawnRoutesScope &scope, EventTurns &turns)
+{
+    turns.awaitWhileTurning([lines = scope.end()]() mutable { lines.reset(); });
 }
 
 // Edges whose first route crosses a box choose their sides again; their boxes' slots are
@@ -507,10 +522,8 @@ void ERScene::autoLayout()
             // The side choice also weighs the other edges' lines a route would cross, as
             // they stand after the repair.
             EntityVisitSet changedSides;
-            const DrawnRoutesScope weighCrossings(drawnEdges(edges));
-            // Building the grid of every drawn line is a stretch of its own in a large
-            // diagram, and so is dropping it.
-            turns.now();
+            std::unique_ptr<routing::DrawnLines> lines = drawnLinesOf(edges, turns);
+            DrawnRoutesScope weighCrossings(drawnEdges(edges), std::move(lines));
             for (const QPointer<EdgeItem> &edge : std::as_const(edges)) {
                 if (edge && edge->autoRoute()) {
                     changedSides.add(edge->from);
@@ -522,13 +535,14 @@ void ERScene::autoLayout()
                 arrangeEntitySlots(entity);
                 turns.whenDue();
             }
+            releaseLines(weighCrossings, turns);
         }
         turns.now();
         clock.lap(QStringLiteral("side choice"));
         {
             // A line that must go around boxes keeps off the others' lines where it can.
-            const DrawnRoutesScope steerClear(drawnEdges(edges));
-            turns.now();
+            std::unique_ptr<routing::DrawnLines> lines = drawnLinesOf(edges, turns);
+            DrawnRoutesScope steerClear(drawnEdges(edges), std::move(lines));
             for (const QPointer<EdgeItem> &edge : std::as_const(edges)) {
                 // A loop follows its slots, which the spreading may have moved.
                 if (edge && edge->from == edge->to)
@@ -537,6 +551,7 @@ void ERScene::autoLayout()
                     edge->rerouteIfSlotted();
                 turns.whenDue();
             }
+            releaseLines(steerClear, turns);
         }
         clock.lap(QStringLiteral("final routing"));
         separateParallelRoutes(edges, entities, turns);
