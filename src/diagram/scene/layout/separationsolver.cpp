@@ -94,6 +94,11 @@ public:
 
     QList<double> solve(const QList<int> &given)
     {
+        // From the start, however often solved: the constraints may have new gaps.
+        std::fill(m_block.begin(), m_block.end(), -1);
+        std::fill(m_offset.begin(), m_offset.end(), 0);
+        std::fill(m_nextVar.begin(), m_nextVar.end(), -1);
+        m_blocks.clear();
         const std::vector<int> order = given.size() == m_desired.size() ? std::vector<int>(given.cbegin(), given.cend())
                                                                         : byDesiredPosition();
         for (int v : order) {
@@ -271,6 +276,44 @@ QList<double> solveSeparation(const QList<double> &desired, const QList<Separati
                               const QList<double> &weights, const QList<int> &order)
 {
     return Solver(desired, constraints, weights).solve(order);
+}
+
+struct SeparationProblem::Data
+{
+    Data(const QList<double> &desired, const QList<SeparationConstraint> &constraints, const QList<double> &weights,
+         const QList<int> &order)
+        : desired(desired)
+        , constraints(constraints)
+        , weights(weights)
+        , order(order)
+        , solver(this->desired, this->constraints, this->weights)
+    {
+    }
+
+    const QList<double> desired;
+    QList<SeparationConstraint> constraints;
+    const QList<double> weights;
+    const QList<int> order;
+    Solver solver;
+};
+
+SeparationProblem::SeparationProblem(const QList<double> &desired, const QList<SeparationConstraint> &constraints,
+                                     const QList<double> &weights, const QList<int> &order)
+    : d(std::make_unique<Data>(desired, constraints, weights, order))
+{
+}
+
+SeparationProblem::~SeparationProblem() = default;
+
+void SeparationProblem::setGap(qsizetype constraint, double gap)
+{
+    if (constraint >= 0 && constraint < d->constraints.size())
+        d->constraints[constraint].gap = gap;
+}
+
+QList<double> SeparationProblem::solve()
+{
+    return d->solver.solve(d->order);
 }
 
 } // namespace layout
