@@ -48,6 +48,7 @@ constexpr double SceneRectMargin = 120;
 constexpr int EdgesPerEventTurn = 8;
 constexpr int TurnIntervalMs = 20;
 constexpr int MostCrowdedReroutes = 200;
+constexpr qsizetype LinesGriddedAside = 2000;
 // Neither order: the scene's indexes then hand over their items as they hold them.
 constexpr auto UnsortedItems = Qt::SortOrder(-1);
 
@@ -228,17 +229,22 @@ QList<EdgeItem *> drawnEdges(const QList<QPointer<EdgeItem>> &edges)
 }
 
 // The grid of every drawn line, made beside the event loop: for thousands of lines making
-// it is a stretch of its own, and so is freeing it (releaseLines).
+// it is a stretch of its own, and so is freeing it (releaseLines). A few lines are quicker
+// done here than handed to a thread on a busy machine.
 std::unique_ptr<routing::DrawnLines> drawnLinesOf(const QList<QPointer<EdgeItem>> &edges, EventTurns &turns)
 {
-    return turns.awaitWhileTurning([routes = DrawnRoutesScope::routesOf(drawnEdges(edges))] {
+    QList<routing::Route> routes = DrawnRoutesScope::routesOf(drawnEdges(edges));
+    if (edges.size() < LinesGriddedAside)
         return std::make_unique<routing::DrawnLines>(routes);
-    });
+    return turns.awaitWhileTurning(
+        [routes = std::move(routes)] { return std::make_unique<routing::DrawnLines>(routes); });
 }
 
-void releaseLines(DrawnRoutesScope &scope, EventTurns &turns)
+void releaseLines(DrawnRoutesScope &scope, EventTurns &turns, qsizetype lineCount)
 {
-    turns.awaitWhileTurning([lines = scope.end()]() mutable { lines.reset(); });
+    std::unique_ptr<routing::DrawnLines> lines = scope.end();
+    if (lineCount >= LinesGriddedAside)
+        turns.awaitWhileTurning([lines = std::move(lines)]() mutable { lines.reset(); });
 }
 
 // Edges whose first route crosses a box choose their sides again; their boxes' slots are
@@ -535,7 +541,7 @@ void ERScene::autoLayout()
                 arrangeEntitySlots(entity);
                 turns.whenDue();
             }
-            releaseLines(weighCrossings, turns);
+            releaseLines(weighCrossings, turns, edges.size());
         }
         turns.now();
         clock.lap(QStringLiteral("side choice"));
@@ -551,7 +557,7 @@ void ERScene::autoLayout()
                     edge->rerouteIfSlotted();
                 turns.whenDue();
             }
-            releaseLines(steerClear, turns);
+            releaseLines(steerClear, turns, edges.size());
         }
         clock.lap(QStringLiteral("final routing"));
         separateParallelRoutes(edges, entities, turns);
