@@ -18,9 +18,11 @@
 #include <QPainter>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 
 #include <cmath>
 #include <functional>
@@ -144,6 +146,7 @@ private slots:
     void loadAndClearAreRefusedDuringLayout();
     void layoutDuringLoadIsRefused();
     void viewDestroyedDuringLayout();
+    void shownViewShowsTheLaidOutDrawing();
     void boxDeletedDuringEachEventTurn();
     void turningAtEveryStepChangesNothing();
     void boxDeletedDuringTurnsOfEveryPass();
@@ -548,6 +551,56 @@ void tst_AutoLayout::viewDestroyedDuringLayout()
     QVERIFY(survivor.isInteractive());
     QVERIFY(survivor.updatesEnabled());
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+}
+
+void tst_AutoLayout::shownViewShowsTheLaidOutDrawing()
+{
+    // The layout turns the event loop with the views frozen and the scene counting as changed
+    // everywhere, so that nothing is marked dirty meanwhile: afterwards the shown view holds
+    // the drawing as laid out, pixel for pixel what a view opened on it then shows.
+    scenelayout::setEventTurnInterval(0);
+    ERScene scene;
+    layoutfixtures::buildShopDiagram(&scene);
+    const auto shownPixels = [](QGraphicsView &view) {
+        // What is on the screen, not a fresh rendering of the view.
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        return view.windowHandle()->screen()->grabWindow(view.winId()).toImage();
+    };
+    QGraphicsView view(&scene);
+    view.setSceneRect(-200, -200, 2400, 1600);
+    view.resize(700, 500);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.centerOn(500, 300);
+    const QImage before = shownPixels(view);
+
+    scene.autoLayout();
+    const QImage after = shownPixels(view);
+
+    QGraphicsView opened(&scene);
+    opened.setSceneRect(view.sceneRect());
+    opened.resize(view.size());
+    opened.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&opened));
+    opened.centerOn(500, 300);
+    QCOMPARE(opened.mapToScene(0, 0), view.mapToScene(0, 0));
+    const QImage fresh = shownPixels(opened);
+    after.save(testsupport::outputDir(QStringLiteral("tst_autolayout")) + QStringLiteral("/shown-after-layout.png"));
+    QVERIFY(after != before);
+    QCOMPARE(after.size(), fresh.size());
+    // A box or line left standing where it was differs by most of the scale; a line's
+    // smoothed edge drawn twice by a later partial repaint differs by less than a third.
+    int stale = 0;
+    for (int y = 0; y < after.height(); ++y) {
+        for (int x = 0; x < after.width(); ++x) {
+            const QColor a = after.pixelColor(x, y);
+            const QColor b = fresh.pixelColor(x, y);
+            if (std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())}) > 96)
+                ++stale;
+        }
+    }
+    QCOMPARE(stale, 0);
 }
 
 void tst_AutoLayout::boxDeletedDuringEachEventTurn()

@@ -191,6 +191,7 @@ QPointF toStub(const EdgeEnds &ends)
 
 Route entityRoute(const EdgeEnds &ends, const QList<QRectF> &obstacles, RouteTrace *trace)
 {
+    const routing::ObstacleHitGrid nearSegments(obstacles);
     Selection selection(ends, obstacles, trace);
     const QPointF &fa = ends.fromAnchor;
     const QPointF &ta = ends.toAnchor;
