@@ -319,6 +319,9 @@ void tst_AutoLayout::generatedSchemasAreDrawnCleanly_data()
     QTest::addColumn<int>("mostCrossings"); // -1: not bounded
     // Its hubs' groups are linked across the hub cells (101 crossings); in layers 42.
     QTest::newRow("30 tables") << 30 << true << 60;
+    // Its hub cells crossed the links between the hubs' groups 1,001 times; in ranks
+    // that follow the links, about 430.
+    QTest::newRow("100 tables") << 100 << true << 600;
     // The channels beside the hubs are too crowded still for a track each.
     QTest::newRow("300 tables") << 300 << false << -1;
 }

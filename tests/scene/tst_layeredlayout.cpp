@@ -26,6 +26,9 @@ private slots:
     void linkedBoxesStandLevelAcrossColumns();
     void largeComponentWithoutHubsIsLayered();
     void placementIsDeterministic();
+    void rankedPlacementTurnsCycles_data();
+    void rankedPlacementTurnsCycles();
+    void rankedRefusesWhatNeedsTooManyStandIns();
 };
 
 namespace {
@@ -196,6 +199,44 @@ void tst_LayeredLayout::placementIsDeterministic()
     layoutComponentForceDirected(first, links);
     layoutComponentForceDirected(second, links);
     QVERIFY(samePositions(first, second));
+}
+void tst_LayeredLayout::rankedPlacementTurnsCycles_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QList<LayoutLink>>("links");
+    QTest::newRow("three in a ring") << 3 << QList<LayoutLink>{{0, 1}, {1, 2}, {2, 0}};
+    QTest::newRow("ring with a tail") << 5 << QList<LayoutLink>{{3, 0}, {0, 1}, {1, 2}, {2, 0}, {2, 4}};
+    QTest::newRow("two rings sharing a box") << 5 << QList<LayoutLink>{{0, 1}, {1, 0}, {1, 2}, {2, 3}, {3, 4}, {4, 2}};
+    QTest::newRow("parallel and opposite links") << 3 << QList<LayoutLink>{{0, 1}, {0, 1}, {1, 0}, {1, 2}, {2, 1}};
+}
+
+void tst_LayeredLayout::rankedPlacementTurnsCycles()
+{
+    QFETCH(int, count);
+    QFETCH(QList<LayoutLink>, links);
+    QList<LayoutNode> list = nodes(count, 200, 120);
+    QVERIFY(layoutComponentRanked(list, links));
+    QVERIFY(allClear(list, RowGapRounded, RowGapRounded));
+    QList<LayoutNode> again = nodes(count, 200, 120);
+    QVERIFY(layoutComponentRanked(again, links));
+    QVERIFY(samePositions(list, again));
+}
+
+void tst_LayeredLayout::rankedRefusesWhatNeedsTooManyStandIns()
+{
+    // Every box linked to every later one: a stand-in for each rank each link passes.
+    constexpr int Count = 40;
+    QList<LayoutLink> links;
+    for (int i = 0; i < Count; ++i) {
+        for (int j = i + 1; j < Count; ++j)
+            links.append({i, j});
+    }
+    QList<LayoutNode> list = nodes(Count);
+    for (int i = 0; i < Count; ++i)
+        list[i].centreX = 10 * i;
+    const QList<LayoutNode> before = list;
+    QVERIFY(!layoutComponentRanked(list, links));
+    QVERIFY(samePositions(list, before));
 }
 
 QTEST_APPLESS_MAIN(tst_LayeredLayout)

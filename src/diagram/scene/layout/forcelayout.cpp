@@ -401,11 +401,19 @@ void layoutComponentForceDirected(QList<LayoutNode> &nodes, const QList<LayoutLi
             layered = nodes;
         layoutComponentGrid(nodes, neighbours, links, hubs);
         if (!layered.isEmpty()) {
+            QList<LayoutNode> ranked = layered;
             layoutComponentLayered(layered, neighbours);
-            const long long byHubs = straightCrossings(nodes, links);
+            long long fewest = straightCrossings(nodes, links);
             const long long byLayers = straightCrossings(layered, links);
-            if (keepsScreenProportions(layered) && byLayers * 4 < byHubs * 3)
+            if (keepsScreenProportions(layered) && byLayers * 4 < fewest * 3) {
                 nodes = layered;
+                fewest = byLayers;
+            }
+            // Ranks that follow the links keep a hub's groups in order with the tables
+            // they refer to, where the hub cells cross them all.
+            if (layoutComponentRanked(ranked, links) && keepsScreenProportions(ranked)
+                && straightCrossings(ranked, links) * 4 < fewest * 3)
+                nodes = ranked;
         }
         return;
     }

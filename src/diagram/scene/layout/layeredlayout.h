@@ -26,4 +26,10 @@ void orderLayers(QList<QList<int>> &layers, const NeighbourLists &neighbours, co
 // Places a connected component of at least two nodes; needs the neighbour lists.
 void layoutComponentLayered(QList<LayoutNode> &nodes, const NeighbourLists &neighbours);
 
+// Places a component in ranks that follow the links from the referenced box to the one
+// that refers to it (cycles turned where a walk closes them), each link across several
+// ranks held by stand-ins so that the order and the room between boxes count it. False,
+// leaving the nodes as they were, where that would take too many stand-ins.
+bool layoutComponentRanked(QList<LayoutNode> &nodes, const QList<LayoutLink> &links);
+
 } // namespace layout
