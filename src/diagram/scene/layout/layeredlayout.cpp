@@ -10,15 +10,14 @@ namespace layout {
 namespace {
 
 constexpr double RowGap = 42;
-// Between two columns: room for the lines that bend between them, within bounds.
-constexpr double ColumnGapLeast = 64;
-constexpr double ColumnGapPerLine = 8;
-constexpr double ColumnGapMost = 200;
+// Between two columns: the separation finds tracks for the lines bending there even
+// when many pass, and wider gaps only cost area and length.
+constexpr double ColumnGap = 64;
 constexpr double BandGap = 120;
 // Bands are folded until the drawing is about this much wider than high.
 constexpr double WantedAspect = 1.3;
 // Layers are tried as rows too when their columns lie further than this from it.
-constexpr double RowsTriedBeyond = 2;
+constexpr double RowsTriedBeyond = 3;
 // A link across ranks takes a stand-in box of this size on each rank between.
 constexpr double StandInSize = 8;
 constexpr long long MostStandInsPerBox = 16;
@@ -271,15 +270,12 @@ void placeLayers(QList<LayoutNode> &nodes, const NeighbourLists &neighbours, con
         Column &column = columns[l];
         column.top = HUGE_VAL;
         column.bottom = -HUGE_VAL;
-        int lines = 0;
         for (int node : layers[l]) {
             column.width = std::max(column.width, nodes[node].width);
             column.top = std::min(column.top, y[node] - nodes[node].height / 2);
             column.bottom = std::max(column.bottom, y[node] + nodes[node].height / 2);
-            for (int next : neighbours[node])
-                lines += layerOf[next] == l + 1 ? 1 : 0;
         }
-        column.gapAfter = std::clamp(ColumnGapLeast + ColumnGapPerLine * lines, ColumnGapLeast, ColumnGapMost);
+        column.gapAfter = ColumnGap;
     }
 
     // Bands run alternately left and right, each starting under the end of the one
@@ -447,7 +443,7 @@ void layoutComponentLayered(QList<LayoutNode> &nodes, const NeighbourLists &neig
     }
     orderLayers(layers, neighbours, layerOf);
 
-    placeLayers(nodes, neighbours, layers, layerOf, WantedAspect);
+    placeBothWays(nodes, neighbours, layers, layerOf);
 }
 
 bool layoutComponentRanked(QList<LayoutNode> &nodes, const QList<LayoutLink> &links)
