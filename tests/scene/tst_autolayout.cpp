@@ -324,7 +324,7 @@ void tst_AutoLayout::generatedSchemasAreDrawnCleanly_data()
     // that follow the links, about 430. Columns 64 apart whatever passes between them.
     QTest::newRow("100 tables") << 100 << true << 600 << 6.0;
     // The channels beside the hubs are too crowded still for a track each.
-    QTest::newRow("300 tables") << 300 << false << -1 << 7.0;
+    QTest::newRow("300 tables") << 300 << false << -1 << 6.0;
 }
 
 void tst_AutoLayout::generatedSchemasAreDrawnCleanly()

@@ -29,6 +29,7 @@ private slots:
     void rankedPlacementTurnsCycles_data();
     void rankedPlacementTurnsCycles();
     void rankedRefusesWhatNeedsTooManyStandIns();
+    void rankedLinksFromOneBoxToEveryRankKeepTheDrawingCompact();
 };
 
 namespace {
@@ -224,11 +225,13 @@ void tst_LayeredLayout::rankedPlacementTurnsCycles()
 
 void tst_LayeredLayout::rankedRefusesWhatNeedsTooManyStandIns()
 {
-    // Every box linked to every later one: a stand-in for each rank each link passes.
-    constexpr int Count = 40;
+    // Three ranks of 50, every box linked to every box of the two ranks after it: a
+    // stand-in for each link over two ranks, 2,500 of them for 150 boxes.
+    constexpr int Rank = 50;
+    constexpr int Count = 3 * Rank;
     QList<LayoutLink> links;
     for (int i = 0; i < Count; ++i) {
-        for (int j = i + 1; j < Count; ++j)
+        for (int j = (i / Rank + 1) * Rank; j < Count; ++j)
             links.append({i, j});
     }
     QList<LayoutNode> list = nodes(Count);
@@ -237,6 +240,21 @@ void tst_LayeredLayout::rankedRefusesWhatNeedsTooManyStandIns()
     const QList<LayoutNode> before = list;
     QVERIFY(!layoutComponentRanked(list, links));
     QVERIFY(samePositions(list, before));
+}
+void tst_LayeredLayout::rankedLinksFromOneBoxToEveryRankKeepTheDrawingCompact()
+{
+    // A chain of 40 and one box referred to by all of them: its links pass every rank
+    // before their ends, and a place for each in every column leaves the drawing mostly empty.
+    constexpr int Chain = 40;
+    QList<LayoutLink> links = chain(0, Chain);
+    for (int i = 0; i < Chain; ++i)
+        links.append({Chain, i});
+    QList<LayoutNode> list = nodes(Chain + 1, 200, 120);
+    QVERIFY(layoutComponentRanked(list, links));
+    QVERIFY(allClear(list, RowGapRounded, RowGapRounded));
+    const QRectF box = nodesBoundingBox(list);
+    const double ratio = box.width() * box.height() / ((Chain + 1) * 200.0 * 120.0);
+    QVERIFY2(ratio <= 5.5, qPrintable(QString::number(ratio)));
 }
 
 QTEST_APPLESS_MAIN(tst_LayeredLayout)

@@ -22,6 +22,10 @@ constexpr double RowsTriedBeyond = 3;
 constexpr double StandInSize = 8;
 constexpr long long MostStandInsPerBox = 16;
 constexpr double StandInGap = 16;
+// Past this drawing area over box area a ranked drawing is tried with stand-ins only
+// for links ShortLinkRanks ranks long or less.
+constexpr double MostAreaRatio = 5.5;
+constexpr int ShortLinkRanks = 2;
 // The band the columns keep to, over the tallest column's height.
 constexpr double BandSlack = 1.15;
 constexpr int MostSweeps = 16;
@@ -309,6 +313,18 @@ void placeLayers(QList<LayoutNode> &nodes, const NeighbourLists &neighbours, con
     }
 }
 
+// The drawing's bounding box over the boxes' own area.
+double areaRatio(const QList<LayoutNode> &nodes)
+{
+    double boxes = 0;
+    for (const LayoutNode &node : nodes) {
+        if (!node.standIn)
+            boxes += node.width * node.height;
+    }
+    const QRectF box = nodesBoundingBox(nodes);
+    return boxes > 0 ? box.width() * box.height() / boxes : 0;
+}
+
 // How far the drawing's width over height lies from the wanted proportions.
 double aspectMiss(const QList<LayoutNode> &nodes)
 {
@@ -446,6 +462,93 @@ void layoutComponentLayered(QList<LayoutNode> &nodes, const NeighbourLists &neig
     placeBothWays(nodes, neighbours, layers, layerOf);
 }
 
+// Places the ranked boxes. A link across several ranks, up to `longest` apart, runs
+// through one stand-in box per rank between, so that the ordering sees it and the columns
+// keep room for it; longer links are left to the routing. False where that would take
+// too many stand-ins.
+static bool placeRanks(QList<LayoutNode> &nodes, const std::vector<std::vector<int>> &children, const std::vector<int> &rank,
+                int longest)
+{
+    const int n = int(nodes.size());
+    long long standIns = 0;
+    for (int a = 0; a < n; ++a) {
+        for (int b : children[a]) {
+            if (rank[b] - rank[a] <= longest)
+                standIns += rank[b] - rank[a] - 1;
+        }
+    }
+    if (standIns > MostStandInsPerBox * (long long)n)
+        return false;
+    const int total = n + int(standIns);
+    QList<LayoutNode> all = nodes;
+    all.reserve(total);
+    NeighbourLists neighbours(total);
+    std::vector<int> layerOf(rank.begin(), rank.end());
+    layerOf.resize(total, 0);
+    for (int a = 0; a < n; ++a) {
+        for (int b : children[a]) {
+            if (rank[b] - rank[a] > longest)
+                continue;
+            int previous = a;
+            for (int r = rank[a] + 1; r < rank[b]; ++r) {
+                const int standIn = int(all.size());
+                LayoutNode node;
+                node.width = StandInSize;
+                node.height = StandInSize;
+                node.standIn = true;
+                all.append(node);
+                layerOf[standIn] = r;
+                neighbours[previous].append(standIn);
+                neighbours[standIn].append(previous);
+                previous = standIn;
+            }
+            neighbours[previous].append(b);
+            neighbours[b].append(previous);
+        }
+    }
+    for (QList<int> &list : neighbours)
+        std::sort(list.begin(), list.end());
+
+    int deepest = 0;
+    for (int r : layerOf)
+        deepest = std::max(deepest, r);
+    QList<QList<int>> layers(deepest + 1);
+    // Breadth first from the top ranks, so that boxes reached from one parent start together.
+    {
+        std::vector<bool> queued(total, false);
+        std::vector<int> order;
+        order.reserve(total);
+        for (int i = 0; i < n; ++i) {
+            if (rank[i] == 0) {
+                queued[i] = true;
+                order.push_back(i);
+            }
+        }
+        for (std::size_t head = 0; head < order.size(); ++head) {
+            for (int next : neighbours[order[head]]) {
+                if (!queued[next]) {
+                    queued[next] = true;
+                    order.push_back(next);
+                }
+            }
+        }
+        for (int i = 0; i < total; ++i) {
+            if (!queued[i])
+                order.push_back(i);
+        }
+        for (int node : order)
+            layers[layerOf[node]].append(node);
+    }
+    orderLayers(layers, neighbours, layerOf);
+
+    placeBothWays(all, neighbours, layers, layerOf);
+    for (int i = 0; i < n; ++i) {
+        nodes[i].centreX = all[i].centreX;
+        nodes[i].centreY = all[i].centreY;
+    }
+    return true;
+}
+
 bool layoutComponentRanked(QList<LayoutNode> &nodes, const QList<LayoutLink> &links)
 {
     const int n = int(nodes.size());
@@ -549,80 +652,19 @@ bool layoutComponentRanked(QList<LayoutNode> &nodes, const QList<LayoutLink> &li
         rank[node] = nearest - 1;
     }
 
-    // A link across several ranks runs through one stand-in box per rank between, so the
-    // ordering sees it and the rows keep room for it.
-    long long standIns = 0;
-    for (int a = 0; a < n; ++a) {
-        for (int b : children[a])
-            standIns += rank[b] - rank[a] - 1;
+    QList<LayoutNode> everyLink = nodes;
+    const bool placedAll = placeRanks(everyLink, children, rank, INT_MAX);
+    if (placedAll && areaRatio(everyLink) <= MostAreaRatio) {
+        nodes = everyLink;
+        return true;
     }
-    if (standIns > MostStandInsPerBox * (long long)n)
+    // Links from hubs across dozens of ranks fill every column between with their
+    // stand-ins; without them such a drawing takes far less room.
+    QList<LayoutNode> shortOnly = nodes;
+    const bool placedShort = placeRanks(shortOnly, children, rank, ShortLinkRanks);
+    if (!placedAll && !placedShort)
         return false;
-    const int total = n + int(standIns);
-    QList<LayoutNode> all = nodes;
-    all.reserve(total);
-    NeighbourLists neighbours(total);
-    std::vector<int> layerOf(rank.begin(), rank.end());
-    layerOf.resize(total, 0);
-    for (int a = 0; a < n; ++a) {
-        for (int b : children[a]) {
-            int previous = a;
-            for (int r = rank[a] + 1; r < rank[b]; ++r) {
-                const int standIn = int(all.size());
-                LayoutNode node;
-                node.width = StandInSize;
-                node.height = StandInSize;
-                node.standIn = true;
-                all.append(node);
-                layerOf[standIn] = r;
-                neighbours[previous].append(standIn);
-                neighbours[standIn].append(previous);
-                previous = standIn;
-            }
-            neighbours[previous].append(b);
-            neighbours[b].append(previous);
-        }
-    }
-    for (QList<int> &list : neighbours)
-        std::sort(list.begin(), list.end());
-
-    int deepest = 0;
-    for (int r : layerOf)
-        deepest = std::max(deepest, r);
-    QList<QList<int>> layers(deepest + 1);
-    // Breadth first from the top ranks, so that boxes reached from one parent start together.
-    {
-        std::vector<bool> queued(total, false);
-        std::vector<int> order;
-        order.reserve(total);
-        for (int i = 0; i < n; ++i) {
-            if (rank[i] == 0) {
-                queued[i] = true;
-                order.push_back(i);
-            }
-        }
-        for (std::size_t head = 0; head < order.size(); ++head) {
-            for (int next : neighbours[order[head]]) {
-                if (!queued[next]) {
-                    queued[next] = true;
-                    order.push_back(next);
-                }
-            }
-        }
-        for (int i = 0; i < total; ++i) {
-            if (!queued[i])
-                order.push_back(i);
-        }
-        for (int node : order)
-            layers[layerOf[node]].append(node);
-    }
-    orderLayers(layers, neighbours, layerOf);
-
-    placeBothWays(all, neighbours, layers, layerOf);
-    for (int i = 0; i < n; ++i) {
-        nodes[i].centreX = all[i].centreX;
-        nodes[i].centreY = all[i].centreY;
-    }
+    nodes = placedShort && (!placedAll || areaRatio(shortOnly) < areaRatio(everyLink)) ? shortOnly : everyLink;
     return true;
 }
 
