@@ -306,6 +306,33 @@ QList<int> orderHubsByShare(const QList<LayoutLink> &links, const QList<int> &so
     return order;
 }
 
+// The cell (index into sortedHubs) with the most lines to other cells; -1 when no cell has
+// more than two, the earlier on equal counts.
+int mostSharedCell(const QList<LayoutLink> &links, const QList<int> &sortedHubs, const std::vector<int> &ownerOf)
+{
+    const int n = int(ownerOf.size());
+    QHash<int, int> cellOf; // look-ups only
+    for (int k = 0; k < sortedHubs.size(); ++k)
+        cellOf.insert(sortedHubs[k], k);
+    std::vector<int> shared(sortedHubs.size(), 0);
+    for (const LayoutLink &link : links) {
+        if (link.first < 0 || link.second < 0 || link.first >= n || link.second >= n)
+            continue;
+        const int a = cellOf.value(ownerOf[link.first], -1);
+        const int b = cellOf.value(ownerOf[link.second], -1);
+        if (a < 0 || b < 0 || a == b)
+            continue;
+        ++shared[a];
+        ++shared[b];
+    }
+    int best = -1;
+    for (int k = 0; k < int(shared.size()); ++k) {
+        if (shared[k] > 2 && (best < 0 || shared[k] > shared[best]))
+            best = k;
+    }
+    return best;
+}
+
 // Rows of cells, in the given order, each row full at about width.
 QList<QList<int>> rowsOfCells(const QList<double> &cellWidths, const QList<int> &order, double width)
 {
@@ -327,7 +354,7 @@ QList<QList<int>> rowsOfCells(const QList<double> &cellWidths, const QList<int> 
 // centred on y = 0. Within a row two hubs stand as far apart as their groups between them
 // need, and at least HubGap. Rows run alternately left to right and right to left, so
 // that the cells before and after a row's end stand near each other.
-void placeHubCells(QList<LayoutNode> &nodes, const QList<int> &order, const QList<HubCell> &cells)
+void placeHubCells(QList<LayoutNode> &nodes, const QList<int> &order, const QList<HubCell> &cells, int central)
 {
     const int count = int(cells.size());
     QList<double> widths(count);
@@ -379,6 +406,20 @@ void placeHubCells(QList<LayoutNode> &nodes, const QList<int> &order, const QLis
         }
         if (aspect <= CellsAspect)
             break;
+    }
+
+    // The cell most linked to the others stands in the middle, where its lines to them
+    // are short and pass few other cells.
+    if (central >= 0 && rows.size() > 1) {
+        const int midRow = int(rows.size() - 1) / 2;
+        const int mid = int(rows[midRow].size()) / 2;
+        for (QList<int> &row : rows) {
+            const qsizetype at = row.indexOf(central);
+            if (at >= 0) {
+                std::swap(row[at], rows[midRow][mid]);
+                break;
+            }
+        }
     }
 
     double y = 0;
@@ -503,7 +544,7 @@ void layoutComponentGrid(QList<LayoutNode> &nodes, const NeighbourLists &neighbo
         }
         cells.append(cell);
     }
-    placeHubCells(nodes, orderHubsByShare(links, sortedHubs, ownerOf), cells);
+    placeHubCells(nodes, orderHubsByShare(links, sortedHubs, ownerOf), cells, mostSharedCell(links, sortedHubs, ownerOf));
 
     for (int hub : sortedHubs) {
         auto it = sides.find(hub);
