@@ -344,8 +344,9 @@ int mostSharedCell(const std::vector<std::pair<int, int>> &lines, int cellCount)
 }
 
 // How far apart the lines between cells reach in these rows, in steps between neighbouring
-// cells (the rows centred on each other).
-double reachOfLines(const QList<QList<int>> &rows, const std::vector<std::pair<int, int>> &lines, int cellCount)
+// cells (the rows centred on each other): all together, and the farthest.
+std::pair<double, double> reachOfLines(const QList<QList<int>> &rows, const std::vector<std::pair<int, int>> &lines,
+                                       int cellCount)
 {
     std::vector<double> x(cellCount, 0);
     std::vector<double> y(cellCount, 0);
@@ -356,9 +357,13 @@ double reachOfLines(const QList<QList<int>> &rows, const std::vector<std::pair<i
         }
     }
     double reach = 0;
-    for (const auto &[a, b] : lines)
-        reach += std::abs(x[a] - x[b]) + std::abs(y[a] - y[b]);
-    return reach;
+    double farthest = 0;
+    for (const auto &[a, b] : lines) {
+        const double one = std::abs(x[a] - x[b]) + std::abs(y[a] - y[b]);
+        reach += one;
+        farthest = std::max(farthest, one);
+    }
+    return {reach, farthest};
 }
 
 // Rows of cells, in the given order, each row full at about width.
@@ -438,7 +443,9 @@ void placeHubCells(QList<LayoutNode> &nodes, const QList<int> &order, const QLis
     }
 
     // The cell most linked to the others stands in the middle, where its lines to them
-    // are short and pass few other cells, when that shortens the lines between cells.
+    // are short and pass few other cells, when that shortens the lines between cells and
+    // draws none of them farther than the farthest before: in a diagram of hundreds of
+    // cells the cell it displaces would otherwise send its lines across the drawing.
     const int central = mostSharedCell(lines, count);
     if (central >= 0 && rows.size() > 1) {
         QList<QList<int>> moved = rows;
@@ -451,7 +458,9 @@ void placeHubCells(QList<LayoutNode> &nodes, const QList<int> &order, const QLis
                 break;
             }
         }
-        if (reachOfLines(moved, lines, count) < reachOfLines(rows, lines, count))
+        const auto [reachBefore, farthestBefore] = reachOfLines(rows, lines, count);
+        const auto [reachAfter, farthestAfter] = reachOfLines(moved, lines, count);
+        if (reachAfter < reachBefore && farthestAfter <= farthestBefore)
             rows = moved;
     }
 
