@@ -135,6 +135,7 @@ private slots:
     void routesAreRectilinearAndMeetTheirSlots();
     void generatedSchemasAreDrawnCleanly_data();
     void generatedSchemasAreDrawnCleanly();
+    void sparseSchemaKeepsScreenProportionsAndRoom();
     void parallelRelationshipsKeepSeparateTracks();
     void sameDiagramGivesSameDocument();
     void boxesAreTakenInTheirStackingOrder();
@@ -351,6 +352,26 @@ void tst_AutoLayout::generatedSchemasAreDrawnCleanly()
         QVERIFY2(layout::areaRatio(q) <= mostAreaRatio, qPrintable(QString::number(layout::areaRatio(q))));
     QVERIFY2(q.drawing.width() <= 3 * q.drawing.height() && q.drawing.height() <= 3 * q.drawing.width(),
              qPrintable(QStringLiteral("%1 x %2").arg(q.drawing.width()).arg(q.drawing.height())));
+}
+
+void tst_AutoLayout::sparseSchemaKeepsScreenProportionsAndRoom()
+{
+    // 200 tables of at most three links each, no hubs: its layers by hops stood 1 : 3.02 as
+    // columns, 6.3 times the tables' area as rows.
+    ERScene scene;
+    const diagramgenerator::Diagram diagram = schemagenerator::buildSparseGraph(&scene, 200, 60, 1919);
+    for (EdgeItem *edge : diagram.edges)
+        edge->updatePath();
+    scene.autoLayout();
+    writePicture(scene, QStringLiteral("sparse-200.png"), 6000);
+
+    const layout::LayoutQuality q = scenelayout::measureScene(&scene);
+    QCOMPARE(q.boxOverlaps, 0);
+    QCOMPARE(q.segmentBoxHits, 0);
+    QCOMPARE(q.sharedRunEdgePairs, 0);
+    QVERIFY2(q.drawing.width() <= 3 * q.drawing.height() && q.drawing.height() <= 3 * q.drawing.width(),
+             qPrintable(QStringLiteral("%1 x %2").arg(q.drawing.width()).arg(q.drawing.height())));
+    QVERIFY2(layout::areaRatio(q) <= 6, qPrintable(QString::number(layout::areaRatio(q))));
 }
 
 void tst_AutoLayout::parallelRelationshipsKeepSeparateTracks()

@@ -16,8 +16,9 @@ constexpr double ColumnGap = 64;
 constexpr double BandGap = 120;
 // Bands are folded until the drawing is about this much wider than high.
 constexpr double WantedAspect = 1.3;
-// Layers are tried as rows too when their columns lie further than this from it.
-constexpr double RowsTriedBeyond = 3;
+// Layers are tried as rows too when their columns are more than this much taller than
+// wide or wider than tall.
+constexpr double MostElongation = 3;
 // A link across ranks takes a stand-in box of this size on each rank between.
 constexpr double StandInSize = 8;
 constexpr long long MostStandInsPerBox = 16;
@@ -26,8 +27,11 @@ constexpr double StandInGap = 16;
 // for links ShortLinkRanks ranks long or less.
 constexpr double MostAreaRatio = 5.5;
 constexpr int ShortLinkRanks = 2;
-// The band the columns keep to, over the tallest column's height.
+// The band the columns keep to, over the tallest column's height. Layers by hops keep to
+// the tallest column itself: their columns spread wide otherwise, the drawing growing
+// taller than screen proportions allow.
 constexpr double BandSlack = 1.15;
+constexpr double TightBandSlack = 1.0;
 constexpr int MostSweeps = 16;
 constexpr int SweepsWithoutGain = 4;
 constexpr int PlacementPasses = 6;
@@ -159,7 +163,7 @@ void fitColumn(const QList<int> &column, const QList<LayoutNode> &nodes, const s
 
 // Each column's centres level with its neighbours in the columns beside it, in passes
 // down and up the layers.
-std::vector<double> placeInColumns(const QList<QList<int>> &layers, const QList<LayoutNode> &nodes,
+std::vector<double> placeInColumns(double bandSlack, const QList<QList<int>> &layers, const QList<LayoutNode> &nodes,
                                    const NeighbourLists &neighbours, const std::vector<int> &layerOf)
 {
     const int n = int(nodes.size());
@@ -176,7 +180,7 @@ std::vector<double> placeInColumns(const QList<QList<int>> &layers, const QList<
             tallest = std::max(tallest, extent);
         }
     }
-    const double bandHalf = tallest * BandSlack / 2;
+    const double bandHalf = tallest * bandSlack / 2;
     const int count = int(layers.size());
     for (int pass = 0; pass < PlacementPasses; ++pass) {
         const bool down = pass % 2 == 0;
@@ -264,10 +268,10 @@ int columnsPerBand(const std::vector<Column> &columns, double wantedAspect)
 // Places the ordered layers as columns from left to right (folded into bands), in a
 // frame whose x runs along the layers; wantedAspect is the frame's width over height.
 void placeLayers(QList<LayoutNode> &nodes, const NeighbourLists &neighbours, const QList<QList<int>> &layers,
-                 const std::vector<int> &layerOf, double wantedAspect)
+                 const std::vector<int> &layerOf, double wantedAspect, double bandSlack)
 {
     const int count = int(layers.size());
-    const std::vector<double> y = placeInColumns(layers, nodes, neighbours, layerOf);
+    const std::vector<double> y = placeInColumns(bandSlack, layers, nodes, neighbours, layerOf);
 
     std::vector<Column> columns(count);
     for (int l = 0; l < count; ++l) {
@@ -333,19 +337,21 @@ double aspectMiss(const QList<LayoutNode> &nodes)
     return std::abs(std::log(std::max(aspect, 1e-9) / WantedAspect));
 }
 
-// The layers as columns, and as rows too when the columns lie far from screen
-// proportions; the placement nearer to them is kept.
+// The layers as columns, and as rows too when the columns stand beyond screen
+// proportions; the placement nearer to the wanted proportions is kept.
 void placeBothWays(QList<LayoutNode> &nodes, const NeighbourLists &neighbours, const QList<QList<int>> &layers,
-                   const std::vector<int> &layerOf)
+                   const std::vector<int> &layerOf, double bandSlack = BandSlack)
 {
-    placeLayers(nodes, neighbours, layers, layerOf, WantedAspect);
+    placeLayers(nodes, neighbours, layers, layerOf, WantedAspect, bandSlack);
     const double columnsMiss = aspectMiss(nodes);
-    if (columnsMiss <= std::abs(std::log(RowsTriedBeyond)))
+    const QRectF box = nodesBoundingBox(nodes);
+    const double aspect = box.width() / std::max(box.height(), 1.0);
+    if (aspect >= 1 / MostElongation && aspect <= MostElongation)
         return;
     QList<LayoutNode> turned = nodes;
     for (LayoutNode &node : turned)
         std::swap(node.width, node.height);
-    placeLayers(turned, neighbours, layers, layerOf, 1 / WantedAspect);
+    placeLayers(turned, neighbours, layers, layerOf, 1 / WantedAspect, bandSlack);
     for (LayoutNode &node : turned) {
         std::swap(node.width, node.height);
         std::swap(node.centreX, node.centreY);
@@ -459,7 +465,7 @@ void layoutComponentLayered(QList<LayoutNode> &nodes, const NeighbourLists &neig
     }
     orderLayers(layers, neighbours, layerOf);
 
-    placeBothWays(nodes, neighbours, layers, layerOf);
+    placeBothWays(nodes, neighbours, layers, layerOf, TightBandSlack);
 }
 
 // Places the ranked boxes. A link across several ranks, up to `longest` apart, runs
