@@ -319,8 +319,9 @@ void tst_AutoLayout::generatedSchemasAreDrawnCleanly_data()
     QTest::addColumn<bool>("ownTracks");
     QTest::addColumn<int>("mostCrossings"); // -1: not bounded
     QTest::addColumn<double>("mostAreaRatio"); // drawing over box area; 0: not bounded
-    // Its hubs' groups are linked across the hub cells (101 crossings); in layers 42.
-    QTest::newRow("30 tables") << 30 << true << 60 << 0.0;
+    // Its hubs' groups are linked across the hub cells (101 crossings); in layers from
+    // the walk's first end 40 to 42, from its far end 36.
+    QTest::newRow("30 tables") << 30 << true << 38 << 0.0;
     // Its hub cells crossed the links between the hubs' groups 1,001 times; in ranks
     // that follow the links, about 430. Columns 64 apart whatever passes between them.
     QTest::newRow("100 tables") << 100 << true << 600 << 6.0;
