@@ -137,6 +137,7 @@ private slots:
     void routesAreRectilinearAndMeetTheirSlots();
     void generatedSchemasAreDrawnCleanly_data();
     void generatedSchemasAreDrawnCleanly();
+    void sparseSchemaKeepsScreenProportionsAndRoom();
     void parallelRelationshipsKeepSeparateTracks();
     void sameDiagramGivesSameDocument();
     void boxesAreTakenInTheirStackingOrder();
@@ -320,10 +321,15 @@ void tst_AutoLayout::generatedSchemasAreDrawnCleanly_data()
     QTest::addColumn<int>("tables");
     QTest::addColumn<bool>("ownTracks");
     QTest::addColumn<int>("mostCrossings"); // -1: not bounded
-    // Its hubs' groups are linked across the hub cells (101 crossings); in layers 42.
-    QTest::newRow("30 tables") << 30 << true << 60;
+    QTest::addColumn<double>("mostAreaRatio"); // drawing over box area; 0: not bounded
+    // Its hubs' groups are linked across the hub cells (101 crossings); in layers from
+    // the walk's first end 40 to 42, from its far end 36.
+    QTest::newRow("30 tables") << 30 << true << 38 << 0.0;
+    // Its hub cells crossed the links between the hubs' groups 1,001 times; in ranks
+    // that follow the links, about 430. Columns 64 apart whatever passes between them.
+    QTest::newRow("100 tables") << 100 << true << 600 << 6.0;
     // The channels beside the hubs are too crowded still for a track each.
-    QTest::newRow("300 tables") << 300 << false << -1;
+    QTest::newRow("300 tables") << 300 << false << -1 << 6.0;
 }
 
 void tst_AutoLayout::generatedSchemasAreDrawnCleanly()
@@ -331,6 +337,7 @@ void tst_AutoLayout::generatedSchemasAreDrawnCleanly()
     QFETCH(int, tables);
     QFETCH(bool, ownTracks);
     QFETCH(int, mostCrossings);
+    QFETCH(double, mostAreaRatio);
     ERScene scene;
     const diagramgenerator::Diagram diagram = schemagenerator::buildSchema(&scene, {tables, 1919});
     for (EdgeItem *edge : diagram.edges)
@@ -345,6 +352,30 @@ void tst_AutoLayout::generatedSchemasAreDrawnCleanly()
         QCOMPARE(q.sharedRunEdgePairs, 0);
     if (mostCrossings >= 0)
         QVERIFY2(q.crossings <= mostCrossings, qPrintable(QString::number(q.crossings)));
+    if (mostAreaRatio > 0)
+        QVERIFY2(layout::areaRatio(q) <= mostAreaRatio, qPrintable(QString::number(layout::areaRatio(q))));
+    QVERIFY2(q.drawing.width() <= 3 * q.drawing.height() && q.drawing.height() <= 3 * q.drawing.width(),
+             qPrintable(QStringLiteral("%1 x %2").arg(q.drawing.width()).arg(q.drawing.height())));
+}
+
+void tst_AutoLayout::sparseSchemaKeepsScreenProportionsAndRoom()
+{
+    // 200 tables of at most three links each, no hubs: its layers by hops stood 1 : 3.02 as
+    // columns, 6.3 times the tables' area as rows.
+    ERScene scene;
+    const diagramgenerator::Diagram diagram = schemagenerator::buildSparseGraph(&scene, 200, 60, 1919);
+    for (EdgeItem *edge : diagram.edges)
+        edge->updatePath();
+    scene.autoLayout();
+    writePicture(scene, QStringLiteral("sparse-200.png"), 6000);
+
+    const layout::LayoutQuality q = scenelayout::measureScene(&scene);
+    QCOMPARE(q.boxOverlaps, 0);
+    QCOMPARE(q.segmentBoxHits, 0);
+    QCOMPARE(q.sharedRunEdgePairs, 0);
+    QVERIFY2(q.drawing.width() <= 3 * q.drawing.height() && q.drawing.height() <= 3 * q.drawing.width(),
+             qPrintable(QStringLiteral("%1 x %2").arg(q.drawing.width()).arg(q.drawing.height())));
+    QVERIFY2(layout::areaRatio(q) <= 6, qPrintable(QString::number(layout::areaRatio(q))));
 }
 
 void tst_AutoLayout::parallelRelationshipsKeepSeparateTracks()
