@@ -39,6 +39,8 @@ public:
     int wordInk = 0;
     int wordSearchesLeft = 3;
     int wordRefinesLeft = 0;  // lines that may still move the size found
+    double wordPitchSum = 0;  // the pitches the lines read so far show of a monospaced face
+    int wordPitches = 0;
 
 private:
     std::map<int, GlyphTemplateSet> m_sets;

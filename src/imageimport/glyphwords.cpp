@@ -258,6 +258,22 @@ FaceReading readInStyles(const QImage &line, int baseline, QPair<int, int> core,
     return best;
 }
 
+// The scale of the monospaced face that the pitch of the lines read so far tells, this one
+// added (read near the scale found); 0 while none has shown its pitch.
+int scaleOfPitch(GlyphTemplateCache &cache, const QImage &line, QPair<int, int> core, int scaleKey)
+{
+    const double advance = QFontMetricsF(wordFont(wordFamilyName(int(EntityFontFamily)), WordStyle::Regular))
+                               .horizontalAdvance(QLatin1Char('x'));
+    const double pitch = monospacedPitch(line, core, advance * scaleKey / CellScaleSteps);
+    if (pitch > 0) {
+        cache.wordPitchSum += pitch;
+        ++cache.wordPitches;
+    }
+    if (cache.wordPitches == 0 || advance <= 0)
+        return 0;
+    return int(std::lround(cache.wordPitchSum / cache.wordPitches / advance * CellScaleSteps));
+}
+
 } // namespace
 
 QString wordFamilyName(int family)
@@ -454,8 +470,23 @@ FaceReading readProportionalLine(const QImage &line, int baseline, QPair<int, in
                     break;
             }
             // The size found on one short line may be a little off: the next few lines may
-            // move it where they fit clearly better.
-            if (cache.wordRefinesLeft > 0) {
+            // move it where they fit clearly better or, in a monospaced face, to the pitch they
+            // show together.
+            const bool monospaced = size_t(cache.wordFamily) == EntityFontFamily;
+            if (cache.wordRefinesLeft > 0 && monospaced) {
+                --cache.wordRefinesLeft;
+                // The pitch is measured to about a step: a step off is no reason to move.
+                const int pitchScale = scaleOfPitch(cache, line, core, cache.wordScale);
+                const int moved = std::abs(pitchScale - cache.wordScale);
+                if (pitchScale > 0 && moved >= 2 && moved <= 2 * SearchStep) {
+                    FaceReading other = readInStyles(line, baseline, core, underlined, cache, cache.wordFamily,
+                                                     pitchScale, readInk, InkSpread);
+                    qCDebug(lcWords) << "pitch moves the size from" << cache.wordScale << "to" << pitchScale;
+                    cache.wordScale = pitchScale;
+                    if (!other.text.isEmpty())
+                        reading = std::move(other);
+                }
+            } else if (cache.wordRefinesLeft > 0) {
                 --cache.wordRefinesLeft;
                 int bestScale = cache.wordScale;
                 FaceReading better;
@@ -540,6 +571,20 @@ FaceReading readProportionalLine(const QImage &line, int baseline, QPair<int, in
     if (bestFamily < 0 || best.misfit > AcceptedMisfit) {
         --cache.wordSearchesLeft;
         return FaceReading{QString(), best.misfit, best.differing};
+    }
+    // In a monospaced face the pitch tells the size closer than how well one short line fits.
+    if (size_t(bestFamily) == EntityFontFamily) {
+        cache.wordPitches = 0;
+        cache.wordPitchSum = 0;
+        const int pitchScale = scaleOfPitch(cache, line, core, bestScale);
+        qCDebug(lcWords) << "pitch scale" << pitchScale << "found" << bestScale;
+        if (pitchScale > 0 && pitchScale != bestScale && std::abs(pitchScale - bestScale) <= 2 * SearchStep) {
+            FaceReading reading = readInStyles(line, baseline, core, underlined, cache, bestFamily, pitchScale, bestInk);
+            if (!reading.text.isEmpty()) {
+                best = std::move(reading);
+                bestScale = pitchScale;
+            }
+        }
     }
     cache.wordFamily = bestFamily;
     cache.wordScale = bestScale;
