@@ -22,6 +22,9 @@ constexpr int MinimumBoxHeight = 22;
 // A region filling less of its rectangle than this, whose rectangle overlaps another's, is
 // the background between a line and the box it loops around.
 constexpr double MaximumLoopFill = 0.7;
+// The rows of a box's region reach across its whole rectangle, letters and rounded corners
+// taking little; background closed off by bending lines has rows of unequal reach.
+constexpr double MinimumRowSpanFill = 0.8;
 // An empty compartment lines up with the box part above or below it within these pixels.
 constexpr int CompartmentSlack = 4;
 constexpr int CompartmentGap = 6;
@@ -395,11 +398,13 @@ QImage outsideMask(const QImage &working)
     return maskImage(outside, width, height);
 }
 
-QList<QRect> findRegions(const QImage &mask, const QImage &excluded, QList<int> *pixelCounts)
+QList<QRect> findRegions(const QImage &mask, const QImage &excluded, QList<int> *pixelCounts, QList<int> *spanCounts)
 {
     QList<QRect> regions;
     if (pixelCounts)
         pixelCounts->clear();
+    if (spanCounts)
+        spanCounts->clear();
     if (mask.isNull() || !sameSize(mask, excluded))
         return regions;
     const int width = mask.width();
@@ -413,6 +418,8 @@ QList<QRect> findRegions(const QImage &mask, const QImage &excluded, QList<int> 
     }
     std::vector<uchar> visited(open.size(), 0);
     std::vector<int> queue;
+    // Per row: the leftmost and rightmost pixel of the region being filled.
+    std::vector<std::pair<int, int>> rowSpans(size_t(height), {width, -1});
     for (int p = 0; p < width * height; ++p) {
         if (visited[size_t(p)] || !open[size_t(p)])
             continue;
@@ -425,11 +432,21 @@ QList<QRect> findRegions(const QImage &mask, const QImage &excluded, QList<int> 
                       bounds.setRight(std::max(bounds.right(), x));
                       bounds.setTop(std::min(bounds.top(), y));
                       bounds.setBottom(std::max(bounds.bottom(), y));
+                      auto &span = rowSpans[size_t(y)];
+                      span = {std::min(span.first, x), std::max(span.second, x)};
                   });
+        int spans = 0;
+        for (int y = bounds.top(); y <= bounds.bottom(); ++y) {
+            auto &span = rowSpans[size_t(y)];
+            spans += std::max(0, span.second - span.first + 1);
+            span = {width, -1};
+        }
         if (pixels >= MinimumRegionPixels) {
             regions.append(bounds);
             if (pixelCounts)
                 pixelCounts->append(pixels);
+            if (spanCounts)
+                spanCounts->append(spans);
         }
     }
     return regions;
@@ -467,6 +484,23 @@ QList<QRect> withoutLoopRegions(const QList<QRect> &regions, const QList<int> &p
         if (!loop[size_t(i)])
             kept.append(regions.at(i));
     }
+    return kept;
+}
+
+QList<QRect> withoutUnevenRegions(const QList<QRect> &regions, const QList<int> &spanCounts, QList<int> *pixelCounts)
+{
+    QList<QRect> kept;
+    QList<int> keptCounts;
+    for (qsizetype i = 0; i < regions.size(); ++i) {
+        const QRect &r = regions.at(i);
+        if (spanCounts.at(i) < MinimumRowSpanFill * double(r.width()) * double(r.height()))
+            continue;
+        kept.append(r);
+        if (pixelCounts)
+            keptCounts.append(pixelCounts->at(i));
+    }
+    if (pixelCounts)
+        *pixelCounts = keptCounts;
     return kept;
 }
 
@@ -693,10 +727,11 @@ bool detectRasterBoxes(const QImage &picture, RecognizedDiagram &out)
     // A title band is joined to the body below it before the shape filter, which drops a band
     // far wider than high.
     QList<int> pixelCounts;
-    const QList<QRect> regions = findRegions(working, outsideMask(working), &pixelCounts);
-    QList<QRectF> candidates = regionCandidates(
-        withoutEnclosingRegions(withoutStrayEmptyRegions(
-            working, withoutCrossedRegions(working, withoutLoopRegions(regions, pixelCounts)))));
+    QList<int> spanCounts;
+    const QList<QRect> regions = withoutUnevenRegions(
+        findRegions(working, outsideMask(working), &pixelCounts, &spanCounts), spanCounts, &pixelCounts);
+    QList<QRectF> candidates = regionCandidates(withoutEnclosingRegions(withoutStrayEmptyRegions(
+        working, withoutCrossedRegions(working, withoutLoopRegions(regions, pixelCounts)))));
     joinStackedBoxes(candidates);
     const QList<QRectF> boxes = mergeRectangles(candidates);
     if (boxes.isEmpty())

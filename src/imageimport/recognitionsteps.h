@@ -169,8 +169,16 @@ QImage outsideMask(const QImage &working);
 
 // Bounding rectangles of the 4-connected regions of pixels non-zero in mask and zero in
 // excluded, of at least 280 pixels, in the order their first pixel is met row by row.
-// With pixelCounts, each region's number of pixels is listed there too.
-QList<QRect> findRegions(const QImage &mask, const QImage &excluded, QList<int> *pixelCounts = nullptr);
+// With pixelCounts, each region's number of pixels is listed there too; with spanCounts, the
+// sum over its rows of the reach from its leftmost to its rightmost pixel.
+QList<QRect> findRegions(const QImage &mask, const QImage &excluded, QList<int> *pixelCounts = nullptr,
+                         QList<int> *spanCounts = nullptr);
+
+// The regions whose rows reach across most of their rectangle: a box's region does, letters
+// inside it aside, while background closed off by lines bending round other lines steps in
+// and out. pixelCounts, when given, is kept in step with the regions.
+QList<QRect> withoutUnevenRegions(const QList<QRect> &regions, const QList<int> &spanCounts,
+                                  QList<int> *pixelCounts = nullptr);
 
 // The regions without those that only wrap around part of a box: a self relationship's line
 // leaves a box and comes back to it, closing off background that fills little of its own

@@ -178,6 +178,7 @@ private slots:
     void loopRegions();
     void strayEmptyRegions();
     void crossedRegions();
+    void unevenRegions();
     void connectors_data();
     void connectors();
     void forkMarksTheManyEnd_data();
@@ -336,6 +337,37 @@ void TestRasterBoxes::crossedRegions()
     QList<int> pixels;
     QCOMPARE(findRegions(working, outsideMask(working), &pixels), all);
     QCOMPARE(withoutCrossedRegions(working, all), (Regions{alongTitle, alongBody, empty, title, body}));
+}
+
+// Lines bending round each other close off background in the shape of an S, whose rows
+// reach over different stretches; a box's regions reach across, with text in them or not.
+void TestRasterBoxes::unevenRegions()
+{
+    QImage working = blankWorking(320, 200);
+    outline(working, QRect(20, 20, 100, 80));
+    ink(working, 20, 46, 100, 2);
+    ink(working, 30, 60, 70, 5);
+    ink(working, 30, 75, 50, 5);
+    const QRect title(22, 22, 96, 24);
+    const QRect body(22, 48, 96, 50);
+    // A top line, a line down its left end to a step, across and down to a bottom line, and a
+    // line down from the top line's right end to the far edge of the bottom part.
+    ink(working, 150, 20, 100, 3);
+    ink(working, 150, 20, 3, 60);
+    ink(working, 150, 78, 60, 3);
+    ink(working, 208, 78, 3, 50);
+    ink(working, 208, 126, 100, 3);
+    ink(working, 248, 20, 3, 60);
+    ink(working, 248, 78, 60, 3);
+    ink(working, 306, 78, 3, 50);
+    QList<int> pixels;
+    QList<int> spans;
+    const Regions all = findRegions(working, outsideMask(working), &pixels, &spans);
+    QCOMPARE(all, (Regions{title, QRect(153, 23, 153, 103), body}));
+    const Regions kept = withoutUnevenRegions(all, spans, &pixels);
+    QCOMPARE(kept, (Regions{title, body}));
+    QCOMPARE(pixels.size(), kept.size());
+    QCOMPARE(pixels.at(1), 96 * 50 - 70 * 5 - 50 * 5);
 }
 
 void TestRasterBoxes::connectors_data()
