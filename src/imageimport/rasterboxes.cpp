@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <numeric>
 #include <vector>
 
@@ -487,20 +488,19 @@ QList<QRect> withoutLoopRegions(const QList<QRect> &regions, const QList<int> &p
     return kept;
 }
 
-QList<QRect> withoutUnevenRegions(const QList<QRect> &regions, const QList<int> &spanCounts, QList<int> *pixelCounts)
+QList<QRect> withoutUnevenRegions(const QList<QRect> &regions, const QList<QRect> &found, const QList<int> &spanCounts)
 {
-    QList<QRect> kept;
-    QList<int> keptCounts;
-    for (qsizetype i = 0; i < regions.size(); ++i) {
-        const QRect &r = regions.at(i);
-        if (spanCounts.at(i) < MinimumRowSpanFill * double(r.width()) * double(r.height()))
-            continue;
-        kept.append(r);
-        if (pixelCounts)
-            keptCounts.append(pixelCounts->at(i));
+    std::map<std::array<int, 4>, int> spans;
+    for (qsizetype i = 0; i < found.size(); ++i) {
+        const QRect &r = found.at(i);
+        spans.emplace(std::array<int, 4>{r.x(), r.y(), r.width(), r.height()}, spanCounts.at(i));
     }
-    if (pixelCounts)
-        *pixelCounts = keptCounts;
+    QList<QRect> kept;
+    for (const QRect &r : regions) {
+        const auto it = spans.find({r.x(), r.y(), r.width(), r.height()});
+        if (it == spans.end() || it->second >= MinimumRowSpanFill * double(r.width()) * double(r.height()))
+            kept.append(r);
+    }
     return kept;
 }
 
@@ -648,7 +648,8 @@ QList<QRectF> coveringBoxes(const QImage &working, const QList<QRectF> &boxes)
     return covering;
 }
 
-QList<RecognizedLink> traceConnectors(const QImage &working, const QList<QRectF> &boxes, const QImage &inked)
+QList<RecognizedLink> traceConnectors(const QImage &working, const QList<QRectF> &boxes, const QImage &inked,
+                                      int *unfollowed)
 {
     static constexpr std::array<QPoint, 8> Neighbours = {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1),
                                                          QPoint(1, 1), QPoint(1, -1), QPoint(-1, 1), QPoint(-1, -1)};
@@ -710,7 +711,7 @@ QList<RecognizedLink> traceConnectors(const QImage &working, const QList<QRectF>
             ++stamp;
             if (connector.pixels.size() < MinimumConnectorPixels || connector.bandBoxes.empty())
                 continue;
-            linkJoins(connectorJoins(connector, boxes), inked, boxes, linked, links, &warned);
+            linkJoins(connectorJoins(connector, boxes, unfollowed), inked, boxes, linked, links, &warned);
         }
     }
     return links;
@@ -728,10 +729,12 @@ bool detectRasterBoxes(const QImage &picture, RecognizedDiagram &out)
     // far wider than high.
     QList<int> pixelCounts;
     QList<int> spanCounts;
-    const QList<QRect> regions = withoutUnevenRegions(
-        findRegions(working, outsideMask(working), &pixelCounts, &spanCounts), spanCounts, &pixelCounts);
-    QList<QRectF> candidates = regionCandidates(withoutEnclosingRegions(withoutStrayEmptyRegions(
-        working, withoutCrossedRegions(working, withoutLoopRegions(regions, pixelCounts)))));
+    const QList<QRect> regions = findRegions(working, outsideMask(working), &pixelCounts, &spanCounts);
+    // Uneven regions go last: until then they show that a region around them encloses boxes.
+    QList<QRectF> candidates = regionCandidates(withoutUnevenRegions(
+        withoutEnclosingRegions(withoutStrayEmptyRegions(
+            working, withoutCrossedRegions(working, withoutLoopRegions(regions, pixelCounts)))),
+        regions, spanCounts));
     joinStackedBoxes(candidates);
     const QList<QRectF> boxes = mergeRectangles(candidates);
     if (boxes.isEmpty())
@@ -751,6 +754,7 @@ bool detectRasterBoxes(const QImage &picture, RecognizedDiagram &out)
         recognizeBoxTexts(out.entities, hooked, picture.size(), QRectF(QPointF(0, 0), QSizeF(working.size())));
     }
     const QList<QRectF> traced = withWholeBorders(working, boxes);
-    out.links = traceConnectors(joinDashes(working, traced), traced, inked);
+    out.report.unfollowedLines = 0;
+    out.links = traceConnectors(joinDashes(working, traced), traced, inked, &out.report.unfollowedLines);
     return true;
 }
