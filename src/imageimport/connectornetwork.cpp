@@ -40,8 +40,10 @@ constexpr size_t MaxNetworkChains = 5000;
 constexpr double CornerMargin = 0.12;
 // What a turn adds to a way's length, so that a line goes straight on where it can.
 constexpr double TurnCost = 16.0;
-// Lines leaving an end that meet again within this many pixels are the prongs of a crow's foot.
+// Lines leaving an end this close together that meet again within ProngLength pixels are the
+// prongs of a crow's foot; lines leaving it further apart are lines of their own.
 constexpr int ProngLength = 24;
+constexpr int ProngSpread = 20;
 // A line ends at a box when it leaves it within about 60 degrees of square to its border.
 constexpr double LeavingCosine = 0.5;
 // A port left without a partner costs more than any way through a connector.
@@ -155,6 +157,7 @@ struct End
 {
     int box = -1;
     QRect contact;
+    QPointF normal;  // out of the side of the box the contact lies on
 };
 
 struct Chain
@@ -186,7 +189,7 @@ public:
         pruneSpurs();
         mergeJunctions();
         measureArms();
-        findPorts(boxes);
+        findPorts();
     }
 
     // Whether the connector's lines could be traced: not when it is too tangled.
@@ -232,7 +235,7 @@ private:
         bool terminal = false;  // the line ends at the box rather than passing along it
         int prongsMeet = -1;    // the node where its prongs meet, -1 for a single arm
     };
-    void findPorts(const QList<QRectF> &boxes);
+    void findPorts();
     int boxOf(int port) const { return m_ends[size_t(m_ports[size_t(port)].end)].box; }
     // The cheapest way from some arms to each terminal port: its cost, the state (an arm
     // travelled) that arrives there, and each state's predecessor.
@@ -283,7 +286,7 @@ void Network::findEnds(const TracedConnector &connector, const QList<QRectF> &bo
         const BoxTouchIndex::PixelSpan zone = BoxTouchIndex::pixelsOf(
             cover.adjusted(-EndDepth, -EndDepth, EndDepth, EndDepth), unbounded);
         const int id = int(raw.size());
-        raw.push_back({box, QRect()});
+        raw.push_back({box, QRect(), QPointF()});
         m_endOf[size_t(start)] = id;
         queue.assign(1, start);
         for (size_t head = 0; head < queue.size(); ++head) {
@@ -319,7 +322,7 @@ void Network::findEnds(const TracedConnector &connector, const QList<QRectF> &bo
         const int root = findRoot(parent, int(i));
         if (endOfRaw[size_t(root)] < 0) {
             endOfRaw[size_t(root)] = int(m_ends.size());
-            m_ends.push_back({raw[i].box, QRect()});
+            m_ends.push_back({raw[i].box, QRect(), QPointF()});
         }
         endOfRaw[i] = endOfRaw[size_t(root)];
         m_ends[size_t(endOfRaw[i])].contact |= raw[i].contact;
@@ -327,6 +330,15 @@ void Network::findEnds(const TracedConnector &connector, const QList<QRectF> &bo
     for (int &end : m_endOf) {
         if (end >= 0)
             end = endOfRaw[size_t(end)];
+    }
+    for (End &end : m_ends) {
+        const QRectF box = boxes.at(end.box);
+        const QPointF c = QRectF(end.contact).center();
+        const std::array<double, 4> beyond = {box.left() - c.x(), c.x() - box.right(), box.top() - c.y(),
+                                              c.y() - box.bottom()};
+        static constexpr std::array<QPointF, 4> Normals = {QPointF(-1, 0), QPointF(1, 0), QPointF(0, -1),
+                                                           QPointF(0, 1)};
+        end.normal = Normals[size_t(std::max_element(beyond.cbegin(), beyond.cend()) - beyond.cbegin())];
     }
 }
 
@@ -679,7 +691,8 @@ bool Network::turns(int node, const Arm &a, const Arm &b) const
 {
     const Arm acrossB = straightOn(node, b);
     const Arm acrossA = straightOn(node, a);
-    // The direction of a short arm is that of its end's middle, too rough to compare by.
+    // The direction of a short arm is that of its end's middle or of a thinned blot, too
+    // rough to compare by.
     const auto measured = [&](const Arm &arm) {
         return arm.chain >= 0 && int(m_chains[size_t(arm.chain)].cells.size()) >= ArmSample;
     };
@@ -763,32 +776,31 @@ void Network::cover(const Ways &ways, int port, std::vector<uchar> &covered) con
 // The ports of the ends: each line leaving an end is one, the prongs of a crow's foot that
 // meet again close by being one line. A port leaving its box along the border rather than
 // away from it is a line passing the box, not ending there.
-void Network::findPorts(const QList<QRectF> &boxes)
+void Network::findPorts()
 {
     m_portOf.assign(m_chains.size() * 2, -1);
     m_passing.assign(m_ends.size(), 0);
     for (int end = 0; end < int(m_ends.size()); ++end) {
         const End &e = m_ends[size_t(end)];
-        const QRectF box = boxes.at(e.box);
-        const QPointF c = QRectF(e.contact).center();
-        const std::array<double, 4> beyond = {box.left() - c.x(), c.x() - box.right(), box.top() - c.y(),
-                                              c.y() - box.bottom()};
-        static constexpr std::array<QPointF, 4> Normals = {QPointF(-1, 0), QPointF(1, 0), QPointF(0, -1),
-                                                           QPointF(0, 1)};
-        const QPointF normal = Normals[size_t(std::max_element(beyond.cbegin(), beyond.cend()) - beyond.cbegin())];
+        const QPointF normal = e.normal;
         const int first = int(m_ports.size());
+        std::vector<QPoint> starts;  // per port: where its first arm leaves the end
         for (const Arm &arm : m_arms[size_t(end)]) {
             const Chain &chain = m_chains[size_t(arm.chain)];
             const int far = otherNode(arm);
             const bool prong = int(chain.cells.size()) <= ProngLength && !isEnd(far);
+            const QPoint start = chain.cells.empty() ? QRect(e.contact).center()
+                                                     : m_grid.point(arm.atFrom ? chain.cells.front() : chain.cells.back());
             int port = -1;
             for (int p = first; prong && p < int(m_ports.size()); ++p) {
-                if (m_ports[size_t(p)].prongsMeet == far)
+                const QPoint apart = start - starts[size_t(p - first)];
+                if (m_ports[size_t(p)].prongsMeet == far && std::max(std::abs(apart.x()), std::abs(apart.y())) <= ProngSpread)
                     port = p;
             }
             if (port < 0) {
                 port = int(m_ports.size());
                 m_ports.push_back({end, {}, QPointF(), false, prong ? far : -1});
+                starts.push_back(start);
             }
             m_ports[size_t(port)].arms.push_back(arm);
             m_ports[size_t(port)].direction += armDirection(arm) / std::max(1.0, std::hypot(armDirection(arm).x(),

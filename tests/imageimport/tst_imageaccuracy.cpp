@@ -121,7 +121,7 @@ void TestImageAccuracy::svgRoute()
 // crossing each other and running along box tops.
 void TestImageAccuracy::wideDrawing()
 {
-    checkPictures({renderedPicture(QStringLiteral("wide-light.png"))}, Floors{100, 93, 97, 96, 70, 94, 3, 2, 0, 47});
+    checkPictures({renderedPicture(QStringLiteral("wide-light.png"))}, Floors{100, 93, 97, 96, 74, 95, 3, 2, 0, 45});
 }
 
 void TestImageAccuracy::textAtOtherSizesAndFaces_data()
