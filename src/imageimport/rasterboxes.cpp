@@ -106,6 +106,14 @@ constexpr int BarExtraWidth = 3;
 constexpr int MaxForkSpread = 24;
 // The widest gap between the prongs of a crow's foot where they meet the box.
 constexpr int ProngGap = 4;
+// How far across from the middle of its contact a line's row is looked for: no further than
+// a closed line is thicker, so as not to take the row of a line ending beside it.
+constexpr int MarkRowReach = 2;
+// How far towards its box the reading of a line's marks may start before its contact.
+constexpr int MarkBackReach = 4;
+// A crow's foot spreads over at least this many pixels along its line, and over more than the
+// line is wide: at half size its prongs run 3 or 4 pixels, a bar takes 1 or 2.
+constexpr int MinForkLength = 3;
 
 // What the marks at one end of a line show.
 struct EndMarks
@@ -154,6 +162,27 @@ EndMarks readEndMarks(const QImage &inked, const QRectF &box, const QRect &conta
     case 2: origin = QPoint(qRound(c.x()), contact.top()); break;
     default: origin = QPoint(qRound(c.x()), contact.bottom()); break;
     }
+    // The contact is taken from the closed working image, whose lines are thicker: a line one
+    // pixel wide may lie beside its middle. The line is the row of ink running on furthest.
+    const int reach = std::min(MarkRowReach, (side < 2 ? contact.height() : contact.width()) / 2 + 1);
+    const auto run = [&](const QPoint &from) {
+        int length = 0;
+        while (length < MarkReadReach && inkIn(inked, from + step * (length + 1)))
+            ++length;
+        return length;
+    };
+    QPoint onLine = origin;
+    int longest = run(origin);
+    for (int k = 1; k <= reach; ++k) {
+        for (const QPoint &candidate : {origin + across * k, origin - across * k}) {
+            const int length = run(candidate);
+            if (length > longest) {
+                longest = length;
+                onLine = candidate;
+            }
+        }
+    }
+    origin = onLine;
     // The ink across the line, over gaps as narrow as those between a crow's foot's prongs.
     const auto widthAt = [&](const QPoint &p) {
         if (!inkIn(inked, p))
@@ -172,6 +201,10 @@ EndMarks readEndMarks(const QImage &inked, const QRectF &box, const QRect &conta
         }
         return width;
     };
+    // The contact lies a few pixels off the border, which at half size is most of a crow's
+    // foot: the reading starts where the line leaves the border line itself.
+    for (int k = 0; k < MarkBackReach && inkIn(inked, origin) && widthAt(origin) < 2 * MarkRingReach; ++k)
+        origin -= step;
     std::vector<int> widths;
     for (int t = 1; t <= MarkReadReach; ++t) {
         const QPoint p = origin + step * t;
@@ -196,9 +229,9 @@ EndMarks readEndMarks(const QImage &inked, const QRectF &box, const QRect &conta
     // A crow's foot spreads from the border and narrows over more of the line than a bar
     // takes; the line alone meets the border no wider than it is.
     size_t spread = 0;
-    while (spread < widths.size() && widths[spread] >= line + BarExtraWidth)
+    while (spread < widths.size() && widths[spread] >= line + 2)
         ++spread;
-    marks.fork = spread == 0 ? 0 : int(spread) >= line + BarExtraWidth ? 1 : -1;
+    marks.fork = spread == 0 ? 0 : int(spread) >= std::max(MinForkLength, line + 1) ? 1 : -1;
     // Runs of ink much wider than the line beyond that.
     for (size_t t = std::max<size_t>(spread, 2); t < widths.size();) {
         if (widths[t] < line + BarExtraWidth) {

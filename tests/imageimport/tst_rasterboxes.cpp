@@ -631,6 +631,10 @@ void TestRasterBoxes::endMarksGiveCardinalities_data()
     QTest::newRow("zero or many to zero or one") << int(ZeroOrMany) << int(ZeroOrOne) << 1.0 << 1.0;
     QTest::newRow("one to one") << int(One) << int(One) << 1.0 << 1.0;
     QTest::newRow("zero or one to many, half size") << int(ZeroOrOne) << int(Many) << 0.5 << 1.0;
+    QTest::newRow("one to zero or many, half size") << int(One) << int(ZeroOrMany) << 0.5 << 1.0;
+    QTest::newRow("zero or many to one, half size") << int(ZeroOrMany) << int(One) << 0.5 << 1.0;
+    QTest::newRow("one to many, half size") << int(One) << int(Many) << 0.5 << 1.0;
+    QTest::newRow("zero or one to zero or many, half size") << int(ZeroOrOne) << int(ZeroOrMany) << 0.5 << 1.0;
     QTest::newRow("one to zero or many, twice the size") << int(One) << int(ZeroOrMany) << 2.0 << 1.0;
     // Borders thicker than the margin a box is traced with.
     QTest::newRow("zero or one to many, twice the size, thick") << int(ZeroOrOne) << int(Many) << 2.0 << 1.5;
