@@ -63,6 +63,15 @@ constexpr double SelfLoopReach = 18.0;
 constexpr std::array<QPoint, 8> Ring = {QPoint(0, -1), QPoint(1, -1), QPoint(1, 0), QPoint(1, 1),
                                         QPoint(0, 1), QPoint(-1, 1), QPoint(-1, 0), QPoint(-1, -1)};
 
+// The way out of the side of box that point lies beyond.
+QPointF outwardNormal(const QRectF &box, const QPointF &point)
+{
+    const std::array<double, 4> beyond = {box.left() - point.x(), point.x() - box.right(), box.top() - point.y(),
+                                          point.y() - box.bottom()};
+    static constexpr std::array<QPointF, 4> Normals = {QPointF(-1, 0), QPointF(1, 0), QPointF(0, -1), QPointF(0, 1)};
+    return Normals[size_t(std::max_element(beyond.cbegin(), beyond.cend()) - beyond.cbegin())];
+}
+
 int contactSpread(const QRect &contact)
 {
     return contact.isNull() ? 0 : std::max(contact.width(), contact.height());
@@ -157,7 +166,7 @@ struct End
 {
     int box = -1;
     QRect contact;
-    QPointF normal;  // out of the side of the box the contact lies on
+    QRectF rect;  // the box's
 };
 
 struct Chain
@@ -286,7 +295,7 @@ void Network::findEnds(const TracedConnector &connector, const QList<QRectF> &bo
         const BoxTouchIndex::PixelSpan zone = BoxTouchIndex::pixelsOf(
             cover.adjusted(-EndDepth, -EndDepth, EndDepth, EndDepth), unbounded);
         const int id = int(raw.size());
-        raw.push_back({box, QRect(), QPointF()});
+        raw.push_back({box, QRect(), QRectF()});
         m_endOf[size_t(start)] = id;
         queue.assign(1, start);
         for (size_t head = 0; head < queue.size(); ++head) {
@@ -322,7 +331,7 @@ void Network::findEnds(const TracedConnector &connector, const QList<QRectF> &bo
         const int root = findRoot(parent, int(i));
         if (endOfRaw[size_t(root)] < 0) {
             endOfRaw[size_t(root)] = int(m_ends.size());
-            m_ends.push_back({raw[i].box, QRect(), QPointF()});
+            m_ends.push_back({raw[i].box, QRect(), QRectF()});
         }
         endOfRaw[i] = endOfRaw[size_t(root)];
         m_ends[size_t(endOfRaw[i])].contact |= raw[i].contact;
@@ -331,15 +340,8 @@ void Network::findEnds(const TracedConnector &connector, const QList<QRectF> &bo
         if (end >= 0)
             end = endOfRaw[size_t(end)];
     }
-    for (End &end : m_ends) {
-        const QRectF box = boxes.at(end.box);
-        const QPointF c = QRectF(end.contact).center();
-        const std::array<double, 4> beyond = {box.left() - c.x(), c.x() - box.right(), box.top() - c.y(),
-                                              c.y() - box.bottom()};
-        static constexpr std::array<QPointF, 4> Normals = {QPointF(-1, 0), QPointF(1, 0), QPointF(0, -1),
-                                                           QPointF(0, 1)};
-        end.normal = Normals[size_t(std::max_element(beyond.cbegin(), beyond.cend()) - beyond.cbegin())];
-    }
+    for (End &end : m_ends)
+        end.rect = boxes.at(end.box);
 }
 
 // Thinning to lines one pixel wide (two alternating passes that peel the ink from opposite
@@ -782,7 +784,6 @@ void Network::findPorts()
     m_passing.assign(m_ends.size(), 0);
     for (int end = 0; end < int(m_ends.size()); ++end) {
         const End &e = m_ends[size_t(end)];
-        const QPointF normal = e.normal;
         const int first = int(m_ports.size());
         std::vector<QPoint> starts;  // per port: where its first arm leaves the end
         for (const Arm &arm : m_arms[size_t(end)]) {
@@ -808,10 +809,14 @@ void Network::findPorts()
             m_portOf[size_t(stateOf(arm))] = port;
         }
         int along = 0;
+        const QPointF side = outwardNormal(e.rect, QRectF(e.contact).center());
         for (int p = first; p < int(m_ports.size()); ++p) {
             Port &port = m_ports[size_t(p)];
-            port.terminal = cosine(port.direction, normal) >= LeavingCosine;
-            along += port.terminal ? 0 : 1;
+            along += cosine(port.direction, side) >= LeavingCosine ? 0 : 1;
+            // Whether it ends here is judged by the side it leaves from: an end at a box's corner
+            // takes in two sides.
+            port.terminal = cosine(port.direction, outwardNormal(e.rect, QPointF(starts[size_t(p - first)])))
+                >= LeavingCosine;
         }
         // A line running along the border here and turning away from the box passes it at
         // its corner: nothing ends here, and the line is followed through. Where more lines

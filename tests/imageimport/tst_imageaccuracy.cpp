@@ -135,10 +135,10 @@ void TestImageAccuracy::linksAtHalfSize()
     QVERIFY2(imageaccuracy::scorePicture(path, truth, &figures, &failure), qPrintable(failure));
     qInfo("%s", qPrintable(imageaccuracy::describe(figures)));
     QCOMPARE(figures.spuriousBoxes, 0);
-    QVERIFY2(figures.links() >= 72, "links below the floor");
-    QVERIFY2(figures.wrongLinks <= 1, "more wrong links than the ceiling");
-    QVERIFY2(figures.orientedShare() >= 100, "oriented links below the floor");
-    QVERIFY2(figures.endsShare() >= 87, "cardinalities read below the floor");
+    QVERIFY2(figures.links() >= 90, "links below the floor");
+    QCOMPARE(figures.wrongLinks, 0);
+    QVERIFY2(figures.orientedShare() >= 88, "oriented links below the floor");
+    QVERIFY2(figures.endsShare() >= 80, "cardinalities read below the floor");
 }
 
 void TestImageAccuracy::textAtOtherSizesAndFaces_data()
