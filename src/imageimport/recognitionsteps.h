@@ -174,8 +174,16 @@ QImage outsideMask(const QImage &working);
 
 // Bounding rectangles of the 4-connected regions of pixels non-zero in mask and zero in
 // excluded, of at least 280 pixels, in the order their first pixel is met row by row.
-// With pixelCounts, each region's number of pixels is listed there too.
-QList<QRect> findRegions(const QImage &mask, const QImage &excluded, QList<int> *pixelCounts = nullptr);
+// With pixelCounts, each region's number of pixels is listed there too; with spanCounts, the
+// sum over its rows of the reach from its leftmost to its rightmost pixel.
+QList<QRect> findRegions(const QImage &mask, const QImage &excluded, QList<int> *pixelCounts = nullptr,
+                         QList<int> *spanCounts = nullptr);
+
+// The regions whose rows reach across most of their rectangle: a box's region does, letters
+// inside it aside, while background closed off by lines bending round other lines steps in
+// and out. spanCounts are those findRegions gave for found, of which regions is a part.
+QList<QRect> withoutUnevenRegions(const QList<QRect> &regions, const QList<QRect> &found,
+                                  const QList<int> &spanCounts);
 
 // The regions without those that only wrap around part of a box: a self relationship's line
 // leaves a box and comes back to it, closing off background that fills little of its own
@@ -208,9 +216,10 @@ QList<QRectF> regionCandidates(const QList<QRect> &regions);
 // border belongs to the box, not to the lines that meet it: lines meeting at one border
 // are separate connectors, and boxes whose borders lie close are not linked for that.
 // Given the thresholded picture the working image was closed from, each link carries the
-// cardinalities its end marks show (crow's feet, circles, bars); without it, none.
+// cardinalities its end marks show (crow's feet, circles, bars); without it, none. Lines
+// whose boxes cannot be told for sure are left out and counted in *unfollowed.
 QList<RecognizedLink> traceConnectors(const QImage &working, const QList<QRectF> &boxes,
-                                      const QImage &inked = QImage());
+                                      const QImage &inked = QImage(), int *unfollowed = nullptr);
 
 // The working image with the gaps of dashed lines outside the boxes inked: from each end of
 // a short piece of ink, the next piece or a box's border straight ahead within a few pixels

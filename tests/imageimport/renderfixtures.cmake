@@ -24,7 +24,7 @@ endforeach()
 render(${SOURCE}/wide.json ${OUT}/wide-light.png --theme light)
 
 # The medium diagram smaller than its own size, and drawn in other faces.
-foreach(scale 0.9 0.75)
+foreach(scale 0.9 0.75 0.5)
     render(${SOURCE}/medium.json ${OUT}/medium-${scale}-light.png --theme light --scale ${scale})
 endforeach()
 foreach(face "DejaVu Sans" "Liberation Sans" "Inter")

@@ -96,6 +96,7 @@ private slots:
     void rasterRoute();
     void svgRoute();
     void wideDrawing();
+    void linksAtHalfSize();
     void textAtOtherSizesAndFaces_data();
     void textAtOtherSizesAndFaces();
     void importedPicturesForReview_data();
@@ -121,7 +122,23 @@ void TestImageAccuracy::svgRoute()
 // crossing each other and running along box tops.
 void TestImageAccuracy::wideDrawing()
 {
-    checkPictures({renderedPicture(QStringLiteral("wide-light.png"))}, Floors{100, 93, 97, 96, 62, 100, 16, 2, 1, 47});
+    checkPictures({renderedPicture(QStringLiteral("wide-light.png"))}, Floors{100, 93, 97, 96, 74, 95, 3, 2, 0, 45});
+}
+
+// The medium diagram at half its size: lines one pixel wide, marks of a few pixels.
+void TestImageAccuracy::linksAtHalfSize()
+{
+    const auto [path, truth] = renderedPicture(QStringLiteral("medium-0.5-light.png"));
+    QVERIFY2(QFileInfo::exists(path), qPrintable(path + QLatin1String(" was not rendered")));
+    imageaccuracy::Figures figures;
+    QString failure;
+    QVERIFY2(imageaccuracy::scorePicture(path, truth, &figures, &failure), qPrintable(failure));
+    qInfo("%s", qPrintable(imageaccuracy::describe(figures)));
+    QCOMPARE(figures.spuriousBoxes, 0);
+    QVERIFY2(figures.links() >= 90, "links below the floor");
+    QCOMPARE(figures.wrongLinks, 0);
+    QVERIFY2(figures.orientedShare() >= 88, "oriented links below the floor");
+    QVERIFY2(figures.endsShare() >= 80, "cardinalities read below the floor");
 }
 
 void TestImageAccuracy::textAtOtherSizesAndFaces_data()
