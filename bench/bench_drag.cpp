@@ -7,6 +7,7 @@
 #include "diagramgenerator.h"
 #include "edgeitem.h"
 #include "entityitem.h"
+#include "routegeometry.h"
 
 #include <QCoreApplication>
 #include <QJsonObject>
@@ -207,8 +208,48 @@ void hubLoad()
     bench::reportMs(QStringLiteral("longest stall (median)"), stalls.at(1));
 }
 
+// Every other box of a 20 x 20 block of the 2,000-box diagram selected and dragged half a
+// cell across, so that the moved boxes come to stand on the lines of the boxes left in place;
+// the release routes those lines around them.
+void dropSelection()
+{
+    bench::loadBundledFontsQuietly();
+    bench::ShownScene shown;
+    const diagramgenerator::Diagram diagram =
+        diagramgenerator::buildDiagram(&shown.scene, diagramgenerator::largeDiagramPlan(1));
+    for (EdgeItem *edge : diagram.edges)
+        edge->updatePath();
+    const diagramgenerator::DiagramPlan plan = diagramgenerator::largeDiagramPlan(1);
+    QList<EntityItem *> moved;
+    for (int row = 0; row < 20; ++row) {
+        for (int column = 0; column < 20; ++column) {
+            if ((row + column) % 2 == 0)
+                moved.append(diagram.boxes.at(row * plan.columns + column));
+        }
+    }
+    for (EntityItem *box : std::as_const(moved))
+        box->setSelected(true);
+    shown.view.centerOn(moved.first());
+    shown.waitForPaint();
+    const DragFigures figures = dragBox(shown, moved.first(), 4, 35, 0);
+    QList<QRectF> movedRects;
+    for (const EntityItem *box : std::as_const(moved))
+        movedRects.append(routing::insetObstacleRect(box->sceneBoundingRect()));
+    int under = 0;
+    for (const EdgeItem *edge : diagram.edges) {
+        if (!moved.contains(edge->from) && !moved.contains(edge->to)
+            && routing::countObstacleHits(edge->points, movedRects) > 0)
+            ++under;
+    }
+    bench::report(QStringLiteral("boxes moved"), QString::number(moved.size()));
+    bench::reportMs(QStringLiteral("release, re-routes and repaint"), figures.release);
+    // Lines the router finds no way around for (a slot that now lies in a moved box).
+    bench::report(QStringLiteral("lines of other boxes still under moved boxes"), QString::number(under));
+}
+
 } // namespace
 
+VELMORA_BENCH("drop-selection", "200 boxes of 2,000 dragged onto the lines of others and let go: the release", dropSelection);
 VELMORA_BENCH("drag-4k", "drag one box with 20 relationships in a 3840x2160 view (target < 16 ms a move)", drag4k);
 VELMORA_BENCH("nudge-10000", "nudge one box of 10,000 in a shown view (target < 2 ms)", nudge10000);
 VELMORA_BENCH("hub-drag", "drag the hub of a star of 1,000 relationships one step (target < 50 ms, release < 1 s)",

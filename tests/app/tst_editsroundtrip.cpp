@@ -11,6 +11,8 @@
 #include "modelitem.h"
 #include "projectitem.h"
 #include "relationshipitem.h"
+#include "routegeometry.h"
+#include "routescoring.h"
 #include "tabledetailscontroller.h"
 #include "tableitem.h"
 #include "uiseam.h"
@@ -22,6 +24,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QScopeGuard>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -568,6 +571,75 @@ private Q_SLOTS:
         QCOMPARE(storedRowIds(diagramNamed(MainWindowProbe(*reopened).currentModel(), diagram), u"t-customers"_s),
                  u"c-cust-id=id, c-cust-name=name, "_s + customers->columns().at(2)->id() + QLatin1Char('=')
                      + customers->columns().at(2)->name());
+    }
+
+    // A box dragged with the mouse onto two lines of other boxes and let go: at the release
+    // the lines are routed around it, and Save As and reopening keep those routes.
+    void boxDroppedOnOtherLinesKeepsThemClearAfterReopening()
+    {
+        QJsonObject document = readJson(fixture(u"adoption-diagram.json"_s));
+        QJsonArray entities = document.value("entities"_L1).toArray();
+        entities.append(QJsonObject{{"id"_L1, u"b-reader"_s},
+                                    {"title"_L1, u"reader"_s},
+                                    {"x"_L1, 150},
+                                    {"y"_L1, 450},
+                                    {"attributes"_L1, QJsonArray{QJsonObject{{"name"_L1, u"reader_id"_s},
+                                                                             {"type"_L1, u"INTEGER"_s},
+                                                                             {"isPrimaryKey"_L1, true},
+                                                                             {"isForeignKey"_L1, false},
+                                                                             {"isUniqueKey"_L1, false}}}}});
+        document.insert("entities"_L1, entities);
+        QFile file(tempPath(u"lines-under.json"_s));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QJsonDocument(document).toJson());
+        file.close();
+
+        MainWindow &w = window();
+        QVERIFY(showWindow());
+        QVERIFY(open(w, m_prompts, file.fileName()));
+        MainWindowProbe probe(w);
+        EntityItem *reader = probe.findEntityOnScene(u"b-reader"_s);
+        EdgeItem *writes = probe.findEdgeOnScene(u"l-writes"_s);
+        EdgeItem *edits = probe.findEdgeOnScene(u"l-edits"_s);
+        QVERIFY(reader && writes && edits);
+        const auto runsUnder = [reader](const EdgeItem *edge) {
+            return routing::countObstacleHits(edge->points, {routing::insetObstacleRect(reader->sceneBoundingRect())}) > 0;
+        };
+        QVERIFY(!runsUnder(writes) && !runsUnder(edits));
+
+        // The box's middle onto the middle of the two lines, in four steps of the mouse.
+        auto *view = w.findChild<ERView *>(u"view"_s);
+        QWidget *viewport = view->viewport();
+        const QPointF grab = reader->mapToScene(QPointF(20, 4));
+        QCOMPARE(probe.scene()->itemAt(grab, view->transform()), reader);
+        const QPointF middle = (writes->points.first() + writes->points.last() + edits->points.first()
+                                + edits->points.last()) / 4;
+        const QPoint from = view->mapFromScene(grab);
+        const QPoint to = view->mapFromScene(grab + middle - reader->sceneBoundingRect().center());
+        QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, from);
+        for (int step = 1; step <= 4; ++step) {
+            const QPoint at = from + (to - from) * step / 4;
+            QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QCoreApplication::sendEvent(viewport, &move);
+        }
+        QVERIFY(runsUnder(writes) || runsUnder(edits));
+        QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, to);
+        QVERIFY(reader->sceneBoundingRect().contains(middle));
+        QVERIFY(!runsUnder(writes));
+        QVERIFY(!runsUnder(edits));
+        view->centerOn(reader);
+        QVERIFY(view->grab().save(testsupport::outputDir(u"tst_editsroundtrip"_s) + u"/box-dropped-on-lines.png"_s));
+
+        const QPointF readerAt = reader->pos();
+        const QList<QPointF> writesRoute = writes->points;
+        const QList<QPointF> editsRoute = edits->points;
+        std::unique_ptr<MainWindow> reopened = saveAsAndReopen(w, u"lines-under-saved.json"_s);
+        QVERIFY(reopened);
+        MainWindowProbe again(*reopened);
+        QCOMPARE(again.findEntityOnScene(u"b-reader"_s)->pos(), readerAt);
+        QCOMPARE(again.findEdgeOnScene(u"l-writes"_s)->points, writesRoute);
+        QCOMPARE(again.findEdgeOnScene(u"l-edits"_s)->points, editsRoute);
     }
 };
 

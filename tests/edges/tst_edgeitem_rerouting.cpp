@@ -61,6 +61,8 @@ private slots:
     void hubDragRoutesAsTheSceneWalkDoes_data();
     void hubDragRoutesAsTheSceneWalkDoes();
     void boxDroppedOnOtherLinesRoutesThemAround();
+    void selectionDroppedOnManyLinesRoutesThemAround_data();
+    void selectionDroppedOnManyLinesRoutesThemAround();
 
 private:
     QGraphicsScene *m_scene = nullptr;
@@ -420,6 +422,81 @@ void tst_EdgeItemRerouting::boxDroppedOnOtherLinesRoutesThemAround()
     QVERIFY(!runsUnder(first));
     QVERIFY(!runsUnder(second));
     QCOMPARE(far->points, farRoute);
+}
+
+void tst_EdgeItemRerouting::selectionDroppedOnManyLinesRoutesThemAround_data()
+{
+    QTest::addColumn<int>("movers");
+    QTest::addColumn<bool>("treeIndex");
+    // A few boxes ask the scene's tree for the lines over them; more, or a scene without
+    // its tree, look the lines up in a grid of the moved boxes.
+    QTest::newRow("one box, scene without its tree") << 1 << false;
+    QTest::newRow("ten boxes") << 10 << true;
+    QTest::newRow("ten boxes, scene without its tree") << 10 << false;
+}
+
+// Ten upright and ten level lines cross; a selection of boxes is dropped with a box on
+// crossings, each over two lines of other boxes. Every such line is routed again, as its
+// own re-route draws it (with many, on the worker threads), and runs under none of the
+// boxes; a manual route among them too. A line elsewhere keeps its route.
+void tst_EdgeItemRerouting::selectionDroppedOnManyLinesRoutesThemAround()
+{
+    QFETCH(int, movers);
+    QFETCH(bool, treeIndex);
+    QList<EdgeItem *> lines;
+    for (int j = 0; j < 10; ++j) {
+        EntityItem *top = addBox(m_scene, QStringLiteral("top_%1").arg(j), QPointF(j * 260, 0));
+        EntityItem *bottom = addBox(m_scene, QStringLiteral("bottom_%1").arg(j), QPointF(j * 260, 1700));
+        lines.append(addEdge(m_scene, top, bottom));
+    }
+    for (int i = 0; i < 10; ++i) {
+        EntityItem *left = addBox(m_scene, QStringLiteral("left_%1").arg(i), QPointF(-800, 250 + i * 130));
+        EntityItem *right = addBox(m_scene, QStringLiteral("right_%1").arg(i), QPointF(3300, 250 + i * 130));
+        lines.append(addEdge(m_scene, left, right));
+    }
+    EdgeItem *elsewhere = addEdge(m_scene, addBox(m_scene, "far_a", QPointF(0, 4000)),
+                                  addBox(m_scene, "far_b", QPointF(900, 4100)));
+    const QList<QPointF> elsewhereRoute = elsewhere->points;
+    lines.at(3)->manualRoute = true;
+    // Each box first far off, where the drag brings it onto the crossing of line k with
+    // line 10 + k.
+    const QPointF away(5000, 3000);
+    QList<EntityItem *> moved;
+    for (int k = 0; k < movers; ++k) {
+        const QPointF crossing(lines.at(k)->points.first().x(), lines.at(10 + k)->points.first().y());
+        EntityItem *box = addBox(m_scene, QStringLiteral("mover_%1").arg(k), QPointF());
+        box->setPos(crossing + away - box->boundingRect().center());
+        box->setSelected(true);
+        moved.append(box);
+    }
+    QList<QRectF> movedRects;
+    const auto runsUnder = [&](const EdgeItem *edge) {
+        return routing::countObstacleHits(edge->points, movedRects) > 0;
+    };
+    for (EntityItem *box : std::as_const(moved))
+        movedRects.append(routing::insetObstacleRect(box->sceneBoundingRect().translated(-away)));
+    int crossed = 0;
+    for (const EdgeItem *line : std::as_const(lines))
+        crossed += runsUnder(line) ? 1 : 0;
+    QCOMPARE(crossed, 2 * movers);
+    if (!treeIndex)
+        m_scene->setItemIndexMethod(QGraphicsScene::NoIndex);
+
+    const QPointF grab = moved.first()->mapToScene(QPointF(20, 4));
+    QCOMPARE(m_scene->itemAt(grab, QTransform()), moved.first());
+    QVERIFY(edgetest::sendSceneMouse(m_scene, QEvent::GraphicsSceneMousePress, grab, Qt::LeftButton, Qt::LeftButton));
+    edgetest::sendSceneMouse(m_scene, QEvent::GraphicsSceneMouseMove, grab - away, Qt::LeftButton, Qt::LeftButton);
+    edgetest::sendSceneMouse(m_scene, QEvent::GraphicsSceneMouseRelease, grab - away, Qt::LeftButton, Qt::NoButton);
+
+    for (int k = 0; k < movers; ++k)
+        QCOMPARE(routing::insetObstacleRect(moved.at(k)->sceneBoundingRect()), movedRects.at(k));
+    for (EdgeItem *line : std::as_const(lines)) {
+        QVERIFY2(!runsUnder(line), qPrintable(line->from->title()));
+        const QList<QPointF> drawn = line->points;
+        line->updatePath();
+        QCOMPARE(drawn, line->points);
+    }
+    QCOMPARE(elsewhere->points, elsewhereRoute);
 }
 
 #include "tst_edgeitem_rerouting.moc"

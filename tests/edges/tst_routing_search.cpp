@@ -80,8 +80,11 @@ SearchLayout generateLayout(int seed)
     return layout;
 }
 
-// The route of one side pair of a layout.
-QString searchPair(const SearchLayout &layout, EntitySide fromSide, EntitySide toSide)
+// The route of one side pair of a layout; shared, when given, lends the search its lines.
+// Copies of the last box, which change no route, tell the search's boxes apart from those of
+// another search, so that neither takes the lines the other kept.
+QString searchPair(const SearchLayout &layout, EntitySide fromSide, EntitySide toSide,
+                   const SharedCornerLines *shared = nullptr, int copies = 0)
 {
     const QRectF fromRect = layout.boxes.at(layout.from);
     const QRectF toRect = layout.boxes.at(layout.to);
@@ -93,6 +96,8 @@ QString searchPair(const SearchLayout &layout, EntitySide fromSide, EntitySide t
             obstacles.append(insetObstacleRect(layout.boxes.at(i)));
     }
     obstacles << insetObstacleRect(fromRect) << insetObstacleRect(toRect);
+    for (int i = 0; i < copies; ++i)
+        obstacles << obstacles.last();
     const DrawnLines drawn(layout.drawn);
     SearchEnds ends;
     ends.fromSide = fromSide;
@@ -105,7 +110,7 @@ QString searchPair(const SearchLayout &layout, EntitySide fromSide, EntitySide t
     const QRectF near = (fromRect | toRect | QRectF(ends.fromStub, ends.toStub).normalized());
     const QRectF area = layout.nearOnly ? near.adjusted(-160, -160, 160, 160) : everything.adjusted(-48, -48, 48, 48);
     return routeToText(searchOrthogonalRoute(ends, obstacles, area, SearchCosts{},
-                                             layout.drawn.isEmpty() ? nullptr : &drawn, -1));
+                                             layout.drawn.isEmpty() ? nullptr : &drawn, -1, shared));
 }
 
 // The routes of all side pairs of one layout, in the order from side, then to side.
@@ -117,6 +122,55 @@ QStringList searchAllPairs(const SearchLayout &layout)
             routes << searchPair(layout, fromSide, toSide);
     }
     return routes;
+}
+
+// A box inside a ring of overlapping boxes, with or without a gap, and four boxes outside.
+SearchLayout ringLayout(bool gap)
+{
+    SearchLayout ring;
+    ring.boxes.append(QRectF(-75, -35, 150, 70));
+    for (int i = 0; i < 80; ++i) {
+        if (gap && (i < 2 || i > 77))
+            continue;
+        const double angle = i * 6.283185307179586 / 80;
+        ring.boxes.append(QRectF(700 * std::cos(angle) - 75, 500 * std::sin(angle) - 35, 150, 70));
+    }
+    for (const QPointF &at : {QPointF(1300, 0), QPointF(-1300, 40), QPointF(60, 900), QPointF(-40, -900)})
+        ring.boxes.append(QRectF(at.x() - 75, at.y() - 35, 150, 70));
+    return ring;
+}
+
+// Boxes the searches do not know of, where they stop lines or hold corners of the boxes a
+// search does know: over them, beside them with an edge in common, slivers, a box of no
+// width, a copy of a known box and a few far away.
+QList<QRectF> boxesBeside(const QList<QRectF> &known, std::uint64_t seed)
+{
+    SeededRandom random(seed * 104729 + 5);
+    QList<QRectF> more;
+    for (int i = 0; i < 24; ++i) {
+        const QRectF &near = known.at(random.below(int(known.size())));
+        switch (i % 6) {
+        case 0:
+            more.append(near.translated(random.uniform(-60, 60), random.uniform(-40, 40)));
+            break;
+        case 1:
+            more.append(QRectF(near.right(), near.top() + 10, 40, near.height()));
+            break;
+        case 2:
+            more.append(QRectF(near.left() - 14, near.top() - 14, 3, 3));
+            break;
+        case 3:
+            more.append(QRectF(near.center().x(), near.bottom() + 5, 0, 60));
+            break;
+        case 4:
+            more.append(near);
+            break;
+        default:
+            more.append(QRectF(random.uniform(-3000, 3000), random.uniform(-3000, 3000), 120, 80));
+            break;
+        }
+    }
+    return more;
 }
 
 QString digest(const QString &route)
@@ -141,6 +195,8 @@ private slots:
     void routesMatchRecorded();
     void keptLinesRouteAsAFreshSearch_data();
     void keptLinesRouteAsAFreshSearch();
+    void sharedLinesRouteAsTheSearchAlone_data();
+    void sharedLinesRouteAsTheSearchAlone();
 
 private:
     QJsonArray m_recorded;
@@ -200,17 +256,8 @@ void tst_RoutingSearch::keptLinesRouteAsAFreshSearch_data()
 void tst_RoutingSearch::keptLinesRouteAsAFreshSearch()
 {
     QFETCH(bool, gap);
-    SearchLayout ring;
-    ring.boxes.append(QRectF(-75, -35, 150, 70));
-    for (int i = 0; i < 80; ++i) {
-        if (gap && (i < 2 || i > 77))
-            continue;
-        const double angle = i * 6.283185307179586 / 80;
-        ring.boxes.append(QRectF(700 * std::cos(angle) - 75, 500 * std::sin(angle) - 35, 150, 70));
-    }
-    const int outside = int(ring.boxes.size());
-    for (const QPointF &at : {QPointF(1300, 0), QPointF(-1300, 40), QPointF(60, 900), QPointF(-40, -900)})
-        ring.boxes.append(QRectF(at.x() - 75, at.y() - 35, 150, 70));
+    const SearchLayout ring = ringLayout(gap);
+    const int outside = int(ring.boxes.size()) - 4;
     QList<QPair<int, int>> pairs;
     for (int k = outside; k < ring.boxes.size(); ++k)
         pairs.append({0, k});
@@ -238,6 +285,77 @@ void tst_RoutingSearch::keptLinesRouteAsAFreshSearch()
         else
             QVERIFY(routed > 0);
     }
+}
+
+void tst_RoutingSearch::sharedLinesRouteAsTheSearchAlone_data()
+{
+    QTest::addColumn<int>("seed"); // a generated layout; -1 and -2 the closed ring and the one with a gap
+    QTest::addColumn<bool>("unknownBoxes");
+    for (int seed : {-1, -2}) {
+        for (bool unknown : {false, true})
+            QTest::addRow("%s ring, %s", seed == -1 ? "closed" : "open", unknown ? "unknown boxes" : "same boxes")
+                << seed << unknown;
+    }
+    for (int seed = 0; seed < LayoutCount; seed += 3) {
+        for (bool unknown : {false, true})
+            QTest::addRow("layout %d, %s", seed, unknown ? "unknown boxes" : "same boxes") << seed << unknown;
+    }
+}
+
+// The lines of a set of boxes worked out once for many searches are cut to each search's
+// area: every route must be the one the search finds drawing its lines itself, whichever
+// boxes beyond its own the set holds.
+void tst_RoutingSearch::sharedLinesRouteAsTheSearchAlone()
+{
+    QFETCH(int, seed);
+    QFETCH(bool, unknownBoxes);
+    SearchLayout layout = seed >= 0 ? generateLayout(seed) : ringLayout(seed == -2);
+    int pocket = -1;
+    if (seed < 0) {
+        layout.from = 0;
+        layout.to = int(layout.boxes.size()) - 2;
+        // Far off, a box shut in by a small closed ring of its own.
+        pocket = int(layout.boxes.size());
+        layout.boxes.append(QRectF(3000 - 75, 3000 - 35, 150, 70));
+        for (int i = 0; i < 16; ++i) {
+            const double angle = i * 6.283185307179586 / 16;
+            layout.boxes.append(QRectF(3000 + 260 * std::cos(angle) - 75, 3000 + 170 * std::sin(angle) - 35, 150, 70));
+        }
+    }
+    QList<QRectF> set;
+    for (const QRectF &box : std::as_const(layout.boxes))
+        set.append(insetObstacleRect(box));
+    if (unknownBoxes) {
+        for (const QRectF &box : boxesBeside(layout.boxes, std::uint64_t(seed + 3)))
+            set.append(insetObstacleRect(box));
+    }
+    const SharedCornerLines shared(set, SearchCosts{}.margin);
+    QVERIFY(shared.tablesFor(set.size()));
+    if (pocket >= 0) {
+        // Once the floods of searches out of the pocket have cost what joining up the set's
+        // lines costs, the set tells a walled-off box at once; and only such a box.
+        SearchLayout outOfPocket = layout;
+        outOfPocket.from = pocket;
+        for (int copies = 4; copies < 400 && shared.searchesWalledOff() == 0; ++copies)
+            QCOMPARE(searchPair(outOfPocket, RightSide, LeftSide, &shared, copies), routeToText({}));
+        QVERIFY(shared.searchesWalledOff() > 0);
+    }
+    int routed = 0;
+    for (EntitySide fromSide = LeftSide; fromSide <= BottomSide; ++fromSide) {
+        for (EntitySide toSide = LeftSide; toSide <= BottomSide; ++toSide) {
+            const QString withShared = searchPair(layout, fromSide, toSide, &shared, unknownBoxes ? 3 : 1);
+            const QString alone = searchPair(layout, fromSide, toSide, nullptr, 2);
+            QCOMPARE(withShared, alone);
+            if (alone != routeToText({}))
+                ++routed;
+        }
+    }
+    if (seed == -1)
+        QCOMPARE(routed, 0);
+    // Over exactly its own boxes a search among a few dozen takes the set's lines (or those
+    // an earlier search over the same boxes kept).
+    if (!unknownBoxes && layout.boxes.size() >= 16)
+        QVERIFY(shared.searchesServed() > 0);
 }
 
 QTEST_GUILESS_MAIN(tst_RoutingSearch)

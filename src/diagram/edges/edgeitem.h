@@ -21,6 +21,10 @@ class EntityItem;
 class EntityObstacleIndex;
 class SlotItem;
 
+namespace routing {
+class SharedCornerLines;
+}
+
 namespace edgeroute {
 struct EdgeEnds;
 }
@@ -71,10 +75,12 @@ public:
     bool routeEnds(edgeroute::EdgeEnds &ends) const;
     // What updatePath draws for an edge with these ends when the other boxes are those
     // obstaclesIn gives and no drawn lines are weighed; empty when what is drawn stays.
+    // shared, when given, holds the corner lines of the boxes obstaclesIn answers from.
     // Reads no item, so it may run on any thread.
     static QList<QPointF> drawnRouteBetween(const edgeroute::EdgeEnds &ends,
                                             const std::function<QList<QRectF>(const QRectF &)> &obstaclesIn,
-                                            bool nearEndsOnly, bool searchHeld);
+                                            bool nearEndsOnly, bool searchHeld,
+                                            const routing::SharedCornerLines *shared = nullptr);
     static bool isNearEndsOnly() { return s_nearEndsOnly; }
     // How many self relationships of the box come before this one; -1 for other edges.
     int selfLoopIndex() const;

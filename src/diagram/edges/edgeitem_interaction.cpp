@@ -4,7 +4,10 @@
 
 #include "edgeeditdialog.h"
 #include "entityitem.h"
+#include "entityobstacleindex.h"
 #include "erscene.h"
+#include "obstaclefilter.h"
+#include "routebatch.h"
 #include "routegeometry.h"
 #include "routescoring.h"
 #include "slotitem.h"
@@ -19,10 +22,18 @@
 #include <QPointer>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
 constexpr double HandleReach = 8.0;
+// Up to this many moved boxes ask the scene's tree for the lines over each; more, or a
+// scene without its tree (a drag of many lines takes it off, and each look-up would then
+// walk every item), look every line up in a grid of the moved boxes instead.
+constexpr qsizetype FewMovedBoxes = 8;
+// From this many lines under the moved boxes their routes are worked out on the worker
+// threads, as the release routes the moved boxes' own lines.
+constexpr qsizetype ManyLinesUnder = 16;
 constexpr double StraightTolerance = 0.01;
 constexpr double CornerRadius = 10;
 const QString EditEntry = QStringLiteral("edit");
@@ -242,33 +253,91 @@ void EdgeItem::hoverLeaveEvent(QGraphicsSceneHoverEvent *event)
     QGraphicsPathItem::hoverLeaveEvent(event);
 }
 
+namespace {
+
+// The lines other than those in done whose drawn route runs through one of the boxes.
+QList<QPointer<EdgeItem>> linesUnder(QGraphicsScene *scene, const QList<EntityItem *> &boxes,
+                                     const QSet<EdgeItem *> &done)
+{
+    QList<QPointer<EdgeItem>> under;
+    QSet<const EdgeItem *> listed; // membership only
+    const auto take = [&](EdgeItem *edge, const QList<QRectF> &obstacles) {
+        if (done.contains(edge) || listed.contains(edge) || obstacles.isEmpty()
+            || routing::countObstacleHits(edge->points, obstacles) == 0)
+            return;
+        listed.insert(edge);
+        under.append(edge);
+    };
+    if (boxes.size() <= FewMovedBoxes && scene->itemIndexMethod() == QGraphicsScene::BspTreeIndex) {
+        for (EntityItem *box : boxes) {
+            if (!box)
+                continue;
+            const QRectF rect = box->sceneBoundingRect();
+            const QList<QRectF> obstacle{routing::insetObstacleRect(rect)};
+            const QList<QGraphicsItem *> found = scene->items(rect, Qt::IntersectsItemBoundingRect, Qt::DescendingOrder);
+            for (QGraphicsItem *item : found) {
+                if (item->type() != EdgeItem::Type)
+                    continue;
+                auto *edge = static_cast<EdgeItem *>(item);
+                if (edge->from != box && edge->to != box)
+                    take(edge, obstacle);
+            }
+        }
+        return under;
+    }
+    QList<EntityItem *> moved;
+    for (EntityItem *box : boxes) {
+        if (box && box->scene() == scene)
+            moved.append(box);
+    }
+    const EntityObstacleIndex movedBoxes(scene, moved);
+    // Every line is listed by both its boxes; each box of the scene once.
+    const EntityObstacleIndex *inUse = EdgeItem::obstacleIndexFor(scene);
+    QList<const QGraphicsItem *> all;
+    if (inUse) {
+        all = inUse->boxes();
+    } else {
+        for (EntityItem *box : EntityObstacleIndex::boxesOf(scene))
+            all.append(box);
+    }
+    for (const QGraphicsItem *item : std::as_const(all)) {
+        for (EdgeItem *edge : static_cast<const EntityItem *>(item)->edges) {
+            if (!edge || edge->from != item || edge->points.size() < 2)
+                continue;
+            take(edge, movedBoxes.obstaclesIn(routing::routeObstacleRegion(edge->points), edge->from, edge->to));
+        }
+    }
+    return under;
+}
+
+} // namespace
+
 void EdgeItem::rerouteLinesUnder(QGraphicsScene *scene, const QList<EntityItem *> &boxes, const QSet<EdgeItem *> &done)
 {
     if (!scene)
         return;
-    // Only lines the scene's index finds over a box can run through it.
-    QList<QPointer<EdgeItem>> under;
-    QSet<const EdgeItem *> listed; // membership only
-    for (EntityItem *box : boxes) {
-        if (!box)
-            continue;
-        const QRectF rect = box->sceneBoundingRect();
-        const QList<QRectF> obstacle{routing::insetObstacleRect(rect)};
-        const QList<QGraphicsItem *> found = scene->items(rect, Qt::IntersectsItemBoundingRect, Qt::DescendingOrder);
-        for (QGraphicsItem *item : found) {
-            if (item->type() != EdgeItem::Type)
+    const QList<QPointer<EdgeItem>> under = linesUnder(scene, boxes, done);
+    // Worked out on several threads first, each drawn in turn below as its own re-route would.
+    const EntityObstacleIndex *inUse = obstacleIndexFor(scene);
+    std::optional<RouteBatch> batch;
+    QHash<const EdgeItem *, int> places;
+    if (inUse && under.size() >= ManyLinesUnder) {
+        batch.emplace(*inUse);
+        for (const QPointer<EdgeItem> &edge : under) {
+            if (!edge || edge->from == edge->to || edge->manualRoute)
                 continue;
-            auto *edge = static_cast<EdgeItem *>(item);
-            if (edge->from == box || edge->to == box || done.contains(edge) || listed.contains(edge))
-                continue;
-            if (routing::countObstacleHits(edge->points, obstacle) == 0)
-                continue;
-            listed.insert(edge);
-            under.append(edge);
+            const int place = batch->add(edge);
+            if (place >= 0)
+                places.insert(edge, place);
         }
+        batch->run({});
     }
-    for (const QPointer<EdgeItem> &edge : std::as_const(under)) {
-        if (edge)
+    for (const QPointer<EdgeItem> &edge : under) {
+        if (!edge)
+            continue;
+        if (const int place = places.value(edge, -1); place >= 0)
+            batch->apply(place);
+        else
             edge->updatePathRespectingManual();
     }
 }

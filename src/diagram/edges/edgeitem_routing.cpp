@@ -7,6 +7,7 @@
 #include "entityitem.h"
 #include "entityobstacleindex.h"
 #include "obstaclefilter.h"
+#include "orthogonalsearch.h"
 #include "routegeometry.h"
 #include "routescoring.h"
 #include "slotitem.h"
@@ -16,6 +17,7 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -187,11 +189,12 @@ bool EdgeItem::routeEnds(edgeroute::EdgeEnds &ends) const
 }
 
 QList<QPointF> EdgeItem::drawnRouteBetween(const edgeroute::EdgeEnds &ends, const edgeroute::ObstacleQuery &obstaclesIn,
-                                           bool nearEndsOnly, bool searchHeld)
+                                           bool nearEndsOnly, bool searchHeld,
+                                           const routing::SharedCornerLines *shared)
 {
     const QList<QPointF> computed =
         routeBetweenBoxes(ends, obstaclesIn, nearEndsOnly, searchHeld,
-                          [&] { return edgeroute::routeAroundBoxes(ends, obstaclesIn); });
+                          [&] { return edgeroute::routeAroundBoxes(ends, obstaclesIn, nullptr, -1, shared); });
     if (computed.size() < 2)
         return {};
     // Worked out afresh the route comes out the same.
@@ -212,9 +215,15 @@ QList<QPointF> EdgeItem::routeAroundBoxes() const
         return memo.route;
     const DrawnRoutesScope *drawn = DrawnRoutesScope::current();
     const int own = drawn ? drawn->indexOf(this) : -1;
+    // The lines of many edges search among the same boxes: their corner lines are drawn once.
+    const EntityObstacleIndex *answering = index;
+    if (!answering && !fullObstacleWalk)
+        answering = EntityObstacleIndex::keptFor(scene());
+    const std::shared_ptr<const routing::SharedCornerLines> shared =
+        answering ? answering->cornerLines() : nullptr;
     const QList<QPointF> around = edgeroute::routeAroundBoxes(
         ends, [this](const QRectF &region) { return obstaclesIn(region); }, own >= 0 ? &drawn->lines() : nullptr,
-        own);
+        own, shared.get());
     // Kept only over an index: without one the boxes may have moved by the next call.
     memo = {serial, ends.fromAnchor, ends.toAnchor, ends.fromSide, ends.toSide, ends.fromRect, ends.toRect,
             serial != 0 ? around : QList<QPointF>()};

@@ -374,7 +374,7 @@ double blockedLength(const std::vector<std::pair<double, double>> &stretches)
 // stretch, and the rest is kept. Empty when a stretch finds no way round nearby or the
 // whole is not sound.
 Route routeStretchByStretch(const EdgeEnds &ends, const ObstacleQuery &obstaclesIn, const routing::DrawnLines *drawn,
-                            int own, bool weighShared)
+                            int own, bool weighShared, const routing::SharedCornerLines *shared)
 {
     const routing::SearchCosts costs;
     const QPointF fs = fromStub(ends);
@@ -444,7 +444,8 @@ Route routeStretchByStretch(const EdgeEnds &ends, const ObstacleQuery &obstacles
             // diagram: such a stretch is not worth its search.
             if (weighShared && inArea.size() > MostBoxesSearchedAtOnce)
                 return {};
-            const Route found = routing::searchOrthogonalRoute(search, inArea + endRects, area, costs, drawn, own);
+            const Route found =
+                routing::searchOrthogonalRoute(search, inArea + endRects, area, costs, drawn, own, shared);
             if (found.size() >= 2 && routing::isRectilinearRoute(found)
                 && routing::respectsEndSides(found, search.fromSide, search.toSide, search.fromStub, search.toStub)
                 && routing::countObstacleHits(found, inArea) == 0
@@ -481,7 +482,7 @@ Route routeStretchByStretch(const EdgeEnds &ends, const ObstacleQuery &obstacles
 } // namespace
 
 Route routeAroundBoxes(const EdgeEnds &ends, const ObstacleQuery &obstaclesIn, const routing::DrawnLines *drawn,
-                       int own)
+                       int own, const routing::SharedCornerLines *shared)
 {
     const routing::SearchEnds search{ends.fromAnchor, fromStub(ends), ends.fromSide,
                                      ends.toAnchor,   toStub(ends),   ends.toSide};
@@ -491,7 +492,13 @@ Route routeAroundBoxes(const EdgeEnds &ends, const ObstacleQuery &obstaclesIn, c
     // depends on the area alone.
     const auto attempt = [&](const QRectF &area, const QList<QRectF> &others) -> Route {
         const QList<QRectF> inArea = routing::obstaclesInRegion(area, others);
-        const Route route = routing::searchOrthogonalRoute(search, inArea + endRects, area, costs, drawn, own);
+        // Every route runs from each anchor straight out through its stub: a box across that
+        // stretch (one dropped over a slot) fails every route the search could give, and a
+        // stub inside a box gives none.
+        if (routing::countObstacleHits({search.fromAnchor, search.fromStub}, inArea) > 0
+            || routing::countObstacleHits({search.toStub, search.toAnchor}, inArea) > 0)
+            return {};
+        const Route route = routing::searchOrthogonalRoute(search, inArea + endRects, area, costs, drawn, own, shared);
         const bool sound = route.size() >= 2 && routing::isRectilinearRoute(route)
             && routing::respectsEndSides(route, ends.fromSide, ends.toSide, search.fromStub, search.toStub)
             && routing::countObstacleHits(route, inArea) == 0 && routing::countInnerObstacleHits(route, endRects) == 0;
@@ -506,7 +513,7 @@ Route routeAroundBoxes(const EdgeEnds &ends, const ObstacleQuery &obstaclesIn, c
         if (obstaclesIn(first).size() > MostBoxesSearchedAtOnce) {
             // Clear of the drawn lines where that stays near, else clear of the boxes.
             for (bool weighShared : {true, false}) {
-                const Route route = routeStretchByStretch(ends, obstaclesIn, drawn, own, weighShared);
+                const Route route = routeStretchByStretch(ends, obstaclesIn, drawn, own, weighShared, shared);
                 if (!route.isEmpty())
                     return route;
             }

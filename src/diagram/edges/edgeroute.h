@@ -58,8 +58,10 @@ using ObstacleQuery = std::function<QList<QRectF>(const QRectF &region)>;
 // when the boxes leave no way between the two stubs within that.
 // drawn, when given, holds the routes already drawn, the edge's own at index own: the
 // search then crosses and runs along them only where that saves more than it costs.
+// shared, when given, holds the corner lines of the boxes the query answers from.
 routing::Route routeAroundBoxes(const EdgeEnds &ends, const ObstacleQuery &obstaclesIn,
-                                const routing::DrawnLines *drawn = nullptr, int own = -1);
+                                const routing::DrawnLines *drawn = nullptr, int own = -1,
+                                const routing::SharedCornerLines *shared = nullptr);
 
 // The route with a single corner at (toStub.x, fromStub.y); what is drawn when a computed
 // route is not rectilinear.

@@ -2,6 +2,7 @@
 
 #include "edgeitem.h"
 #include "entityitem.h"
+#include "orthogonalsearch.h"
 #include "routegeometry.h"
 
 #include <QGraphicsScene>
@@ -207,6 +208,19 @@ bool EntityObstacleIndex::holdsMoreThan(const QRectF &region, const QGraphicsIte
         }
     }
     return false;
+}
+
+std::shared_ptr<const routing::SharedCornerLines> EntityObstacleIndex::cornerLines() const
+{
+    const std::lock_guard<std::mutex> lock(m_cornerLinesMutex);
+    if (!m_cornerLines) {
+        QList<QRectF> obstacles;
+        obstacles.reserve(m_rects.size());
+        for (const QRectF &r : m_rects)
+            obstacles.append(routing::insetObstacleRect(r));
+        m_cornerLines = std::make_shared<const routing::SharedCornerLines>(obstacles, routing::SearchCosts().margin);
+    }
+    return m_cornerLines;
 }
 
 ObstacleIndexScope::ObstacleIndexScope(const EntityObstacleIndex *index)

@@ -3,6 +3,8 @@
 #include <QList>
 #include <QRectF>
 
+#include <memory>
+#include <mutex>
 #include <vector>
 
 QT_BEGIN_NAMESPACE
@@ -11,6 +13,10 @@ class QGraphicsScene;
 QT_END_NAMESPACE
 
 class EntityItem;
+
+namespace routing {
+class SharedCornerLines;
+}
 
 // The entity boxes of one scene, taken once, for obstacle look-ups while none of them moves
 // (the automatic layout routes every edge several times over fixed boxes). Asking the
@@ -33,6 +39,8 @@ public:
     static const EntityObstacleIndex *keptFor(const QGraphicsScene *scene);
 
     const QGraphicsScene *scene() const { return m_scene; }
+    // The boxes as given, null ones left out.
+    const QList<const QGraphicsItem *> &boxes() const { return m_items; }
     // Different for every index made in this process: what is worked out over one index
     // may be kept for as long as the same index is in use.
     quint64 serial() const { return m_serial; }
@@ -63,6 +71,11 @@ public:
     QList<QRectF> obstaclesIn(const QRectF &region, const QGraphicsItem *skipA, const QGraphicsItem *skipB,
                               Marks &marks) const;
 
+    // The corner lines of every box, shared by the searches of the lines routed over this
+    // index (on any thread); held by each search, so that an index let go meanwhile leaves
+    // them valid.
+    std::shared_ptr<const routing::SharedCornerLines> cornerLines() const;
+
 private:
     static constexpr double CellSize = 512;
 
@@ -77,6 +90,8 @@ private:
     std::vector<std::vector<int>> m_cells;
     std::vector<int> m_unplaced; // boxes whose rectangle is not finite
     mutable Marks m_marks;
+    mutable std::mutex m_cornerLinesMutex;
+    mutable std::shared_ptr<const routing::SharedCornerLines> m_cornerLines;
 };
 
 // Obstacle look-ups of every edge of the index's scene go to index while the scope lives;

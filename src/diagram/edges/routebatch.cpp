@@ -4,6 +4,7 @@
 #include "edgeitem.h"
 #include "entityitem.h"
 #include "entityobstacleindex.h"
+#include "orthogonalsearch.h"
 
 #include <QGraphicsScene>
 #include <QThread>
@@ -13,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <numeric>
 #include <vector>
@@ -59,6 +61,8 @@ struct RouteBatch::Work
     };
 
     const EntityObstacleIndex *index = nullptr;
+    // Taken on the index's thread: a worker the pool starts late must not ask the index.
+    std::shared_ptr<const routing::SharedCornerLines> cornerLines;
     const QGraphicsScene *scene = nullptr;
     bool nearEndsOnly = false;
     bool searchHeld = false;
@@ -80,7 +84,7 @@ struct RouteBatch::Work
                 return region.isNull() ? QList<QRectF>() : index->obstaclesIn(region, job.from, job.to, marks);
             };
             routes[std::size_t(order[i])] =
-                EdgeItem::drawnRouteBetween(job.ends, obstaclesIn, nearEndsOnly, searchHeld);
+                EdgeItem::drawnRouteBetween(job.ends, obstaclesIn, nearEndsOnly, searchHeld, cornerLines.get());
             {
                 const std::lock_guard<std::mutex> lock(mutex);
                 if (++done == order.size())
@@ -97,6 +101,7 @@ RouteBatch::RouteBatch(const EntityObstacleIndex &index)
     , m_work(std::make_shared<Work>())
 {
     m_work->index = &index;
+    m_work->cornerLines = index.cornerLines();
     m_work->scene = index.scene();
     m_work->nearEndsOnly = EdgeItem::isNearEndsOnly();
     m_work->searchHeld = EdgeItem::isRouteSearchHeld();

@@ -12,6 +12,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -197,6 +198,11 @@ private:
         return WalledOff;
     }
 
+public:
+    // The line tests the last run left of its budget.
+    std::size_t budgetLeft() const { return m_budget; }
+
+private:
     const std::vector<Line> &m_across;
     const std::vector<Line> &m_upDown;
     std::vector<std::uint8_t> m_side; // 0 unreached, else 1 + the side that reached it
@@ -322,6 +328,18 @@ bool rectBefore(const QRectF &a, const QRectF &b)
         return a.width() < b.width();
     return a.height() < b.height();
 }
+
+// The corners of an obstacle grown by margin, from which its lines run.
+std::array<QPointF, 4> cornersOf(const QRectF &obstacle, double margin)
+{
+    const QRectF r = obstacle.adjusted(-margin, -margin, margin, margin);
+    return {r.topLeft(), r.topRight(), r.bottomLeft(), r.bottomRight()};
+}
+
+// Searches among fewer obstacles draw their corner lines themselves: looking each obstacle
+// up in a shared set would cost more.
+constexpr qsizetype SharedFrom = 16;
+
 
 // Whether a line across and a line up and down meet, as the graph joins them.
 bool crossing(const Line &across, const Line &upDown)
@@ -512,6 +530,254 @@ private:
     std::vector<std::pair<int, int>> m_links;
 };
 
+} // namespace
+
+// Per obstacle of the set, sorted and each once, the lines of its four corners (as
+// cornersOf lists them) run without bounds through the whole set, and the blockers that end
+// them; or the blocker that holds the corner, which then has no lines.
+struct SharedCornerLines::Tables
+{
+    struct Corner
+    {
+        int blockedBy = -1;
+        // Where the corner's lines stand in across and upDown.
+        int acrossRank = -1;
+        int upDownRank = -1;
+        // The blockers ending the line across at low and at high, then the one up and down;
+        // -1 where the line runs on without end.
+        std::array<int, 4> stops{-1, -1, -1, -1};
+    };
+
+    std::vector<QRectF> obstacles;
+    std::vector<QRectF> blockers; // blockerOf each obstacle
+    std::optional<BlockerBands> rows;
+    std::optional<BlockerBands> columns;
+    std::vector<Corner> corners; // four per obstacle
+    // Every corner's lines, sorted: a search takes its own in this order, which cutting them
+    // to its area keeps but for a few lines on one coordinate.
+    CornerLines lines;
+
+    // Which lines join up across the whole set tells that two stubs no chain of lines joins
+    // in any area: worth working out once the floods of the searches have cost as much.
+    std::size_t groupingCost = 0;
+    mutable std::atomic<std::size_t> floodWork{0};
+
+    // Whether the lines are joined up; the first search to find that earned joins them,
+    // while the searches of other threads go on without rather than wait.
+    bool groupsReady() const
+    {
+        int state = groupState.load(std::memory_order_acquire);
+        if (state == Grouped)
+            return true;
+        if (state != Ungrouped || floodWork.load(std::memory_order_relaxed) < groupingCost
+            || !groupState.compare_exchange_strong(state, Grouping, std::memory_order_acq_rel))
+            return false;
+        lines.groups();
+        groupState.store(Grouped, std::memory_order_release);
+        return true;
+    }
+
+    // The place of obstacle in the set; -1 when it is not in it.
+    int find(const QRectF &obstacle) const
+    {
+        const auto it = std::lower_bound(obstacles.cbegin(), obstacles.cend(), obstacle, rectBefore);
+        return it != obstacles.cend() && sameRect(*it, obstacle) ? int(it - obstacles.cbegin()) : -1;
+    }
+
+private:
+    enum { Ungrouped, Grouping, Grouped };
+    mutable std::atomic<int> groupState{Ungrouped};
+};
+
+namespace {
+
+// As the search's own reach across and up and down, without bounds, telling which blockers
+// stop the line: the comparisons are the same, so the part of the line inside an area is
+// the very same line.
+Line reachAcrossFreely(const QPointF &p, BlockerList near, const std::vector<QRectF> &blockers, int &lowStop,
+                       int &highStop)
+{
+    Line line{p.y(), -HUGE_VAL, HUGE_VAL};
+    for (int i : near) {
+        const QRectF &b = blockers[std::size_t(i)];
+        if (b.top() > p.y() || b.bottom() < p.y())
+            continue;
+        if (b.right() <= p.x()) {
+            if (line.low < b.right()) {
+                line.low = b.right();
+                lowStop = i;
+            }
+        } else if (b.left() >= p.x()) {
+            if (b.left() < line.high) {
+                line.high = b.left();
+                highStop = i;
+            }
+        }
+    }
+    return line;
+}
+
+Line reachUpDownFreely(const QPointF &p, BlockerList near, const std::vector<QRectF> &blockers, int &lowStop,
+                       int &highStop)
+{
+    Line line{p.x(), -HUGE_VAL, HUGE_VAL};
+    for (int i : near) {
+        const QRectF &b = blockers[std::size_t(i)];
+        if (b.left() > p.x() || b.right() < p.x())
+            continue;
+        if (b.bottom() <= p.y()) {
+            if (line.low < b.bottom()) {
+                line.low = b.bottom();
+                lowStop = i;
+            }
+        } else if (b.top() >= p.y()) {
+            if (b.top() < line.high) {
+                line.high = b.top();
+                highStop = i;
+            }
+        }
+    }
+    return line;
+}
+
+std::unique_ptr<const SharedCornerLines::Tables> makeSharedTables(std::vector<QRectF> obstacles, double margin)
+{
+    auto tables = std::make_unique<SharedCornerLines::Tables>();
+    obstacles.erase(std::remove_if(obstacles.begin(), obstacles.end(), [](const QRectF &r) { return !isFinite(r); }),
+                    obstacles.end());
+    std::sort(obstacles.begin(), obstacles.end(), rectBefore);
+    obstacles.erase(std::unique(obstacles.begin(), obstacles.end(), sameRect), obstacles.end());
+    if (obstacles.empty())
+        return tables;
+    std::vector<QRectF> &blockers = tables->blockers;
+    blockers.reserve(obstacles.size());
+    double left = HUGE_VAL;
+    double top = HUGE_VAL;
+    double right = -HUGE_VAL;
+    double bottom = -HUGE_VAL;
+    for (const QRectF &o : obstacles) {
+        blockers.push_back(blockerOf(o));
+        for (const QRectF &r : {blockers.back(), o.adjusted(-margin, -margin, margin, margin)}) {
+            left = std::min({left, r.left(), r.right()});
+            right = std::max({right, r.left(), r.right()});
+            top = std::min({top, r.top(), r.bottom()});
+            bottom = std::max({bottom, r.top(), r.bottom()});
+        }
+    }
+    const BlockerBands &rows = tables->rows.emplace(blockers, top, bottom - top, true);
+    const BlockerBands &columns = tables->columns.emplace(blockers, left, right - left, false);
+    tables->corners.resize(obstacles.size() * 4);
+    std::vector<std::pair<Line, int>> across;
+    std::vector<std::pair<Line, int>> upDown;
+    for (std::size_t i = 0; i < obstacles.size(); ++i) {
+        const std::array<QPointF, 4> corners = cornersOf(obstacles[i], margin);
+        for (std::size_t k = 0; k < corners.size(); ++k) {
+            const QPointF &p = corners[k];
+            SharedCornerLines::Tables::Corner &corner = tables->corners[i * 4 + k];
+            const BlockerList row = rows.at(p.y());
+            const auto holder = std::find_if(row.begin(), row.end(),
+                                             [&](int b) { return containsPoint(blockers[std::size_t(b)], p); });
+            if (holder != row.end()) {
+                corner.blockedBy = *holder;
+                continue;
+            }
+            const int at = int(i * 4 + k);
+            across.push_back({reachAcrossFreely(p, row, blockers, corner.stops[0], corner.stops[1]), at});
+            upDown.push_back({reachUpDownFreely(p, columns.at(p.x()), blockers, corner.stops[2], corner.stops[3]), at});
+        }
+    }
+    const auto rank = [&](std::vector<std::pair<Line, int>> &lines, std::vector<Line> &sorted, bool isAcross) {
+        std::sort(lines.begin(), lines.end(), [](const auto &a, const auto &b) {
+            return a.first < b.first || (a.first == b.first && a.second < b.second);
+        });
+        sorted.reserve(lines.size());
+        for (const auto &[line, at] : lines) {
+            SharedCornerLines::Tables::Corner &corner = tables->corners[std::size_t(at)];
+            (isAcross ? corner.acrossRank : corner.upDownRank) = int(sorted.size());
+            sorted.push_back(line);
+        }
+    };
+    rank(across, tables->lines.across, true);
+    rank(upDown, tables->lines.upDown, false);
+    // As many line tests as grouping takes: each line across against the lines up and down
+    // within its reach.
+    const std::vector<Line> &upright = tables->lines.upDown;
+    for (const Line &h : tables->lines.across) {
+        const auto first = std::lower_bound(upright.cbegin(), upright.cend(), h.low,
+                                            [](const Line &o, double at) { return o.at < at; });
+        const auto last = std::upper_bound(first, upright.cend(), h.high,
+                                           [](double at, const Line &o) { return at < o.at; });
+        tables->groupingCost += std::size_t(last - first);
+    }
+    tables->obstacles = std::move(obstacles);
+    return tables;
+}
+
+// Lines of a shared set by their place in it, taken out in order: a bit per line, kept by
+// each thread.
+class RankedPick
+{
+public:
+    void add(int rank)
+    {
+        const std::size_t word = std::size_t(rank) / 64;
+        if (m_words.size() <= word)
+            m_words.resize(word + 1, 0);
+        m_words[word] |= std::uint64_t(1) << (rank % 64);
+        m_first = std::min(m_first, word);
+        m_last = std::max(m_last, word);
+    }
+
+    // The lines picked, cut to [low, high] along themselves, sorted and each once; the
+    // picks are cleared.
+    void takeInto(const std::vector<Line> &lines, double low, double high, std::vector<Line> &out)
+    {
+        for (std::size_t word = m_first; word <= m_last && word < m_words.size(); ++word) {
+            for (std::uint64_t bits = m_words[word]; bits; bits &= bits - 1) {
+                const Line &l = lines[word * 64 + std::size_t(__builtin_ctzll(bits))];
+                out.push_back({l.at, std::max(low, l.low), std::min(high, l.high)});
+            }
+            m_words[word] = 0;
+        }
+        m_first = std::numeric_limits<std::size_t>::max();
+        m_last = 0;
+        // Lines on one coordinate cut alike may now stand out of order, or be one line.
+        for (std::size_t i = 1; i < out.size(); ++i) {
+            if (!(out[i] < out[i - 1]))
+                continue;
+            const Line moving = out[i];
+            std::size_t j = i;
+            for (; j > 0 && moving < out[j - 1]; --j)
+                out[j] = out[j - 1];
+            out[j] = moving;
+        }
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+    }
+
+private:
+    std::vector<std::uint64_t> m_words;
+    std::size_t m_first = std::numeric_limits<std::size_t>::max();
+    std::size_t m_last = 0;
+};
+thread_local RankedPick pickedAcross;
+thread_local RankedPick pickedUpDown;
+
+// Which obstacles of a shared set a search has: a mark per obstacle, kept by each thread.
+struct SharedMarks
+{
+    std::vector<unsigned> seen;
+    unsigned stamp = 0;
+
+    void begin(std::size_t count)
+    {
+        if (seen.size() < count || ++stamp == 0) {
+            seen.assign(std::max(seen.size(), count), 0u);
+            stamp = 1;
+        }
+    }
+};
+thread_local SharedMarks sharedMarks;
+
 // The node array of a graph, kept by each thread for its next graph: one among many boxes
 // holds megabytes, which grown afresh on a worker thread would come back from the system as
 // fresh pages at every search.
@@ -595,14 +861,23 @@ KeptCornerLines &keptCornerLines()
 class VisibilityGraph
 {
 public:
-    VisibilityGraph(const QList<QRectF> &obstacles, const QRectF &area, const SearchEnds &ends, double margin)
+    VisibilityGraph(const QList<QRectF> &obstacles, const QRectF &area, const SearchEnds &ends, double margin,
+                    const SharedCornerLines *shared)
         : m_area(area)
+        , m_shared(shared && shared->margin() == margin ? shared : nullptr)
         , m_nodes(std::exchange(keptNodes, {}))
     {
         m_nodes.clear();
         m_blockers.reserve(obstacles.size());
         for (const QRectF &o : obstacles)
             m_blockers.push_back(blockerOf(o));
+        if (m_shared && obstacles.size() >= SharedFrom)
+            m_tables = m_shared->tablesFor(obstacles.size());
+        if (m_tables && m_tables->groupsReady() && walledOffAmongAll(*m_tables, obstacles, ends)) {
+            m_shared->countSearchWalledOff();
+            m_walledOff = true;
+            return;
+        }
         std::vector<Line> across;
         std::vector<Line> upDown;
         bool reused = false;
@@ -639,8 +914,10 @@ public:
             insertUnique(upDown, l);
         if (ordered && !grouped) {
             StubFlood flood(across, upDown);
-            m_walledOff = flood.run(ends.fromStub, ends.toStub, FloodBudgetPerLine * (across.size() + upDown.size()))
-                == StubFlood::WalledOff;
+            const std::size_t budget = FloodBudgetPerLine * (across.size() + upDown.size());
+            m_walledOff = flood.run(ends.fromStub, ends.toStub, budget) == StubFlood::WalledOff;
+            if (m_tables)
+                m_tables->floodWork.fetch_add(budget - flood.budgetLeft(), std::memory_order_relaxed);
             if (m_walledOff)
                 return;
         }
@@ -702,11 +979,18 @@ private:
     void makeCornerLines(const QList<QRectF> &obstacles, double margin, std::vector<Line> &across,
                          std::vector<Line> &upDown) const
     {
+        if (m_tables) {
+            if (cutCornerLines(*m_tables, obstacles, margin, across, upDown)) {
+                m_shared->countSearchServed();
+                return;
+            }
+            across.clear();
+            upDown.clear();
+        }
         const BlockerBands rows(m_blockers, m_area.top(), m_area.height(), true);
         const BlockerBands columns(m_blockers, m_area.left(), m_area.width(), false);
         for (const QRectF &o : obstacles) {
-            const QRectF r = o.adjusted(-margin, -margin, margin, margin);
-            for (const QPointF &p : {r.topLeft(), r.topRight(), r.bottomLeft(), r.bottomRight()}) {
+            for (const QPointF &p : cornersOf(o, margin)) {
                 if (!m_area.contains(p) || isBlocked(p, rows.at(p.y())))
                     continue;
                 across.push_back(reachAcross(p, rows.at(p.y())));
@@ -715,6 +999,104 @@ private:
         }
         unique(across);
         unique(upDown);
+    }
+
+    // The corner lines of the obstacles cut out of the shared set's lines: false when an
+    // obstacle is not in the set, or a blocker that holds a corner or stops a line inside the
+    // area is not among the obstacles (the lines are then not those of this search).
+    bool cutCornerLines(const SharedCornerLines::Tables &tables, const QList<QRectF> &obstacles, double margin,
+                        std::vector<Line> &across, std::vector<Line> &upDown) const
+    {
+        std::vector<int> places;
+        if (!markAmong(tables, obstacles, &places))
+            return false;
+        const SharedMarks &marks = sharedMarks;
+        const auto among = [&](int blocker) { return marks.seen[std::size_t(blocker)] == marks.stamp; };
+        std::vector<std::pair<int, int>> ranks;
+        ranks.reserve(places.size() * 4);
+        for (std::size_t i = 0; i < places.size(); ++i) {
+            const std::array<QPointF, 4> corners = cornersOf(obstacles[qsizetype(i)], margin);
+            for (std::size_t k = 0; k < corners.size(); ++k) {
+                const QPointF &p = corners[k];
+                if (!m_area.contains(p))
+                    continue;
+                const SharedCornerLines::Tables::Corner &c = tables.corners[std::size_t(places[i]) * 4 + k];
+                if (c.blockedBy >= 0) {
+                    if (!among(c.blockedBy))
+                        return false;
+                    continue;
+                }
+                const Line &a = tables.lines.across[std::size_t(c.acrossRank)];
+                const Line &u = tables.lines.upDown[std::size_t(c.upDownRank)];
+                if ((a.low > m_area.left() && !among(c.stops[0])) || (a.high < m_area.right() && !among(c.stops[1]))
+                    || (u.low > m_area.top() && !among(c.stops[2])) || (u.high < m_area.bottom() && !among(c.stops[3])))
+                    return false;
+                ranks.push_back({c.acrossRank, c.upDownRank});
+            }
+        }
+        for (const auto &[acrossRank, upDownRank] : ranks) {
+            pickedAcross.add(acrossRank);
+            pickedUpDown.add(upDownRank);
+        }
+        across.reserve(ranks.size());
+        upDown.reserve(ranks.size());
+        pickedAcross.takeInto(tables.lines.across, m_area.left(), m_area.right(), across);
+        pickedUpDown.takeInto(tables.lines.upDown, m_area.top(), m_area.bottom(), upDown);
+        return true;
+    }
+
+    // Marks the obstacles in the set's thread marks, their places in the set into places
+    // when given; false when one is not in the set.
+    static bool markAmong(const SharedCornerLines::Tables &tables, const QList<QRectF> &obstacles,
+                          std::vector<int> *places)
+    {
+        if (!std::all_of(obstacles.cbegin(), obstacles.cend(), isFinite))
+            return false;
+        SharedMarks &marks = sharedMarks;
+        marks.begin(tables.obstacles.size());
+        if (places)
+            places->reserve(std::size_t(obstacles.size()));
+        for (const QRectF &o : obstacles) {
+            const int place = tables.find(o);
+            if (place < 0)
+                return false;
+            marks.seen[std::size_t(place)] = marks.stamp;
+            if (places)
+                places->push_back(place);
+        }
+        return true;
+    }
+
+    // Whether no chain of the lines of the whole set joins the two stubs: then none of the
+    // lines of this search's obstacles does either, for each of its lines is a part of one
+    // of those. False as well when that cannot be told (a stub outside the area or on a box,
+    // a box stopping a stub's line inside the area that the search does not have).
+    bool walledOffAmongAll(const SharedCornerLines::Tables &tables, const QList<QRectF> &obstacles,
+                           const SearchEnds &ends) const
+    {
+        if (!isFinite(m_area) || !markAmong(tables, obstacles, nullptr))
+            return false;
+        const SharedMarks &marks = sharedMarks;
+        const auto among = [&](int blocker) { return blocker >= 0 && marks.seen[std::size_t(blocker)] == marks.stamp; };
+        std::vector<Line> stubAcross;
+        std::vector<Line> stubUpDown;
+        for (const QPointF &p : {ends.fromStub, ends.toStub}) {
+            if (!m_area.contains(p))
+                return false;
+            const BlockerList row = tables.rows->at(p.y());
+            if (std::any_of(row.begin(), row.end(),
+                            [&](int b) { return containsPoint(tables.blockers[std::size_t(b)], p); }))
+                return false;
+            std::array<int, 4> stops{-1, -1, -1, -1};
+            const Line a = reachAcrossFreely(p, row, tables.blockers, stops[0], stops[1]);
+            const Line u = reachUpDownFreely(p, tables.columns->at(p.x()), tables.blockers, stops[2], stops[3]);
+            if ((a.low > m_area.left() && !among(stops[0])) || (a.high < m_area.right() && !among(stops[1]))
+                || (u.low > m_area.top() && !among(stops[2])) || (u.high < m_area.bottom() && !among(stops[3])))
+                return false;
+            stubAcross.push_back(a);
+            stubUpDown.push_back(u);
+        }
+        return !StubJoin(tables.lines, stubAcross, stubUpDown).joins(ends.fromStub, ends.toStub);
     }
 
     bool isBlocked(const QPointF &p, BlockerList near) const
@@ -822,6 +1204,8 @@ private:
     }
 
     QRectF m_area;
+    const SharedCornerLines *m_shared = nullptr;
+    const SharedCornerLines::Tables *m_tables = nullptr; // the shared lines, once made
     std::vector<QRectF> m_blockers;
     std::vector<Node> m_nodes;
     bool m_walledOff = false;
@@ -1205,6 +1589,29 @@ void DrawnLines::measureStep(const QPointF &a, const QPointF &b, int own, int &c
     }
 }
 
+SharedCornerLines::SharedCornerLines(const QList<QRectF> &obstacles, double margin)
+    : m_obstacles(obstacles.cbegin(), obstacles.cend())
+    , m_margin(margin)
+{
+}
+
+SharedCornerLines::~SharedCornerLines() = default;
+
+const SharedCornerLines::Tables *SharedCornerLines::tablesFor(qsizetype count) const
+{
+    if (m_ready.load(std::memory_order_acquire))
+        return m_tables.get();
+    if (m_asked.fetch_add(count) + count < qsizetype(m_obstacles.size()))
+        return nullptr;
+    // The first search to find them earned makes them; searches on other threads meanwhile
+    // draw their own lines rather than wait.
+    if (m_making.exchange(true, std::memory_order_acq_rel))
+        return nullptr;
+    m_tables = makeSharedTables(m_obstacles, m_margin);
+    m_ready.store(true, std::memory_order_release);
+    return m_tables.get();
+}
+
 SearchPause::SearchPause(std::function<void()> pause)
     : m_previous(std::exchange(pauseHook, std::move(pause)))
 {
@@ -1216,7 +1623,8 @@ SearchPause::~SearchPause()
 }
 
 Route searchOrthogonalRoute(const SearchEnds &ends, const QList<QRectF> &obstacles, const QRectF &area,
-                            const SearchCosts &costs, const DrawnLines *drawn, int own)
+                            const SearchCosts &costs, const DrawnLines *drawn, int own,
+                            const SharedCornerLines *shared)
 {
     // A stub inside a box has no line through it: no graph is needed to tell.
     const auto inside = [](const QRectF &r, const QPointF &p) {
@@ -1227,7 +1635,7 @@ Route searchOrthogonalRoute(const SearchEnds &ends, const QList<QRectF> &obstacl
         if (inside(blocker, ends.fromStub) || inside(blocker, ends.toStub))
             return {};
     }
-    const VisibilityGraph graph(obstacles, area, ends, costs.margin);
+    const VisibilityGraph graph(obstacles, area, ends, costs.margin, shared);
     if (graph.walledOff())
         return {};
     const int start = graph.nodeAt(ends.fromStub);

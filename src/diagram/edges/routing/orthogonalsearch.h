@@ -2,7 +2,9 @@
 
 #include "routegeometry.h"
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <vector>
 
 // A right-angle path around boxes, found on an orthogonal visibility graph of the boxes'
@@ -100,11 +102,55 @@ private:
     std::function<void()> m_previous;
 };
 
+// The corner lines of every obstacle of a fixed set (a diagram's boxes), each run as far as
+// the whole set lets it, for the searches that each look at the boxes of their own area: the
+// part of such a line inside an area is the line a search among that area's boxes draws, as
+// long as the box that stops it is among them (else the search draws its lines itself). The
+// lines are worked out once the searches that asked have looked at as many boxes as the set
+// holds, so that a few searches among boxes about to move do not pay for the whole set. Once
+// the searches have spent as much on telling whether any chain of lines joins their two ends
+// as joining up the whole set's lines costs, that is done, and a search whose ends the whole
+// set does not join ends at once: its own lines, parts of those, cannot join them either.
+// Any thread may use one.
+class SharedCornerLines
+{
+public:
+    SharedCornerLines(const QList<QRectF> &obstacles, double margin);
+    ~SharedCornerLines();
+    SharedCornerLines(const SharedCornerLines &) = delete;
+    SharedCornerLines &operator=(const SharedCornerLines &) = delete;
+
+    double margin() const { return m_margin; }
+
+    struct Tables;
+    // The lines, made now when the searches so far have earned them (a search among count
+    // obstacles asks); null before then.
+    const Tables *tablesFor(qsizetype count) const;
+    // How many searches took their lines from this set so far, and how many were told from
+    // the whole set's lines that no way joins their two ends.
+    qsizetype searchesServed() const { return m_served.load(std::memory_order_relaxed); }
+    qsizetype searchesWalledOff() const { return m_walledOff.load(std::memory_order_relaxed); }
+    void countSearchServed() const { m_served.fetch_add(1, std::memory_order_relaxed); }
+    void countSearchWalledOff() const { m_walledOff.fetch_add(1, std::memory_order_relaxed); }
+
+private:
+    std::vector<QRectF> m_obstacles;
+    double m_margin = 0;
+    mutable std::unique_ptr<const Tables> m_tables;
+    mutable std::atomic<bool> m_making{false};
+    mutable std::atomic<bool> m_ready{false};
+    mutable std::atomic<qsizetype> m_asked{0};
+    mutable std::atomic<qsizetype> m_served{0};
+    mutable std::atomic<qsizetype> m_walledOff{0};
+};
+
 // The route anchor, stub, ..., stub, anchor whose middle keeps out of every obstacle (the
 // router's inset rectangles, the two end boxes among them) and out of area's outside;
 // empty when the obstacles wall one stub off from the other within area, or a stub lies in
-// an obstacle. Collinear points are removed.
+// an obstacle. Collinear points are removed. shared, when given, spares the search drawing
+// its corner lines itself; the route is the same with it or without.
 Route searchOrthogonalRoute(const SearchEnds &ends, const QList<QRectF> &obstacles, const QRectF &area,
-                            const SearchCosts &costs = {}, const DrawnLines *drawn = nullptr, int own = -1);
+                            const SearchCosts &costs = {}, const DrawnLines *drawn = nullptr, int own = -1,
+                            const SharedCornerLines *shared = nullptr);
 
 } // namespace routing
