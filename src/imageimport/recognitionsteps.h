@@ -75,6 +75,9 @@ QString cleanRecognizedText(const QString &text);
 bool isIdColumnName(const QString &name);
 QString fixMisreadWord(const QString &word);
 bool startsWithTypeWord(const QString &word);
+// A word whose letters are a data type's of at least 4 letters but for one misread (or r and n
+// for m), repaired: "uuld" is "uuid", "numerlc(10,2)" "numeric(10,2)"; empty for any other.
+QString repairedTypeWord(const QString &word);
 bool isRepeatedLetterNoise(const QString &text);
 QString compactLowerName(const QString &name);
 QString nameStem(const QString &name);

@@ -148,9 +148,11 @@ void TestImageAccuracy::textAtOtherSizesAndFaces_data()
     QTest::addColumn<double>("attributeNames");
     QTest::newRow("90 %") << QStringLiteral("medium-0.9-light.png") << 100.0 << 95.0;
     QTest::newRow("75 %") << QStringLiteral("medium-0.75-light.png") << 83.0 << 88.0;
+    QTest::newRow("75 %, dark") << QStringLiteral("medium-0.75-dark.png") << 100.0 << 100.0;
     QTest::newRow("DejaVu Sans") << QStringLiteral("medium-dejavusans-light.png") << 100.0 << 100.0;
     QTest::newRow("Liberation Sans") << QStringLiteral("medium-liberationsans-light.png") << 91.0 << 90.0;
     QTest::newRow("Inter") << QStringLiteral("medium-inter-light.png") << 83.0 << 86.0;
+    QTest::newRow("Inter, dark") << QStringLiteral("medium-inter-dark.png") << 83.0 << 77.0;
 }
 
 // The text of the medium diagram drawn smaller than its own size and in other faces: floors
