@@ -54,6 +54,7 @@ private slots:
     void pulseShadowsSelectionAndStopsWhenDeselected();
     void pulseAlphaStaysWithinRange();
     void largeSelectionGlowsOnlyInView();
+    void largeSelectionInViewTakesOutlines_data();
     void largeSelectionInViewTakesOutlines();
 
     void clearSceneIgnoresReentrantCall();
@@ -461,11 +462,23 @@ void tst_ERScene::largeSelectionGlowsOnlyInView()
     QTRY_COMPARE(row.glowing(), (QList<EntityItem *>{row.boxes.first(), row.boxes.at(20)}));
 }
 
+void tst_ERScene::largeSelectionInViewTakesOutlines_data()
+{
+    QTest::addColumn<double>("zoom"); // 0: the whole row fitted in
+    QTest::newRow("fitted") << 0.0;
+    QTest::newRow("zoomed out until the boxes are drawn plainly") << 0.12;
+}
+
 void tst_ERScene::largeSelectionInViewTakesOutlines()
 {
+    QFETCH(double, zoom);
     Row40 row;
     row.view.setBackgroundBrush(Qt::NoBrush);
     row.view.fitInView(row.scene.itemsBoundingRect(), Qt::KeepAspectRatio);
+    if (zoom > 0) {
+        row.view.setTransform(QTransform::fromScale(zoom, zoom));
+        row.view.centerOn(row.boxes.at(10));
+    }
     EntityItem *selected = row.boxes.at(10);
     EntityItem *unselected = row.boxes.at(11);
     const auto picture = [&row] {
@@ -489,7 +502,8 @@ void tst_ERScene::largeSelectionInViewTakesOutlines()
     QTRY_VERIFY(row.scene.pulseTimer->isActive());
     QVERIFY2(row.glowing().isEmpty(), "all 39 selected boxes are in view: none glows");
     const QImage after = picture();
-    QVERIFY(after.save(testsupport::outputDir("tst_erscene") + QStringLiteral("/selection_outlines.png")));
+    QVERIFY(after.save(testsupport::outputDir("tst_erscene")
+                       + QStringLiteral("/selection_outlines_%1.png").arg(zoom > 0 ? QStringLiteral("plain") : QStringLiteral("fitted"))));
 
     const QColor selection = ThemeManager::instance()->colors().selection;
     const auto towardsSelection = [&selection](const QColor &was, const QColor &now) {

@@ -552,8 +552,12 @@ bool EntityItem::rowsTooSmallToRead(const QPainter *painter, const QWidget *widg
 {
     if (!widget || dragActive)
         return false;
-    const qreal scale = QStyleOptionGraphicsItem::levelOfDetailFromTransform(painter->worldTransform());
-    return scale * RowStep < SingleLineTextItem::MinReadableLinePixels;
+    return !rowsReadableAt(QStyleOptionGraphicsItem::levelOfDetailFromTransform(painter->worldTransform()));
+}
+
+bool EntityItem::rowsReadableAt(qreal scale)
+{
+    return scale * RowStep >= SingleLineTextItem::MinReadableLinePixels;
 }
 
 void EntityItem::paintPlainly(QPainter *painter, const QPen &outlinePen, const QColor &body,

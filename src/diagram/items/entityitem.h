@@ -143,6 +143,10 @@ public:
     // base without trailing blanks, or base_2, base_3, ... the first no row has.
     QString uniqueName(const QString &base) const;
 
+    // Whether a row's text can be read at this scale of the view; below it a view draws
+    // the box plainly.
+    static bool rowsReadableAt(qreal scale);
+
     // --- layout -----------------------------------------------------------------------
     void relayout();
     void positionRows();
