@@ -854,8 +854,14 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
         ways[size_t(p)] = reach(m_ports[size_t(p)].arms);
         const std::vector<double> &found = ways[size_t(p)].cost;
         for (int q = 0; q < n; ++q) {
-            if (q != p && boxOf(q) != boxOf(p) && std::isfinite(found[size_t(q)]))
-                cost[size_t(p)][size_t(q)] = std::min(cost[size_t(p)][size_t(q)], detour(p, q, found[size_t(q)]));
+            if (q == p || !std::isfinite(found[size_t(q)]))
+                continue;
+            const double d = detour(p, q, found[size_t(q)]);
+            // Two places of one box are joined by a line that leaves it and comes back, as a
+            // box's relationship with itself does, never by one running along it.
+            if (boxOf(q) == boxOf(p) && (m_ports[size_t(q)].end == m_ports[size_t(p)].end || d < 2 * SelfLoopReach))
+                continue;
+            cost[size_t(p)][size_t(q)] = std::min(cost[size_t(p)][size_t(q)], d);
         }
     }
     for (int p = 0; p < n; ++p) {
@@ -997,7 +1003,8 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
             continue;
         int best = -1;
         for (int q = 0; q < n; ++q) {
-            if (std::isfinite(cost[size_t(p)][size_t(q)]) && (best < 0 || cost[size_t(p)][size_t(q)] < cost[size_t(p)][size_t(best)]))
+            if (boxOf(q) != boxOf(p) && std::isfinite(cost[size_t(p)][size_t(q)])
+                && (best < 0 || cost[size_t(p)][size_t(q)] < cost[size_t(p)][size_t(best)]))
                 best = q;
         }
         if (best < 0)
@@ -1082,8 +1089,24 @@ std::vector<ConnectorJoin> connectorJoins(const TracedConnector &connector, cons
         return {ConnectorJoin{met.front(), met.front(), 0, 0, {}, {}}};
     if (met.size() < 2)
         return connector.bandBoxes.size() < 2 ? std::vector<ConnectorJoin>() : allPairs(connector.bandBoxes, connector);
-    if (met.size() == 2 || connector.pixels.size() > MaxNetworkPixels)
+    if (connector.pixels.size() > MaxNetworkPixels)
         return allPairs(met, connector);
+    if (met.size() == 2) {
+        // Every line joins the two boxes, but one may also leave a box and come back to it,
+        // crossing the other line: a relationship of that box with itself.
+        std::vector<ConnectorJoin> joins = allPairs(met, connector);
+        if (!loopsBackTo(met.front(), connector, boxes) && !loopsBackTo(met.back(), connector, boxes))
+            return joins;
+        const Network network(connector, boxes);
+        int ignored = 0;
+        if (network.isFollowed()) {
+            for (const ConnectorJoin &join : network.joins(&ignored)) {
+                if (join.first == join.second)
+                    joins.push_back(join);
+            }
+        }
+        return joins;
+    }
     const Network network(connector, boxes);
     if (!network.isFollowed())
         return allPairs(met, connector);
