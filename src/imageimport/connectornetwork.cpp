@@ -1094,16 +1094,17 @@ std::vector<ConnectorJoin> connectorJoins(const TracedConnector &connector, cons
     if (met.size() == 2) {
         // Every line joins the two boxes, but one may also leave a box and come back to it,
         // crossing the other line: a relationship of that box with itself.
-        std::vector<ConnectorJoin> joins = allPairs(met, connector);
         if (!loopsBackTo(met.front(), connector, boxes) && !loopsBackTo(met.back(), connector, boxes))
-            return joins;
+            return allPairs(met, connector);
         const Network network(connector, boxes);
         int ignored = 0;
-        if (network.isFollowed()) {
-            for (const ConnectorJoin &join : network.joins(&ignored)) {
-                if (join.first == join.second)
-                    joins.push_back(join);
-            }
+        std::vector<ConnectorJoin> joins = network.isFollowed() ? network.joins(&ignored) : std::vector<ConnectorJoin>();
+        const bool linked = std::any_of(joins.cbegin(), joins.cend(), [](const ConnectorJoin &join) {
+            return join.first != join.second;
+        });
+        if (!linked) {
+            const std::vector<ConnectorJoin> pair = allPairs(met, connector);
+            joins.insert(joins.begin(), pair.cbegin(), pair.cend());
         }
         return joins;
     }
