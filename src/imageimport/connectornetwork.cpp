@@ -830,7 +830,8 @@ void Network::findPorts()
 }
 
 // The ports paired once each with the least total cost of their ways, a pair's two ports
-// on different boxes; a port without a way to any other stays alone. A pair is kept only
+// on different boxes or at two places of one box its line loops back to; a port without a
+// way to any other stays alone. A pair is kept only
 // where no other pairing of about the same cost joins other boxes: lines that share a track
 // over its whole length cannot be told apart, and a wrong link is worse than a missing one.
 std::vector<ConnectorJoin> Network::joins(int *uncertain) const
