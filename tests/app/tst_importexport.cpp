@@ -1019,6 +1019,53 @@ private Q_SLOTS:
         QCOMPARE(foreignKeys, 100);
     }
 
+    // The overlay comes down before the fitted diagram is first painted: taken down after
+    // that paint, it left the whole view to be painted again, a second stall as long as the
+    // first on a large import.
+    void databaseImportPaintsTheFittedDiagramOnce()
+    {
+        MainWindow w;
+        w.resize(1200, 800);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        MainWindowProbe probe(w);
+        auto *view = w.findChild<ERView *>(QStringLiteral("view"));
+        QVERIFY(view);
+        acceptDatabaseDialog();
+        probe.importFromDatabase();
+        QJsonArray tables;
+        for (int i = 0; i < 40; ++i)
+            tables.append(QJsonObject{{QStringLiteral("name"), QStringLiteral("t%1").arg(i)},
+                                      {QStringLiteral("columns"),
+                                       QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("id")},
+                                                              {QStringLiteral("type"), QStringLiteral("integer")}}}}});
+        const QJsonObject schema{{QStringLiteral("tables"), tables}, {QStringLiteral("constraints"), QJsonArray()}};
+
+        // Each paint of the whole viewport, with the view's transform at the time.
+        struct PaintLog : QObject
+        {
+            QGraphicsView *view = nullptr;
+            QList<QTransform> wholePaints;
+            bool eventFilter(QObject *watched, QEvent *event) override
+            {
+                if (event->type() == QEvent::Paint
+                    && static_cast<QPaintEvent *>(event)->rect() == view->viewport()->rect())
+                    wholePaints.append(view->transform());
+                return QObject::eventFilter(watched, event);
+            }
+        } log;
+        log.view = view;
+        view->viewport()->installEventFilter(&log);
+        m_prompts.answerSaveFile(QString());
+        emit probe.schemaImporter()->finished(SchemaImporter::buildDiagramJson(schema), schema);
+        QTest::qWait(300);
+        view->viewport()->removeEventFilter(&log);
+
+        QVERIFY(!probe.busySpinner()->isVisible());
+        QVERIFY(view->transform().m11() < 0.9);
+        QCOMPARE(log.wholePaints.count(view->transform()), 1);
+    }
+
     void schemaRefusedInsideAnotherLoadIsNotAdopted()
     {
         MainWindow w;

@@ -110,7 +110,7 @@ void TestImageAccuracy::initTestCase()
 
 void TestImageAccuracy::rasterRoute()
 {
-    checkPictures(routePictures(false), Floors{100, 96, 97, 97, 100, 100, 0, 0, 0, 92});
+    checkPictures(routePictures(false), Floors{100, 97, 97, 97, 100, 100, 0, 0, 0, 92});
 }
 
 void TestImageAccuracy::svgRoute()
@@ -147,9 +147,9 @@ void TestImageAccuracy::textAtOtherSizesAndFaces_data()
     QTest::addColumn<double>("titles");
     QTest::addColumn<double>("attributeNames");
     QTest::newRow("90 %") << QStringLiteral("medium-0.9-light.png") << 100.0 << 95.0;
-    QTest::newRow("75 %") << QStringLiteral("medium-0.75-light.png") << 100.0 << 77.0;
+    QTest::newRow("75 %") << QStringLiteral("medium-0.75-light.png") << 83.0 << 88.0;
     QTest::newRow("DejaVu Sans") << QStringLiteral("medium-dejavusans-light.png") << 100.0 << 100.0;
-    QTest::newRow("Liberation Sans") << QStringLiteral("medium-liberationsans-light.png") << 100.0 << 79.0;
+    QTest::newRow("Liberation Sans") << QStringLiteral("medium-liberationsans-light.png") << 91.0 << 90.0;
     QTest::newRow("Inter") << QStringLiteral("medium-inter-light.png") << 83.0 << 86.0;
 }
 

@@ -19,6 +19,7 @@
 QT_BEGIN_NAMESPACE
 class QFont;
 class QGraphicsScene;
+class QPen;
 QT_END_NAMESPACE
 
 class EdgeItem;
@@ -281,6 +282,9 @@ private:
     void deleteEdges(const QList<EdgeItem *> &candidates);
     void resetDragVisuals();
     QColor effectiveTextColor() const;
+    bool rowsTooSmallToRead(const QPainter *painter, const QWidget *widget) const;
+    void paintPlainly(QPainter *painter, const QPen &outlinePen, const QColor &body,
+                      const QColor &header) const;
     qreal titleWidth() const;
     // (name, type) advance of each row's cells; 0 for hidden rows.
     QList<QPair<qreal, qreal>> cellWidths() const;
