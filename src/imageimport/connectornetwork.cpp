@@ -830,7 +830,8 @@ void Network::findPorts()
 }
 
 // The ports paired once each with the least total cost of their ways, a pair's two ports
-// on different boxes; a port without a way to any other stays alone. A pair is kept only
+// on different boxes or at two places of one box its line loops back to; a port without a
+// way to any other stays alone. A pair is kept only
 // where no other pairing of about the same cost joins other boxes: lines that share a track
 // over its whole length cannot be told apart, and a wrong link is worse than a missing one.
 std::vector<ConnectorJoin> Network::joins(int *uncertain) const
@@ -854,8 +855,14 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
         ways[size_t(p)] = reach(m_ports[size_t(p)].arms);
         const std::vector<double> &found = ways[size_t(p)].cost;
         for (int q = 0; q < n; ++q) {
-            if (q != p && boxOf(q) != boxOf(p) && std::isfinite(found[size_t(q)]))
-                cost[size_t(p)][size_t(q)] = std::min(cost[size_t(p)][size_t(q)], detour(p, q, found[size_t(q)]));
+            if (q == p || !std::isfinite(found[size_t(q)]))
+                continue;
+            const double d = detour(p, q, found[size_t(q)]);
+            // Two places of one box are joined by a line that leaves it and comes back, as a
+            // box's relationship with itself does, never by one running along it.
+            if (boxOf(q) == boxOf(p) && (m_ports[size_t(q)].end == m_ports[size_t(p)].end || d < 2 * SelfLoopReach))
+                continue;
+            cost[size_t(p)][size_t(q)] = std::min(cost[size_t(p)][size_t(q)], d);
         }
     }
     for (int p = 0; p < n; ++p) {
@@ -997,7 +1004,8 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
             continue;
         int best = -1;
         for (int q = 0; q < n; ++q) {
-            if (std::isfinite(cost[size_t(p)][size_t(q)]) && (best < 0 || cost[size_t(p)][size_t(q)] < cost[size_t(p)][size_t(best)]))
+            if (boxOf(q) != boxOf(p) && std::isfinite(cost[size_t(p)][size_t(q)])
+                && (best < 0 || cost[size_t(p)][size_t(q)] < cost[size_t(p)][size_t(best)]))
                 best = q;
         }
         if (best < 0)
@@ -1082,8 +1090,25 @@ std::vector<ConnectorJoin> connectorJoins(const TracedConnector &connector, cons
         return {ConnectorJoin{met.front(), met.front(), 0, 0, {}, {}}};
     if (met.size() < 2)
         return connector.bandBoxes.size() < 2 ? std::vector<ConnectorJoin>() : allPairs(connector.bandBoxes, connector);
-    if (met.size() == 2 || connector.pixels.size() > MaxNetworkPixels)
+    if (connector.pixels.size() > MaxNetworkPixels)
         return allPairs(met, connector);
+    if (met.size() == 2) {
+        // Every line joins the two boxes, but one may also leave a box and come back to it,
+        // crossing the other line: a relationship of that box with itself.
+        if (!loopsBackTo(met.front(), connector, boxes) && !loopsBackTo(met.back(), connector, boxes))
+            return allPairs(met, connector);
+        const Network network(connector, boxes);
+        int ignored = 0;
+        std::vector<ConnectorJoin> joins = network.isFollowed() ? network.joins(&ignored) : std::vector<ConnectorJoin>();
+        const bool linked = std::any_of(joins.cbegin(), joins.cend(), [](const ConnectorJoin &join) {
+            return join.first != join.second;
+        });
+        if (!linked) {
+            const std::vector<ConnectorJoin> pair = allPairs(met, connector);
+            joins.insert(joins.begin(), pair.cbegin(), pair.cend());
+        }
+        return joins;
+    }
     const Network network(connector, boxes);
     if (!network.isFollowed())
         return allPairs(met, connector);

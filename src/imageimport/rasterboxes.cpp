@@ -293,7 +293,9 @@ void linkJoins(const std::vector<ConnectorJoin> &joins, const QImage &inked, con
         link.manyIndex = join.second;
         bool firstMany = join.firstSpread >= join.secondSpread + ForkSpreadMargin;
         bool secondMany = join.secondSpread >= join.firstSpread + ForkSpreadMargin;
-        if (!inked.isNull() && join.first != join.second) {
+        // A loop back to its box has its marks at two places of it, when they are known.
+        const bool placed = join.first != join.second || (!join.firstContact.isNull() && !join.secondContact.isNull());
+        if (!inked.isNull() && placed) {
             // A contact wider than a crow's foot is lines ending side by side on one border:
             // neither its width nor what lies at its middle is this line's.
             const bool firstBundled = join.firstSpread > MaxForkSpread;

@@ -181,6 +181,7 @@ private slots:
     void unevenRegions();
     void connectors_data();
     void connectors();
+    void selfLoopCrossedByALine();
     void linesSharingATrack_data();
     void linesSharingATrack();
     void forkMarksTheManyEnd_data();
@@ -522,6 +523,27 @@ void TestRasterBoxes::connectors()
     for (const RecognizedLink &link : found)
         QVERIFY(!link.hasLine && link.line.isNull());
     QCOMPARE(unorderedPairsOf(traceConnectorsPlainly(working, boxes)), unorderedPairsOf(found));
+}
+
+// A box's relationship with itself whose loop another line crosses on its way into the box:
+// both are kept, though the two are one piece of ink.
+void TestRasterBoxes::selfLoopCrossedByALine()
+{
+    QImage working = blankWorking(401, 301);
+    const QRect a(100, 120, 100, 60);
+    const QRect b(120, 10, 60, 40);
+    outline(working, a);
+    outline(working, b);
+    ink(working, 200, 150, 31, 2);  // out of a's right side,
+    ink(working, 229, 90, 2, 62);   // up,
+    ink(working, 70, 90, 161, 2);   // across above a,
+    ink(working, 70, 90, 2, 62);    // down,
+    ink(working, 70, 150, 30, 2);   // and into a's left side
+    ink(working, 150, 50, 2, 70);   // b's line down into a's top, crossing the loop
+    int left = 0;
+    const QList<RecognizedLink> found = traceConnectors(working, Rects{QRectF(a), QRectF(b)}, QImage(), &left);
+    QCOMPARE(unorderedPairsOf(found), (Pairs{{0, 1}, {0, 0}}));
+    QCOMPARE(left, 0);
 }
 
 void TestRasterBoxes::linesSharingATrack_data()
