@@ -29,9 +29,50 @@ QList<QPointF> arrangeSideSlots(routing::EntitySide side, const QRectF &rect, co
     auto along = [vertical](const QPointF &p) { return vertical ? p.y() : p.x(); };
     auto across = [vertical](const QPointF &p) { return vertical ? p.x() : p.y(); };
 
+    // By the direction of each other end seen from the middle of the side, turning the way
+    // the side runs: lines that bend off the side then nest instead of crossing at the box
+    // (two lines bending up from a right side cross when the lower one bends first).
+    QPointF origin = rect.center();
+    switch (side) {
+    case routing::LeftSide:
+        origin.setX(rect.left());
+        break;
+    case routing::RightSide:
+        origin.setX(rect.right());
+        break;
+    case routing::TopSide:
+        origin.setY(rect.top());
+        break;
+    case routing::BottomSide:
+        origin.setY(rect.bottom());
+        break;
+    default:
+        break;
+    }
+    std::vector<double> direction(n);
+    for (int i = 0; i < n; ++i) {
+        const QPointF d = targets[i].otherLocalCentre - origin;
+        switch (side) {
+        case routing::LeftSide:
+            direction[i] = std::atan2(d.y(), -d.x());
+            break;
+        case routing::RightSide:
+            direction[i] = std::atan2(d.y(), d.x());
+            break;
+        case routing::TopSide:
+            direction[i] = std::atan2(d.x(), -d.y());
+            break;
+        default:
+            direction[i] = std::atan2(d.x(), d.y());
+            break;
+        }
+    }
+
     std::vector<int> order(n);
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        if (!nearlyEqual(direction[a], direction[b]))
+            return direction[a] < direction[b];
         const QPointF &pa = targets[a].otherSceneCentre;
         const QPointF &pb = targets[b].otherSceneCentre;
         if (nearlyEqual(along(pa), along(pb)))
