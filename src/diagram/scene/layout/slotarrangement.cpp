@@ -51,7 +51,7 @@ QList<QPointF> arrangeSideSlots(routing::EntitySide side, const QRectF &rect, co
     }
     std::vector<double> direction(n);
     for (int i = 0; i < n; ++i) {
-        const QPointF d = targets[i].otherLocalCentre - origin;
+        const QPointF d = targets[i].otherLocalPoint - origin;
         switch (side) {
         case routing::LeftSide:
             direction[i] = std::atan2(d.y(), -d.x());
@@ -73,8 +73,8 @@ QList<QPointF> arrangeSideSlots(routing::EntitySide side, const QRectF &rect, co
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
         if (!nearlyEqual(direction[a], direction[b]))
             return direction[a] < direction[b];
-        const QPointF &pa = targets[a].otherSceneCentre;
-        const QPointF &pb = targets[b].otherSceneCentre;
+        const QPointF &pa = targets[a].otherScenePoint;
+        const QPointF &pb = targets[b].otherScenePoint;
         if (nearlyEqual(along(pa), along(pb)))
             return across(pa) < across(pb);
         return along(pa) < along(pb);
@@ -88,7 +88,7 @@ QList<QPointF> arrangeSideSlots(routing::EntitySide side, const QRectF &rect, co
 
     std::vector<double> p(n);
     for (int i = 0; i < n; ++i)
-        p[i] = std::max(std::min(along(targets[order[i]].otherLocalCentre), hi), lo);
+        p[i] = std::max(std::min(along(targets[order[i]].otherLocalPoint), hi), lo);
 
     if (n >= 2) {
         for (int pass = 0; pass < SpacingPasses; ++pass) {

@@ -11,8 +11,8 @@ constexpr double SlotSpacing = 16;
 
 struct SlotTarget
 {
-    QPointF otherSceneCentre; // centre of the box at the edge's other end, scene coordinates
-    QPointF otherLocalCentre; // the same point in the box's own coordinates
+    QPointF otherScenePoint; // where the edge meets the box at its other end, scene coordinates
+    QPointF otherLocalPoint; // the same point in the box's own coordinates
 };
 
 // Positions, in the box's own coordinates and in input order, of the connection points
