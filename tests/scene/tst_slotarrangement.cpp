@@ -28,6 +28,7 @@ private slots:
     void pointsFollowTheOrderOfTheirOtherEnds();
     void linesBendingTheSameWayNest_data();
     void linesBendingTheSameWayNest();
+    void endsBehindTheSideKeepTheirOrderAlongIt();
     void unknownSideGoesToCentre();
 };
 
@@ -139,6 +140,18 @@ void tst_SlotArrangement::linesBendingTheSameWayNest()
     const double nearAlong = vertical ? positions[1].y() : positions[1].x();
     // The line that bends first takes the point on the side its bend turns to.
     QVERIFY2(nearAlong + 16 <= farAlong, qPrintable(QStringLiteral("near %1, far %2").arg(nearAlong).arg(farAlong)));
+}
+
+void tst_SlotArrangement::endsBehindTheSideKeepTheirOrderAlongIt()
+{
+    // Both lines go around the box to ends behind its right side; the nearer end lies
+    // further down. By direction the farther down would come first.
+    const QPointF offset(1000, 500);
+    const QList<QPointF> positions = arrangeSideSlots(
+        RightSide, QRectF(0, 0, 200, 100),
+        {target(QPointF(-200, 150) + offset), target(QPointF(100, 350) + offset)});
+    QVERIFY2(positions[0].y() + 16 <= positions[1].y(),
+             qPrintable(QStringLiteral("%1, %2").arg(positions[0].y()).arg(positions[1].y())));
 }
 
 void tst_SlotArrangement::unknownSideGoesToCentre()

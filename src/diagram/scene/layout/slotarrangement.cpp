@@ -10,6 +10,7 @@ namespace layout {
 namespace {
 
 constexpr int SpacingPasses = 10;
+constexpr double QuarterTurn = 1.5707963267948966;
 
 bool nearlyEqual(double a, double b)
 {
@@ -67,6 +68,12 @@ QList<QPointF> arrangeSideSlots(routing::EntitySide side, const QRectF &rect, co
             break;
         }
     }
+
+    // A far end behind the side is reached around the box whichever way: those keep the
+    // order along the side among themselves (by direction, one line of a 10,000-table
+    // layout took a 0.5 s search).
+    for (double &d : direction)
+        d = std::clamp(d, -QuarterTurn, QuarterTurn);
 
     std::vector<int> order(n);
     std::iota(order.begin(), order.end(), 0);

@@ -18,9 +18,10 @@ struct SlotTarget
 // Positions, in the box's own coordinates and in input order, of the connection points
 // on one side of rect (the box's drawn rectangle in its own coordinates). Points are
 // ordered by the direction of their other ends seen from the middle of the side, turning
-// the way the side runs (equal directions by the other ends along the side, then by the
-// other coordinate, then in input order), each aimed at its other end, kept 16 apart and
-// a margin from the corners; when 16 apart does not fit they are spread evenly.
+// the way the side runs, ends behind the side counting as straight along it (equal
+// directions by the other ends along the side, then by the other coordinate, then in
+// input order), each aimed at its other end, kept 16 apart and a margin from the
+// corners; when 16 apart does not fit they are spread evenly.
 QList<QPointF> arrangeSideSlots(routing::EntitySide side, const QRectF &rect, const QList<SlotTarget> &targets);
 
 } // namespace layout
