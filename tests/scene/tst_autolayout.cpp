@@ -138,6 +138,7 @@ private slots:
     void generatedSchemasAreDrawnCleanly_data();
     void generatedSchemasAreDrawnCleanly();
     void sparseSchemaKeepsScreenProportionsAndRoom();
+    void starOfStarsLinesNestAtTheirBoxes();
     void parallelRelationshipsKeepSeparateTracks();
     void sameDiagramGivesSameDocument();
     void boxesAreTakenInTheirStackingOrder();
@@ -356,6 +357,25 @@ void tst_AutoLayout::generatedSchemasAreDrawnCleanly()
         QVERIFY2(layout::areaRatio(q) <= mostAreaRatio, qPrintable(QString::number(layout::areaRatio(q))));
     QVERIFY2(q.drawing.width() <= 3 * q.drawing.height() && q.drawing.height() <= 3 * q.drawing.width(),
              qPrintable(QStringLiteral("%1 x %2").arg(q.drawing.width()).arg(q.drawing.height())));
+}
+
+void tst_AutoLayout::starOfStarsLinesNestAtTheirBoxes()
+{
+    // A centre, 10 arms of 15 leaves: each arm's fan of lines leaves its box on a few
+    // sides. Points ordered by the far boxes' centres along each side crossed 94 times;
+    // by the direction of the far ends' connection points, 40.
+    ERScene scene;
+    const diagramgenerator::Diagram diagram = schemagenerator::buildStarOfStars(&scene, 10, 15, 1919);
+    for (EdgeItem *edge : diagram.edges)
+        edge->updatePath();
+    scene.autoLayout();
+    writePicture(scene, QStringLiteral("stars.png"), 6000);
+
+    const layout::LayoutQuality q = scenelayout::measureScene(&scene);
+    QCOMPARE(q.boxOverlaps, 0);
+    QCOMPARE(q.segmentBoxHits, 0);
+    QCOMPARE(q.sharedRunEdgePairs, 0);
+    QVERIFY2(q.crossings <= 50, qPrintable(QString::number(q.crossings)));
 }
 
 void tst_AutoLayout::sparseSchemaKeepsScreenProportionsAndRoom()

@@ -26,6 +26,9 @@ private slots:
     void eightLeftPointsSpreadEvenlyWhen16DoesNotFit();
     void equalOtherEndsKeepListOrder();
     void pointsFollowTheOrderOfTheirOtherEnds();
+    void linesBendingTheSameWayNest_data();
+    void linesBendingTheSameWayNest();
+    void endsBehindTheSideKeepTheirOrderAlongIt();
     void unknownSideGoesToCentre();
 };
 
@@ -107,6 +110,48 @@ void tst_SlotArrangement::pointsFollowTheOrderOfTheirOtherEnds()
     QCOMPARE(positions[1], QPointF(20, 100));
     QCOMPARE(positions[2], QPointF(140, 100));
     QCOMPARE(positions[0], QPointF(250, 100));
+}
+
+void tst_SlotArrangement::linesBendingTheSameWayNest_data()
+{
+    QTest::addColumn<int>("side");
+    QTest::addColumn<QPointF>("farLocal");
+    QTest::addColumn<QPointF>("nearLocal");
+
+    // Box 200 x 100 at (0, 0). Both lines leave the side and bend the same way; the far end
+    // lies further along the side, but the near one's line bends first: ordered by the
+    // other ends along the side, the near line's bend would cross the far line's run.
+    QTest::newRow("right, bending up") << RightSide << QPointF(600, -300) << QPointF(260, -150);
+    QTest::newRow("left, bending up") << LeftSide << QPointF(-400, -300) << QPointF(-60, -150);
+    QTest::newRow("top, bending left") << TopSide << QPointF(-250, -400) << QPointF(-100, -60);
+    QTest::newRow("bottom, bending left") << BottomSide << QPointF(-250, 500) << QPointF(-100, 160);
+}
+
+void tst_SlotArrangement::linesBendingTheSameWayNest()
+{
+    QFETCH(int, side);
+    QFETCH(QPointF, farLocal);
+    QFETCH(QPointF, nearLocal);
+    const bool vertical = side == LeftSide || side == RightSide;
+    const QPointF offset(1000, 500);
+    const QList<QPointF> positions
+        = arrangeSideSlots(side, QRectF(0, 0, 200, 100), {target(farLocal + offset), target(nearLocal + offset)});
+    const double farAlong = vertical ? positions[0].y() : positions[0].x();
+    const double nearAlong = vertical ? positions[1].y() : positions[1].x();
+    // The line that bends first takes the point on the side its bend turns to.
+    QVERIFY2(nearAlong + 16 <= farAlong, qPrintable(QStringLiteral("near %1, far %2").arg(nearAlong).arg(farAlong)));
+}
+
+void tst_SlotArrangement::endsBehindTheSideKeepTheirOrderAlongIt()
+{
+    // Both lines go around the box to ends behind its right side; the nearer end lies
+    // further down. By direction the farther down would come first.
+    const QPointF offset(1000, 500);
+    const QList<QPointF> positions = arrangeSideSlots(
+        RightSide, QRectF(0, 0, 200, 100),
+        {target(QPointF(-200, 150) + offset), target(QPointF(100, 350) + offset)});
+    QVERIFY2(positions[0].y() + 16 <= positions[1].y(),
+             qPrintable(QStringLiteral("%1, %2").arg(positions[0].y()).arg(positions[1].y())));
 }
 
 void tst_SlotArrangement::unknownSideGoesToCentre()

@@ -143,15 +143,19 @@ QPointF sceneCentre(const QGraphicsItem *item)
     return item->sceneBoundingRect().center();
 }
 
-// Centre of the box at the other end of edge, seen from entity; the entity's own centre
-// for a missing edge or end.
-QPointF otherEndCentre(const EdgeItem *edge, EntityItem *entity)
+// Where edge meets the box at its other end, seen from entity: that end's connection
+// point, which the line runs to (a tall box's centre can lie far from it); the box's centre
+// while it has none; the entity's own centre for a missing edge or end.
+QPointF otherEndPoint(const EdgeItem *edge, EntityItem *entity)
 {
     EntityItem *other = nullptr;
     if (edge)
         other = edge->from != entity ? edge->from : edge->to;
     if (!other)
-        other = entity;
+        return sceneCentre(entity);
+    const SlotItem *far = edge->from != entity ? edge->fromSlot : edge->toSlot;
+    if (other != entity && far)
+        return far->center();
     return sceneCentre(other);
 }
 
@@ -367,7 +371,7 @@ void ERScene::arrangeEntitySlots(EntityItem *entity)
         QList<layout::SlotTarget> targets;
         targets.reserve(it->size());
         for (SlotItem *slot : *it) {
-            const QPointF other = otherEndCentre(slot->edge(), entity);
+            const QPointF other = otherEndPoint(slot->edge(), entity);
             targets.append({other, entity->mapFromScene(other)});
         }
         const QList<QPointF> positions = layout::arrangeSideSlots(it.key(), entity->rect, targets);

@@ -10,6 +10,7 @@ namespace layout {
 namespace {
 
 constexpr int SpacingPasses = 10;
+constexpr double QuarterTurn = 1.5707963267948966;
 
 bool nearlyEqual(double a, double b)
 {
@@ -29,11 +30,58 @@ QList<QPointF> arrangeSideSlots(routing::EntitySide side, const QRectF &rect, co
     auto along = [vertical](const QPointF &p) { return vertical ? p.y() : p.x(); };
     auto across = [vertical](const QPointF &p) { return vertical ? p.x() : p.y(); };
 
+    // By the direction of each other end seen from the middle of the side, turning the way
+    // the side runs: lines that bend off the side then nest instead of crossing at the box
+    // (two lines bending up from a right side cross when the lower one bends first).
+    QPointF origin = rect.center();
+    switch (side) {
+    case routing::LeftSide:
+        origin.setX(rect.left());
+        break;
+    case routing::RightSide:
+        origin.setX(rect.right());
+        break;
+    case routing::TopSide:
+        origin.setY(rect.top());
+        break;
+    case routing::BottomSide:
+        origin.setY(rect.bottom());
+        break;
+    default:
+        break;
+    }
+    std::vector<double> direction(n);
+    for (int i = 0; i < n; ++i) {
+        const QPointF d = targets[i].otherLocalPoint - origin;
+        switch (side) {
+        case routing::LeftSide:
+            direction[i] = std::atan2(d.y(), -d.x());
+            break;
+        case routing::RightSide:
+            direction[i] = std::atan2(d.y(), d.x());
+            break;
+        case routing::TopSide:
+            direction[i] = std::atan2(d.x(), -d.y());
+            break;
+        default:
+            direction[i] = std::atan2(d.x(), d.y());
+            break;
+        }
+    }
+
+    // A far end behind the side is reached around the box whichever way: those keep the
+    // order along the side among themselves (by direction, one line of a 10,000-table
+    // layout took a 0.5 s search).
+    for (double &d : direction)
+        d = std::clamp(d, -QuarterTurn, QuarterTurn);
+
     std::vector<int> order(n);
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        const QPointF &pa = targets[a].otherSceneCentre;
-        const QPointF &pb = targets[b].otherSceneCentre;
+        if (!nearlyEqual(direction[a], direction[b]))
+            return direction[a] < direction[b];
+        const QPointF &pa = targets[a].otherScenePoint;
+        const QPointF &pb = targets[b].otherScenePoint;
         if (nearlyEqual(along(pa), along(pb)))
             return across(pa) < across(pb);
         return along(pa) < along(pb);
@@ -47,7 +95,7 @@ QList<QPointF> arrangeSideSlots(routing::EntitySide side, const QRectF &rect, co
 
     std::vector<double> p(n);
     for (int i = 0; i < n; ++i)
-        p[i] = std::max(std::min(along(targets[order[i]].otherLocalCentre), hi), lo);
+        p[i] = std::max(std::min(along(targets[order[i]].otherLocalPoint), hi), lo);
 
     if (n >= 2) {
         for (int pass = 0; pass < SpacingPasses; ++pass) {
