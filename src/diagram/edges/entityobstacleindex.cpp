@@ -113,6 +113,35 @@ const EntityObstacleIndex *EntityObstacleIndex::keptFor(const QGraphicsScene *sc
     return kept.index.get();
 }
 
+template<typename Visit>
+void EntityObstacleIndex::forEachBoxMeeting(const QRectF &region, Marks &marks, Visit &&visit) const
+{
+    if (m_bounds.isNull() || !meets(region, m_bounds))
+        return;
+    if (marks.seen.size() != std::size_t(m_rects.size()) || ++marks.stamp == 0) {
+        marks.seen.assign(m_rects.size(), 0u);
+        marks.stamp = 1;
+    }
+    // Clamped as doubles first: a far region must not overflow the conversion.
+    const auto column = [&](double x) {
+        return int(std::clamp((x - m_bounds.left()) / m_cellSize, 0.0, double(m_columns - 1)));
+    };
+    const auto row = [&](double y) {
+        return int(std::clamp((y - m_bounds.top()) / m_cellSize, 0.0, double(m_rows - 1)));
+    };
+    for (int y = row(region.top()); y <= row(region.bottom()); ++y) {
+        for (int x = column(region.left()); x <= column(region.right()); ++x) {
+            for (int i : m_cells[std::size_t(y) * m_columns + x]) {
+                if (marks.seen[i] == marks.stamp)
+                    continue;
+                marks.seen[i] = marks.stamp;
+                if (meets(region, m_rects[i]) && !visit(i))
+                    return;
+            }
+        }
+    }
+}
+
 QList<QRectF> EntityObstacleIndex::obstaclesIn(const QRectF &region, const QGraphicsItem *skipA,
                                                const QGraphicsItem *skipB) const
 {
@@ -137,30 +166,10 @@ QList<QRectF> EntityObstacleIndex::obstaclesIn(const QRectF &region, const QGrap
     // Boxes whose rectangle is not finite are in no cell; look at them every time.
     std::vector<int> &found = marks.found;
     found.assign(m_unplaced.begin(), m_unplaced.end());
-    if (!m_bounds.isNull() && meets(region, m_bounds)) {
-        if (marks.seen.size() != std::size_t(m_rects.size()) || ++marks.stamp == 0) {
-            marks.seen.assign(m_rects.size(), 0u);
-            marks.stamp = 1;
-        }
-        // Clamped as doubles first: a far region must not overflow the conversion.
-        const auto column = [&](double x) {
-            return int(std::clamp((x - m_bounds.left()) / m_cellSize, 0.0, double(m_columns - 1)));
-        };
-        const auto row = [&](double y) {
-            return int(std::clamp((y - m_bounds.top()) / m_cellSize, 0.0, double(m_rows - 1)));
-        };
-        for (int y = row(region.top()); y <= row(region.bottom()); ++y) {
-            for (int x = column(region.left()); x <= column(region.right()); ++x) {
-                for (int i : m_cells[std::size_t(y) * m_columns + x]) {
-                    if (marks.seen[i] == marks.stamp)
-                        continue;
-                    marks.seen[i] = marks.stamp;
-                    if (meets(region, m_rects[i]))
-                        found.push_back(i);
-                }
-            }
-        }
-    }
+    forEachBoxMeeting(region, marks, [&](int i) {
+        found.push_back(i);
+        return true;
+    });
     // Back into the given order.
     std::sort(found.begin(), found.end());
     obstacles.reserve(qsizetype(found.size()));
@@ -196,31 +205,8 @@ bool EntityObstacleIndex::holdsMoreThan(const QRectF &region, const QGraphicsIte
         count += counts(i) ? 1 : 0;
     if (count > most)
         return true;
-    if (m_bounds.isNull() || !meets(region, m_bounds))
-        return false;
-    Marks &marks = m_marks;
-    if (marks.seen.size() != std::size_t(m_rects.size()) || ++marks.stamp == 0) {
-        marks.seen.assign(m_rects.size(), 0u);
-        marks.stamp = 1;
-    }
-    const auto column = [&](double x) {
-        return int(std::clamp((x - m_bounds.left()) / m_cellSize, 0.0, double(m_columns - 1)));
-    };
-    const auto row = [&](double y) {
-        return int(std::clamp((y - m_bounds.top()) / m_cellSize, 0.0, double(m_rows - 1)));
-    };
-    for (int y = row(region.top()); y <= row(region.bottom()); ++y) {
-        for (int x = column(region.left()); x <= column(region.right()); ++x) {
-            for (int i : m_cells[std::size_t(y) * m_columns + x]) {
-                if (marks.seen[i] == marks.stamp)
-                    continue;
-                marks.seen[i] = marks.stamp;
-                if (meets(region, m_rects[i]) && counts(i) && ++count > most)
-                    return true;
-            }
-        }
-    }
-    return false;
+    forEachBoxMeeting(region, m_marks, [&](int i) { return !(counts(i) && ++count > most); });
+    return count > most;
 }
 
 ObstacleIndexScope::ObstacleIndexScope(const EntityObstacleIndex *index)

@@ -79,6 +79,11 @@ public:
 private:
     static constexpr double CellSize = 512;
 
+    // Calls visit(i) once for each placed box that meets the finite region, until it
+    // answers false.
+    template<typename Visit>
+    void forEachBoxMeeting(const QRectF &region, Marks &marks, Visit &&visit) const;
+
     const QGraphicsScene *m_scene = nullptr;
     quint64 m_serial = 0;
     QList<const QGraphicsItem *> m_items;
