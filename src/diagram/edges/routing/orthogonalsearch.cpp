@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <future>
 #include <limits>
@@ -1218,14 +1219,31 @@ struct State
 {
     double estimate = 0; // cost so far plus the distance still to go
     int id = 0;          // node * 4 + direction of arrival
-
-    friend bool operator<(const State &a, const State &b)
-    {
-        if (a.estimate != b.estimate)
-            return a.estimate < b.estimate;
-        return a.id < b.id;
-    }
 };
+
+// A state as one integer that orders as (estimate, id): the estimate's bits, turned so
+// that they compare as unsigned in the order of the numbers, above the id. The heap then
+// compares two entries without a branch.
+using StateKey = unsigned __int128;
+
+StateKey keyOf(const State &state)
+{
+    const double estimate = state.estimate + 0.0; // -0 orders as 0
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &estimate, sizeof bits);
+    bits = (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t(1) << 63);
+    return (StateKey(bits) << 32) | std::uint32_t(state.id);
+}
+
+State stateOf(StateKey key)
+{
+    std::uint64_t bits = std::uint64_t(key >> 32);
+    bits = (bits >> 63) != 0 ? bits & ~(std::uint64_t(1) << 63) : ~bits;
+    State state;
+    std::memcpy(&state.estimate, &bits, sizeof bits);
+    state.id = int(std::uint32_t(key));
+    return state;
+}
 
 // The states still to look at, least first: a heap of four children per parent, which
 // takes fewer levels and cache lines than a binary one for the same order.
@@ -1233,61 +1251,65 @@ class OpenStates
 {
 public:
     // Takes storage's room, emptied, for its heap.
-    explicit OpenStates(std::vector<State> &&storage)
+    explicit OpenStates(std::vector<StateKey> &&storage)
         : m_heap(std::move(storage))
     {
         m_heap.clear();
     }
     // The heap's room, for the next search.
-    std::vector<State> release() { return std::move(m_heap); }
+    std::vector<StateKey> release() { return std::move(m_heap); }
 
     bool empty() const { return m_heap.empty(); }
 
     void push(const State &state)
     {
+        const StateKey key = keyOf(state);
         std::size_t at = m_heap.size();
-        m_heap.push_back(state);
+        m_heap.push_back(key);
         while (at > 0) {
             const std::size_t up = (at - 1) / Arity;
-            if (!(state < m_heap[up]))
+            if (!(key < m_heap[up]))
                 break;
             m_heap[at] = m_heap[up];
             at = up;
         }
-        m_heap[at] = state;
+        m_heap[at] = key;
     }
 
     State pop()
     {
-        const State least = m_heap.front();
-        const State last = m_heap.back();
+        const StateKey least = m_heap.front();
+        const StateKey last = m_heap.back();
         m_heap.pop_back();
         const std::size_t size = m_heap.size();
         if (size == 0)
-            return least;
+            return stateOf(least);
+        StateKey *heap = m_heap.data();
         std::size_t at = 0;
         for (;;) {
             const std::size_t first = at * Arity + 1;
             if (first >= size)
                 break;
             std::size_t smallest = first;
+            StateKey smallestKey = heap[first];
             const std::size_t end = std::min(first + Arity, size);
             for (std::size_t c = first + 1; c < end; ++c) {
-                if (m_heap[c] < m_heap[smallest])
-                    smallest = c;
+                const bool less = heap[c] < smallestKey;
+                smallest = less ? c : smallest;
+                smallestKey = less ? heap[c] : smallestKey;
             }
-            if (!(m_heap[smallest] < last))
+            if (!(smallestKey < last))
                 break;
-            m_heap[at] = m_heap[smallest];
+            heap[at] = smallestKey;
             at = smallest;
         }
-        m_heap[at] = last;
-        return least;
+        heap[at] = last;
+        return stateOf(least);
     }
 
 private:
     static constexpr std::size_t Arity = 4;
-    std::vector<State> m_heap;
+    std::vector<StateKey> m_heap;
 };
 
 // The arrays of a search, kept by each thread for its next one: a search among many boxes
@@ -1298,7 +1320,7 @@ struct SearchArrays
     std::vector<double> best;
     std::vector<double> stepCosts;
     std::vector<int> parent;
-    std::vector<State> open;
+    std::vector<StateKey> open;
 };
 thread_local SearchArrays keptArrays;
 
@@ -1339,9 +1361,9 @@ std::vector<int> cheapestPath(const VisibilityGraph &graph, int start, int goal,
             ways |= 1u << South;
         else if (d.y() < 0)
             ways |= 1u << North;
-        int count = 0;
-        for (; ways; ways &= ways - 1)
-            ++count;
+        // ways holds four bits at most: counted by table, without a call.
+        constexpr int bitsIn[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+        const int count = bitsIn[ways];
         return greed * (std::abs(d.x()) + std::abs(d.y()) + (count - 1) * bendCost);
     };
 
