@@ -95,10 +95,20 @@ struct Line
     }
 };
 
-struct Node
+// One cache line: the search steps to a neighbour without reading the neighbour itself.
+struct alignas(64) Node
 {
     QPointF at;
     std::array<int, DirectionCount> next{-1, -1, -1, -1};
+    // Where each neighbour lies: its x east and west, its y south and north; the other
+    // coordinate is this node's own, as both lie on one line.
+    std::array<double, DirectionCount> toward{};
+
+    QPointF neighbourAt(int direction) const
+    {
+        return direction == East || direction == West ? QPointF(toward[direction], at.y())
+                                                      : QPointF(at.x(), toward[direction]);
+    }
 };
 
 // Whether a coordinate of a node is that of the point looked for; a plain distance test,
@@ -784,6 +794,23 @@ thread_local SharedMarks sharedMarks;
 // fresh pages at every search.
 thread_local std::vector<Node> keptNodes;
 
+struct GraphLines
+{
+    std::vector<Line> across;
+    std::vector<Line> upDown;
+};
+thread_local GraphLines keptGraphLines;
+
+// The working arrays of joining a graph's lines, kept by the thread.
+struct JoinArrays
+{
+    std::vector<int> byLow;
+    std::vector<int> byHigh;
+    std::vector<std::uint64_t> spanning;
+    std::vector<int> above;
+};
+thread_local JoinArrays keptJoinArrays;
+
 
 // The corner line sets of the last few searches among many boxes, shared by every thread:
 // lines of a load may search one wide area, and the threads routing them wait for the one
@@ -879,8 +906,17 @@ public:
             m_walledOff = true;
             return;
         }
-        std::vector<Line> across;
-        std::vector<Line> upDown;
+        // The lines' room, kept by the thread for its next graph: freed, arrays this large
+        // make the allocator tidy up its small chunks each time.
+        struct LinesTaken
+        {
+            GraphLines lines = std::exchange(keptGraphLines, {});
+            ~LinesTaken() { keptGraphLines = std::move(lines); }
+        } taken;
+        std::vector<Line> &across = taken.lines.across;
+        std::vector<Line> &upDown = taken.lines.upDown;
+        across.clear();
+        upDown.clear();
         bool reused = false;
         const KeptCornerLines::Lines kept = cornerLines(obstacles, margin, across, upDown, reused);
         std::vector<int> all(m_blockers.size());
@@ -1156,15 +1192,20 @@ private:
     void connect(const std::vector<Line> &across, const std::vector<Line> &upDown)
     {
         const std::size_t count = upDown.size();
-        std::vector<int> byLow(count);
-        std::vector<int> byHigh(count);
+        JoinArrays &arrays = keptJoinArrays;
+        std::vector<int> &byLow = arrays.byLow;
+        std::vector<int> &byHigh = arrays.byHigh;
+        byLow.resize(count);
+        byHigh.resize(count);
         for (std::size_t i = 0; i < count; ++i)
             byLow[i] = byHigh[i] = int(i);
         std::sort(byLow.begin(), byLow.end(), [&](int a, int b) { return upDown[a].low < upDown[b].low; });
         std::sort(byHigh.begin(), byHigh.end(), [&](int a, int b) { return upDown[a].high < upDown[b].high; });
-        std::vector<std::uint64_t> spanning((count + 63) / 64, 0);
+        std::vector<std::uint64_t> &spanning = arrays.spanning;
+        spanning.assign((count + 63) / 64, 0);
         // The last node made on each line up and down, the one above the next.
-        std::vector<int> above(count, -1);
+        std::vector<int> &above = arrays.above;
+        above.assign(count, -1);
         std::size_t opened = 0;
         std::size_t closed = 0;
         for (const Line &h : across) {
@@ -1191,11 +1232,15 @@ private:
                     m_nodes.push_back({QPointF(upDown[v].at, h.at)});
                     if (previous >= 0) {
                         m_nodes[previous].next[East] = id;
+                        m_nodes[previous].toward[East] = m_nodes[id].at.x();
                         m_nodes[id].next[West] = previous;
+                        m_nodes[id].toward[West] = m_nodes[previous].at.x();
                     }
                     if (above[v] >= 0) {
                         m_nodes[above[v]].next[South] = id;
+                        m_nodes[above[v]].toward[South] = m_nodes[id].at.y();
                         m_nodes[id].next[North] = above[v];
+                        m_nodes[id].toward[North] = m_nodes[above[v]].at.y();
                     }
                     previous = id;
                     above[v] = id;
@@ -1350,8 +1395,8 @@ std::vector<int> cheapestPath(const VisibilityGraph &graph, int start, int goal,
     // Length still to go plus a bend for every way of moving the path must still take
     // besides the one it moves in: never more than the real cost, so the search stays exact
     // while it looks at far fewer states.
-    const auto remaining = [&](int node, int moving) {
-        const QPointF d = target - nodes[node].at;
+    const auto remaining = [&](const QPointF &at, int moving) {
+        const QPointF d = target - at;
         unsigned ways = (1u << moving) | (1u << entering);
         if (d.x() > 0)
             ways |= 1u << East;
@@ -1380,7 +1425,7 @@ std::vector<int> cheapestPath(const VisibilityGraph &graph, int start, int goal,
     OpenStates open(std::move(arrays.open));
     const int first = start * DirectionCount + leaving;
     best[first] = 0;
-    open.push({remaining(start, leaving), first});
+    open.push({remaining(nodes[start].at, leaving), first});
 
     double bestTotal = std::numeric_limits<double>::infinity();
     int bestEnd = -1;
@@ -1397,7 +1442,7 @@ std::vector<int> cheapestPath(const VisibilityGraph &graph, int start, int goal,
         // that its estimate is the same is taken right beside the cheaper one and adds
         // nothing.
         const double reached = best[s.id];
-        if (s.estimate > reached + remaining(node, arrived))
+        if (s.estimate > reached + remaining(nodes[node].at, arrived))
             continue;
         // Arriving at the goal moving outward from the box would turn straight back.
         if (node == goal && arrived != outwardOf(ends.toSide)) {
@@ -1411,21 +1456,22 @@ std::vector<int> cheapestPath(const VisibilityGraph &graph, int start, int goal,
             const int next = nodes[node].next[d];
             if (next < 0 || d == opposite(arrived))
                 continue;
+            const QPointF nextAt = nodes[node].neighbourAt(d);
             double step = 0;
             if (drawn) {
                 double &known = stepCosts[std::size_t(node) * DirectionCount + d];
                 if (known < 0)
-                    known = stepCost(nodes[node].at, nodes[next].at);
+                    known = stepCost(nodes[node].at, nextAt);
                 step = known;
             } else {
-                step = stepCost(nodes[node].at, nodes[next].at);
+                step = stepCost(nodes[node].at, nextAt);
             }
             const double cost = reached + step + (d == arrived ? 0 : bendCost);
             const int id = next * DirectionCount + d;
             if (cost < best[id]) {
                 best[id] = cost;
                 parent[id] = s.id;
-                open.push({cost + remaining(next, d), id});
+                open.push({cost + remaining(nextAt, d), id});
             }
         }
     }
