@@ -145,7 +145,8 @@ MainWindow::~MainWindow()
         child->disconnect(this);
     if (scene) {
         scene->disconnect(this);
-        for (QGraphicsItem *item : scene->items()) {
+        // In no order: sorting every cell of a wide box was a good part of closing it.
+        for (QGraphicsItem *item : scene->items(Qt::SortOrder(-1))) {
             if (QGraphicsObject *object = item->toGraphicsObject())
                 object->disconnect(this);
         }

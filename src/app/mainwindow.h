@@ -103,8 +103,8 @@ private slots:
     void onDiagramNameEditingFinished();
     // Stores the scene into the current diagram; a scene with items but no current
     // diagram gets one first, so nothing drawn is lost. From stacked, when given, with the
-    // event loop turning meanwhile.
-    void captureCurrentDiagram(const ERScene::StackedItems *stacked = nullptr);
+    // event loop turning meanwhile unless turning is false.
+    void captureCurrentDiagram(const ERScene::StackedItems *stacked = nullptr, bool turning = true);
     // Captures the open diagram (unless it is this one) and shows this one, its model
     // becoming current. False, with the current model and diagram kept, when the scene
     // refuses the load (it is being rebuilt).
@@ -456,7 +456,9 @@ private:
     // Starts a save; finished gets whether the file was written, once the overlay is down.
     // False when none was started (busy, or no file chosen).
     bool startSave(const std::function<void(bool written)> &finished = {});
-    void syncModelFromSceneInTurns(const ERScene::StackedItems &items);
+    // The registration of syncModelFromScene() from items taken earlier; turning the event
+    // loop every paint turn unless turning is false.
+    void syncModelFromSceneInTurns(const ERScene::StackedItems &items, bool turning = true);
     static std::function<void()> turnEveryPaintTurn();
 
     // Set while the window stores or rebuilds what it has, which changes nothing the user did.

@@ -401,10 +401,13 @@ void MainWindow::adoptImportedSchema(const QJsonObject &erJson, const QJsonObjec
     }
     turn();
     ui->view->fitRect(scene->unsortedItemsBoundingRect().adjusted(-60, -60, 60, 60));
-    // The view's first paint of the whole diagram, still behind the overlay.
-    turn();
+    // Down before the first paint of the whole diagram: taken down after it, the overlay
+    // would leave the whole view to be painted a second time.
     if (overlay)
         busySpinner->stop();
+    turn();
+    // A turn between that paint and what follows, so that they make two pauses, not one.
+    turn();
 
     markProjectUnchanged();
     const QString path = UiPrompts::current().getSaveFileName(this, tr("Save imported diagram"), QString(),

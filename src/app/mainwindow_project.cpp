@@ -301,7 +301,7 @@ bool MainWindow::sceneHasDiagramItems() const
     return false;
 }
 
-void MainWindow::captureCurrentDiagram(const ERScene::StackedItems *stacked)
+void MainWindow::captureCurrentDiagram(const ERScene::StackedItems *stacked, bool turning)
 {
     if (!scene)
         return;
@@ -310,7 +310,8 @@ void MainWindow::captureCurrentDiagram(const ERScene::StackedItems *stacked)
     if (currentDiagram) {
         // The scene's own edits have told already; storing them is none.
         const FlagGuard quiet(quietChanges);
-        currentDiagram->setSceneJson(stacked ? scene->toJson(*stacked, turnEveryPaintTurn()) : scene->toJson());
+        currentDiagram->setSceneJson(stacked ? scene->toJson(*stacked, turning ? turnEveryPaintTurn() : nullptr)
+                                             : scene->toJson());
     }
 }
 
@@ -522,12 +523,12 @@ void MainWindow::adoptLoadedScene(const QString &projectName)
     const QString sceneDialect = scene ? scene->dialect : QString();
     currentModel->setDialect(!sceneDialect.isEmpty() ? sceneDialect
                                                      : (dialectCombo ? dialectCombo->currentText() : QString()));
-    if (paintWhileSyncing && scene && currentModel) {
+    if (scene && currentModel) {
         // Sorting tens of thousands of items by stacking order is itself a stall: once
-        // serves the registration and the capture.
+        // serves the registration and the capture. An import paints meanwhile, an Open not.
         const ERScene::StackedItems stacked = ERScene::stackedItems(scene->items());
-        syncModelFromSceneInTurns(stacked);
-        captureCurrentDiagram(&stacked);
+        syncModelFromSceneInTurns(stacked, paintWhileSyncing);
+        captureCurrentDiagram(&stacked, paintWhileSyncing);
     } else {
         syncModelFromScene();
         captureCurrentDiagram();

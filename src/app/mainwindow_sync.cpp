@@ -35,6 +35,7 @@
 #include <QStandardItem>
 #include <QUuid>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -116,6 +117,65 @@ ColumnItem *columnOfRow(const TableItem *table, const EntityItem *entity, int ro
     return name.isEmpty() ? nullptr : table->columnByName(name);
 }
 
+// The column each row of the box shows.
+using ColumnOfRow = std::function<ColumnItem *(int row)>;
+
+// The key is the model's; the rows only show it. A row whose mark differs from the key
+// is an edit on the box: its column joins the key at the end or leaves it. Columns that
+// no row shows (hidden on this diagram) and the order of the key stay as they are.
+void syncPrimaryKey(TableItem *table, const EntityItem *entity, const ColumnOfRow &columnAt)
+{
+    ConstraintItem *key = table->constraintOfType(ConstraintType::PrimaryKey);
+    const QStringList before = key ? key->columns() : QStringList();
+    QStringList ids = before;
+    QSet<QString> inKey(ids.cbegin(), ids.cend());
+    for (int row = 0; row < entity->attributeCount(); ++row) {
+        const ColumnItem *column = columnAt(row);
+        if (!column)
+            continue;
+        const bool marked = entity->isAttributePrimaryKey(row);
+        if (marked && !inKey.contains(column->id())) {
+            ids.append(column->id());
+            inKey.insert(column->id());
+        } else if (!marked && inKey.contains(column->id())) {
+            ids.removeAll(column->id());
+            inKey.remove(column->id());
+        }
+    }
+    if (ids.isEmpty()) {
+        if (key)
+            table->removeConstraint(key->id());
+        return;
+    }
+    if (!key)
+        key = addNamedConstraint(table, ConstraintType::PrimaryKey, QStringLiteral("pk_") + table->name());
+    if (key->columns() != ids)
+        key->setColumns(ids);
+}
+
+// A row marked unique whose column no unique constraint holds gets a constraint of its
+// own: a mark says that one column is unique, never that several are together.
+void syncUniqueKeys(TableItem *table, const EntityItem *entity, const ColumnOfRow &columnAt)
+{
+    QSet<QString> covered;
+    for (const ConstraintItem *constraint : table->constraints()) {
+        if (constraint && constraint->type() == ConstraintType::Unique) {
+            for (const QString &id : constraint->columns())
+                covered.insert(id);
+        }
+    }
+    for (int row = 0; row < entity->attributeCount(); ++row) {
+        if (!entity->isAttributeUniqueKey(row))
+            continue;
+        const ColumnItem *column = columnAt(row);
+        if (!column || covered.contains(column->id()))
+            continue;
+        covered.insert(column->id());
+        addNamedConstraint(table, ConstraintType::Unique, QStringLiteral("uk_") + table->name())
+            ->setColumns({column->id()});
+    }
+}
+
 bool rowShowsRecord(const EntityItem *entity, int row, const ModelColumnRow &record)
 {
     const EntityItem::Attribute &a = entity->attributes.at(row);
@@ -144,6 +204,13 @@ void MainWindow::registerEntityInModel(EntityItem *entity)
     }
     TableItem *table = currentModel->ensureTable(id);
     table->setName(entity->title());
+    // A table without columns gets one new column for each named row, under an id no
+    // other column has: the rows' columns are known without looking their ids up, which
+    // for a table of 100,000 columns meant indexing them all.
+    const bool fresh = table->columns().isEmpty();
+    QList<ColumnItem *> rowColumns;
+    if (fresh)
+        rowColumns.resize(entity->attributeCount());
     // Each row takes its column by id, or by exact name when it has none, and keeps its
     // id from now on: a row matched later by a name it no longer has is a column lost.
     RowColumnMatcher matcher(table);
@@ -152,7 +219,8 @@ void MainWindow::registerEntityInModel(EntityItem *entity)
         // A row without a name names no column.
         if (name.isEmpty())
             continue;
-        ColumnItem *column = matcher.take(entity->attributeColumnId(row), name);
+        // No id a row brings can name a column made here.
+        ColumnItem *column = fresh ? nullptr : matcher.take(entity->attributeColumnId(row), name);
         if (!column) {
             column = table->addColumn();
             matcher.takeNew(column);
@@ -163,69 +231,31 @@ void MainWindow::registerEntityInModel(EntityItem *entity)
             column->setNullable(false);
         if (entity->attributeColumnId(row) != column->id())
             entity->setAttributeColumnId(row, column->id());
+        if (fresh)
+            rowColumns[row] = column;
     }
-    syncPrimaryKeyConstraint(table, entity);
-    syncUniqueConstraints(table, entity);
+    if (!fresh) {
+        syncPrimaryKeyConstraint(table, entity);
+        syncUniqueConstraints(table, entity);
+        return;
+    }
+    const ColumnOfRow columnAt = [&rowColumns](int row) { return rowColumns.value(row); };
+    syncPrimaryKey(table, entity, columnAt);
+    syncUniqueKeys(table, entity, columnAt);
 }
 
-// The key is the model's; the rows only show it. A row whose mark differs from the key
-// is an edit on the box: its column joins the key at the end or leaves it. Columns that
-// no row shows (hidden on this diagram) and the order of the key stay as they are.
 void MainWindow::syncPrimaryKeyConstraint(TableItem *table, EntityItem *entity)
 {
     if (!table || !entity)
         return;
-    ConstraintItem *key = table->constraintOfType(ConstraintType::PrimaryKey);
-    const QStringList before = key ? key->columns() : QStringList();
-    QStringList ids = before;
-    QSet<QString> inKey(ids.cbegin(), ids.cend());
-    for (int row = 0; row < entity->attributeCount(); ++row) {
-        const ColumnItem *column = columnOfRow(table, entity, row);
-        if (!column)
-            continue;
-        const bool marked = entity->isAttributePrimaryKey(row);
-        if (marked && !inKey.contains(column->id())) {
-            ids.append(column->id());
-            inKey.insert(column->id());
-        } else if (!marked && inKey.contains(column->id())) {
-            ids.removeAll(column->id());
-            inKey.remove(column->id());
-        }
-    }
-    if (ids.isEmpty()) {
-        if (key)
-            table->removeConstraint(key->id());
-        return;
-    }
-    if (!key)
-        key = addNamedConstraint(table, ConstraintType::PrimaryKey, QStringLiteral("pk_") + table->name());
-    if (key->columns() != ids)
-        key->setColumns(ids);
+    syncPrimaryKey(table, entity, [table, entity](int row) { return columnOfRow(table, entity, row); });
 }
 
-// A row marked unique whose column no unique constraint holds gets a constraint of its
-// own: a mark says that one column is unique, never that several are together.
 void MainWindow::syncUniqueConstraints(TableItem *table, EntityItem *entity)
 {
     if (!table || !entity)
         return;
-    QSet<QString> covered;
-    for (const ConstraintItem *constraint : table->constraints()) {
-        if (constraint && constraint->type() == ConstraintType::Unique) {
-            for (const QString &id : constraint->columns())
-                covered.insert(id);
-        }
-    }
-    for (int row = 0; row < entity->attributeCount(); ++row) {
-        if (!entity->isAttributeUniqueKey(row))
-            continue;
-        const ColumnItem *column = columnOfRow(table, entity, row);
-        if (!column || covered.contains(column->id()))
-            continue;
-        covered.insert(column->id());
-        addNamedConstraint(table, ConstraintType::Unique, QStringLiteral("uk_") + table->name())
-            ->setColumns({column->id()});
-    }
+    syncUniqueKeys(table, entity, [table, entity](int row) { return columnOfRow(table, entity, row); });
 }
 
 void MainWindow::registerEdgeInModel(EdgeItem *edge)
@@ -339,12 +369,12 @@ void MainWindow::syncModelFromScene()
     }
 }
 
-// The same registration, turning the event loop every PaintTurnMs.
-void MainWindow::syncModelFromSceneInTurns(const ERScene::StackedItems &items)
+// The same registration, turning the event loop every PaintTurnMs when asked to.
+void MainWindow::syncModelFromSceneInTurns(const ERScene::StackedItems &items, bool turning)
 {
     if (!currentModel)
         return;
-    const std::function<void()> turnWhenDue = turnEveryPaintTurn();
+    const std::function<void()> turnWhenDue = turning ? turnEveryPaintTurn() : [] {};
     for (const QPointer<EntityItem> &entity : items.entities) {
         if (entity && currentModel)
             registerEntityInModel(entity);

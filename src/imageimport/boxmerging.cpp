@@ -216,6 +216,12 @@ RecognizedAttribute parseAttributeLine(const QString &line)
         attribute.name = words.join(u' ');
         return attribute;
     }
+    // A type read from a picture with a letter wrong still parts the name from it.
+    if (words.size() >= 2 && !repairedTypeWord(words.last()).isEmpty()) {
+        attribute.type = repairedTypeWord(words.takeLast());
+        attribute.name = words.join(u' ');
+        return attribute;
+    }
     attribute.name = s;
     return attribute;
 }

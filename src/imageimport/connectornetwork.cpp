@@ -11,6 +11,8 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <queue>
+#include <tuple>
 
 namespace {
 
@@ -33,15 +35,42 @@ constexpr double StraightCosine = 0.85;
 // every box it meets, as lines are not followed through it.
 constexpr size_t MaxNetworkPixels = 2000000;
 constexpr size_t MaxNetworkChains = 5000;
-// A turn bending this much less than another is the way a rounded corner goes.
-constexpr double TurnMargin = 0.3;
-// Detours within this many pixels of each other are equal.
-constexpr double DetourTolerance = 2.0;
+// A rounded corner makes the arm a line bends into bend this much less than the arm across
+// from it; a square crossing or T shows no such difference.
+constexpr double CornerMargin = 0.12;
+// What a turn adds to a way's length, so that a line goes straight on where it can.
+constexpr double TurnCost = 16.0;
+// Lines leaving an end this close together that meet again within ProngLength pixels are the
+// prongs of a crow's foot; lines leaving it further apart are lines of their own.
+constexpr int ProngLength = 24;
+constexpr int ProngSpread = 20;
+// A line ends at a box when it leaves it within about 60 degrees of square to its border.
+constexpr double LeavingCosine = 0.5;
+// A port left without a partner costs more than any way through a connector.
+constexpr double AlonePenalty = 1e6;
+// Pairings whose costs lie this close are equally good.
+constexpr double PairingTolerance = 8.0;
+constexpr int MaxPairingRounds = 50;
+// A line sharing its end with another, or running between two tracks, is taken only along a
+// way with about two turns and no detour: no pairing of its own confirms it.
+constexpr double MaxSharingDetour = 2 * TurnCost;
+// Stretches no pairing explains are followed up to this many per connector, which bounds the
+// time a tangle of noise takes.
+constexpr int MaxFollowedStretches = 64;
 // A line that meets one box at two places and gets this far from it loops back to it.
 constexpr double SelfLoopReach = 18.0;
 
 constexpr std::array<QPoint, 8> Ring = {QPoint(0, -1), QPoint(1, -1), QPoint(1, 0), QPoint(1, 1),
                                         QPoint(0, 1), QPoint(-1, 1), QPoint(-1, 0), QPoint(-1, -1)};
+
+// The way out of the side of box that point lies beyond.
+QPointF outwardNormal(const QRectF &box, const QPointF &point)
+{
+    const std::array<double, 4> beyond = {box.left() - point.x(), point.x() - box.right(), box.top() - point.y(),
+                                          point.y() - box.bottom()};
+    static constexpr std::array<QPointF, 4> Normals = {QPointF(-1, 0), QPointF(1, 0), QPointF(0, -1), QPointF(0, 1)};
+    return Normals[size_t(std::max_element(beyond.cbegin(), beyond.cend()) - beyond.cbegin())];
+}
 
 int contactSpread(const QRect &contact)
 {
@@ -137,6 +166,7 @@ struct End
 {
     int box = -1;
     QRect contact;
+    QRectF rect;  // the box's
 };
 
 struct Chain
@@ -168,10 +198,14 @@ public:
         pruneSpurs();
         mergeJunctions();
         measureArms();
+        findPorts();
     }
 
-    // Empty when the connector is too tangled to follow.
-    std::vector<ConnectorJoin> joins() const;
+    // Whether the connector's lines could be traced: not when it is too tangled.
+    bool isFollowed() const { return !m_arms.empty(); }
+    // Pairs of ports left out as uncertain
+    // are counted in *uncertain.
+    std::vector<ConnectorJoin> joins(int *uncertain) const;
 
 private:
     struct Arm
@@ -200,17 +234,32 @@ private:
         return i;
     }
     bool isEnd(int n) const { return n < int(m_ends.size()); }
-    struct Search
-    {
-        std::vector<int> length;   // per end: the shortest way's length, -1 when not reached
-        std::vector<int> arrival;  // per end: the state that reached it
-        std::vector<int> parent;   // per state (a chain travelled one way): the state before, -2 unseen
-    };
     static int stateOf(const Arm &arm) { return arm.chain * 2 + (arm.atFrom ? 0 : 1); }
-    Search search(const Arm &first, int startLength) const;
-    void cover(const Search &found, int end, std::vector<uchar> &covered) const;
-    double detour(int a, int b, int length) const;
-    void addJoin(int a, int b, std::vector<ConnectorJoin> &joins, QSet<QPair<int, int>> &joined) const;
+    // One line leaving an end: its arms (several for the prongs of a crow's foot).
+    struct Port
+    {
+        int end = -1;
+        std::vector<Arm> arms;
+        QPointF direction;
+        bool terminal = false;  // the line ends at the box rather than passing along it
+        int prongsMeet = -1;    // the node where its prongs meet, -1 for a single arm
+    };
+    void findPorts();
+    int boxOf(int port) const { return m_ends[size_t(m_ports[size_t(port)].end)].box; }
+    // The cheapest way from some arms to each terminal port: its cost, the state (an arm
+    // travelled) that arrives there, and each state's predecessor.
+    struct Ways
+    {
+        std::vector<double> cost;
+        std::vector<int> arrival;
+        std::vector<int> parent;
+    };
+    Ways reach(const std::vector<Arm> &from) const;
+    double bend(const Arm &from, const Arm &to) const;
+    Arm straightOn(int node, const Arm &arm) const;
+    bool turns(int node, const Arm &a, const Arm &b) const;
+    void cover(const Ways &ways, int port, std::vector<uchar> &covered) const;
+    QPointF placeOf(int port) const { return QRectF(m_ends[size_t(m_ports[size_t(port)].end)].contact).center(); }
 
     LocalGrid m_grid;
     std::vector<uchar> m_ink;
@@ -225,6 +274,10 @@ private:
     std::vector<uchar> m_walked;
     std::vector<std::vector<Arm>> m_arms;  // per root node
     std::vector<std::array<QPointF, 2>> m_directions;  // per chain: away from its from and to nodes
+    std::vector<double> m_lengths;  // per chain: its length along rows and columns, as the distance between ends
+    std::vector<Port> m_ports;
+    std::vector<int> m_portOf;  // per arm state: the port it leaves an end by, else -1
+    std::vector<uchar> m_passing;  // per end: a line passes the box there rather than ending
 };
 
 // Each box's contacts grow into the ink within a few pixels of its border; pieces that are
@@ -242,7 +295,7 @@ void Network::findEnds(const TracedConnector &connector, const QList<QRectF> &bo
         const BoxTouchIndex::PixelSpan zone = BoxTouchIndex::pixelsOf(
             cover.adjusted(-EndDepth, -EndDepth, EndDepth, EndDepth), unbounded);
         const int id = int(raw.size());
-        raw.push_back({box, QRect()});
+        raw.push_back({box, QRect(), QRectF()});
         m_endOf[size_t(start)] = id;
         queue.assign(1, start);
         for (size_t head = 0; head < queue.size(); ++head) {
@@ -278,7 +331,7 @@ void Network::findEnds(const TracedConnector &connector, const QList<QRectF> &bo
         const int root = findRoot(parent, int(i));
         if (endOfRaw[size_t(root)] < 0) {
             endOfRaw[size_t(root)] = int(m_ends.size());
-            m_ends.push_back({raw[i].box, QRect()});
+            m_ends.push_back({raw[i].box, QRect(), QRectF()});
         }
         endOfRaw[i] = endOfRaw[size_t(root)];
         m_ends[size_t(endOfRaw[i])].contact |= raw[i].contact;
@@ -287,6 +340,8 @@ void Network::findEnds(const TracedConnector &connector, const QList<QRectF> &bo
         if (end >= 0)
             end = endOfRaw[size_t(end)];
     }
+    for (End &end : m_ends)
+        end.rect = boxes.at(end.box);
 }
 
 // Thinning to lines one pixel wide (two alternating passes that peel the ink from opposite
@@ -572,6 +627,7 @@ void Network::measureArms()
 {
     m_arms.assign(m_nodeParent.size(), {});
     m_directions.assign(m_chains.size(), {});
+    m_lengths.assign(m_chains.size(), 0.0);
     const auto position = [&](int n) {
         const int root = node(n);
         return isEnd(root) ? QPointF(m_ends[size_t(root)].contact.center())
@@ -582,6 +638,12 @@ void Network::measureArms()
         if (chain.removed)
             continue;
         const int count = int(chain.cells.size());
+        double length = 2;
+        for (int i = 1; i < count; ++i) {
+            const QPoint step = m_grid.point(chain.cells[size_t(i)]) - m_grid.point(chain.cells[size_t(i - 1)]);
+            length += std::abs(step.x()) + std::abs(step.y());
+        }
+        m_lengths[c] = length;
         const auto sample = [&](int i) { return QPointF(m_grid.point(chain.cells[size_t(i)])); };
         if (count >= ArmSkip + 2) {
             const int skip = std::min(ArmSkip, count - 1);
@@ -602,158 +664,394 @@ QPointF Network::armDirection(const Arm &arm) const
     return m_directions[size_t(arm.chain)][arm.atFrom ? 0 : 1];
 }
 
-// The ways from a start along the network to every end they lead to. At a junction a line
-// goes straight on when a line leaves straight ahead (a crossing, or the bar of a T);
-// otherwise it turns, into the line it bends towards when its rounded corner shows one, else
-// into any line but the way back.
-Network::Search Network::search(const Arm &first, int startLength) const
+// How straight a line runs on from one arm of a node into another: 1 straight through,
+// 0 square, -1 back on itself. The same either way along the line.
+double Network::bend(const Arm &from, const Arm &to) const
 {
-    Search found;
-    found.length.assign(m_ends.size(), -1);
-    found.arrival.assign(m_ends.size(), -1);
-    found.parent.assign(m_chains.size() * 2, -2);
-    struct Step
-    {
-        Arm arm;
-        int length;
-        int parent;
-    };
-    std::vector<Step> stack{{first, startLength, -1}};
-    while (!stack.empty()) {
-        const Step step = stack.back();
-        stack.pop_back();
-        const int key = stateOf(step.arm);
-        if (found.parent[size_t(key)] != -2)
-            continue;
-        found.parent[size_t(key)] = step.parent;
-        const int length = step.length + int(m_chains[size_t(step.arm.chain)].cells.size()) + 1;
-        const int at = otherNode(step.arm);
-        if (isEnd(at)) {
-            if (found.length[size_t(at)] < 0 || length < found.length[size_t(at)]) {
-                found.length[size_t(at)] = length;
-                found.arrival[size_t(at)] = key;
-            }
-            continue;
+    return cosine(-armDirection(from), armDirection(to));
+}
+
+// The arm of the node running straight on from arm, or none (chain -1).
+Network::Arm Network::straightOn(int node, const Arm &arm) const
+{
+    Arm found{-1, true};
+    double best = StraightCosine;
+    for (const Arm &other : m_arms[size_t(node)]) {
+        if ((other.chain != arm.chain || other.atFrom != arm.atFrom) && bend(arm, other) >= best) {
+            best = bend(arm, other);
+            found = other;
         }
-        const Arm back{step.arm.chain, !step.arm.atFrom};
-        std::vector<std::pair<double, Arm>> onward;
-        for (const Arm &arm : m_arms[size_t(at)]) {
-            if (arm.chain != back.chain || arm.atFrom != back.atFrom)
-                onward.push_back({0.0, arm});
-        }
-        if (onward.size() > 1) {
-            const QPointF heading = -armDirection(back);
-            double best = -1.0;
-            for (auto &[c, arm] : onward) {
-                c = cosine(heading, armDirection(arm));
-                best = std::max(best, c);
-            }
-            // Straight on when possible; otherwise the turns that bend least, within a margin.
-            const double floor = best >= StraightCosine ? StraightCosine : std::max(-0.5, best - TurnMargin);
-            onward.erase(std::remove_if(onward.begin(), onward.end(), [&](const auto &o) { return o.first < floor; }),
-                         onward.end());
-        }
-        for (auto it = onward.rbegin(); it != onward.rend(); ++it)
-            stack.push_back({it->second, length, key});
     }
     return found;
 }
 
-void Network::cover(const Search &found, int end, std::vector<uchar> &covered) const
+// Whether a line may turn at node from one arm into another. A rounded corner shows which
+// way a line joining a track runs along it: the arm it bends into bends less than the one
+// straight across from it. A turn clearly the other way is no line's; where lines cross, a
+// line turns only into a corner shown; at a plain T either way is open.
+bool Network::turns(int node, const Arm &a, const Arm &b) const
 {
-    for (int state = found.arrival[size_t(end)]; state >= 0; state = found.parent[size_t(state)])
+    const Arm acrossB = straightOn(node, b);
+    const Arm acrossA = straightOn(node, a);
+    // The direction of a short arm is that of its end's middle or of a thinned blot, too
+    // rough to compare by.
+    const auto measured = [&](const Arm &arm) {
+        return arm.chain >= 0 && int(m_chains[size_t(arm.chain)].cells.size()) >= ArmSample;
+    };
+    constexpr double open = std::numeric_limits<double>::infinity();
+    const double winA = measured(acrossB) && measured(b) ? bend(a, b) - bend(a, acrossB) : open;
+    const double winB = measured(acrossA) && measured(a) ? bend(b, a) - bend(b, acrossA) : open;
+    if (std::min(winA, winB) <= -CornerMargin)
+        return false;
+    if (acrossA.chain >= 0 && acrossB.chain >= 0)
+        return (std::isfinite(winA) && winA >= CornerMargin) || (std::isfinite(winB) && winB >= CornerMargin);
+    return true;
+}
+
+// Where the lines leaving by some arms run: the terminal ports they reach, each with the least
+// cost of a way there. At a junction a line goes straight on, or turns where turns() lets
+// it at a cost; a line never turns back, and ends at the first box it meets.
+Network::Ways Network::reach(const std::vector<Arm> &from) const
+{
+    Ways ways;
+    ways.cost.assign(m_ports.size(), std::numeric_limits<double>::infinity());
+    ways.arrival.assign(m_ports.size(), -1);
+    ways.parent.assign(m_chains.size() * 2, -1);
+    std::vector<double> best(m_chains.size() * 2, std::numeric_limits<double>::infinity());
+    using Entry = std::pair<double, int>;
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> queue;
+    for (const Arm &arm : from) {
+        best[size_t(stateOf(arm))] = 0;
+        queue.push({0.0, stateOf(arm)});
+    }
+    while (!queue.empty()) {
+        const auto [length, state] = queue.top();
+        queue.pop();
+        if (length > best[size_t(state)])
+            continue;
+        const Arm arm{state / 2, state % 2 == 0};
+        const double there = length + m_lengths[size_t(arm.chain)];
+        const int at = otherNode(arm);
+        const Arm back{arm.chain, !arm.atFrom};
+        if (isEnd(at) && !m_passing[size_t(at)]) {
+            const int port = m_portOf[size_t(stateOf(back))];
+            // A line meeting a box ends there, or passes it too close to be followed.
+            if (port >= 0 && m_ports[size_t(port)].terminal && there < ways.cost[size_t(port)]) {
+                ways.cost[size_t(port)] = there;
+                ways.arrival[size_t(port)] = state;
+            }
+            continue;
+        }
+        std::vector<Arm> onward;
+        for (const Arm &next : m_arms[size_t(at)]) {
+            if (next.chain != back.chain || next.atFrom != back.atFrom)
+                onward.push_back(next);
+        }
+        for (const Arm &next : onward) {
+            double step = there;
+            if (onward.size() > 1) {
+                const double c = bend(back, next);
+                if (c < StraightCosine) {
+                    if (!turns(at, back, next))
+                        continue;
+                    // A turn costs less the more its corner bends its way.
+                    step += TurnCost * (1.0 - c);
+                }
+            }
+            const int key = stateOf(next);
+            if (step < best[size_t(key)]) {
+                best[size_t(key)] = step;
+                ways.parent[size_t(key)] = state;
+                queue.push({step, key});
+            }
+        }
+    }
+    return ways;
+}
+
+void Network::cover(const Ways &ways, int port, std::vector<uchar> &covered) const
+{
+    for (int state = ways.arrival[size_t(port)]; state >= 0; state = ways.parent[size_t(state)])
         covered[size_t(state / 2)] = 1;
 }
 
-double Network::detour(int a, int b, int length) const
+// The ports of the ends: each line leaving an end is one, the prongs of a crow's foot that
+// meet again close by being one line. A port leaving its box along the border rather than
+// away from it is a line passing the box, not ending there.
+void Network::findPorts()
 {
-    const QPointF from = QPointF(m_ends[size_t(a)].contact.center());
-    const QPointF to = QPointF(m_ends[size_t(b)].contact.center());
-    return length - (std::abs(to.x() - from.x()) + std::abs(to.y() - from.y()));
+    m_portOf.assign(m_chains.size() * 2, -1);
+    m_passing.assign(m_ends.size(), 0);
+    for (int end = 0; end < int(m_ends.size()); ++end) {
+        const End &e = m_ends[size_t(end)];
+        const int first = int(m_ports.size());
+        std::vector<QPoint> starts;  // per port: where its first arm leaves the end
+        for (const Arm &arm : m_arms[size_t(end)]) {
+            const Chain &chain = m_chains[size_t(arm.chain)];
+            const int far = otherNode(arm);
+            const bool prong = int(chain.cells.size()) <= ProngLength && !isEnd(far);
+            const QPoint start = chain.cells.empty() ? QRect(e.contact).center()
+                                                     : m_grid.point(arm.atFrom ? chain.cells.front() : chain.cells.back());
+            int port = -1;
+            for (int p = first; prong && p < int(m_ports.size()); ++p) {
+                const QPoint apart = start - starts[size_t(p - first)];
+                if (m_ports[size_t(p)].prongsMeet == far && std::max(std::abs(apart.x()), std::abs(apart.y())) <= ProngSpread)
+                    port = p;
+            }
+            if (port < 0) {
+                port = int(m_ports.size());
+                m_ports.push_back({end, {}, QPointF(), false, prong ? far : -1});
+                starts.push_back(start);
+            }
+            m_ports[size_t(port)].arms.push_back(arm);
+            m_ports[size_t(port)].direction += armDirection(arm) / std::max(1.0, std::hypot(armDirection(arm).x(),
+                                                                                            armDirection(arm).y()));
+            m_portOf[size_t(stateOf(arm))] = port;
+        }
+        int along = 0;
+        const QPointF side = outwardNormal(e.rect, QRectF(e.contact).center());
+        for (int p = first; p < int(m_ports.size()); ++p) {
+            Port &port = m_ports[size_t(p)];
+            along += cosine(port.direction, side) >= LeavingCosine ? 0 : 1;
+            // Whether it ends here is judged by the side it leaves from: an end at a box's corner
+            // takes in two sides.
+            port.terminal = cosine(port.direction, outwardNormal(e.rect, QPointF(starts[size_t(p - first)])))
+                >= LeavingCosine;
+        }
+        // A line running along the border here and turning away from the box passes it at
+        // its corner: nothing ends here, and the line is followed through. Where more lines
+        // meet at one end (a corner of a small box) that cannot be told.
+        if (along == 1 && int(m_ports.size()) - first == 2) {
+            m_passing[size_t(end)] = 1;
+            for (int p = first; p < int(m_ports.size()); ++p)
+                m_ports[size_t(p)].terminal = false;
+        }
+    }
 }
 
-void Network::addJoin(int a, int b, std::vector<ConnectorJoin> &joins, QSet<QPair<int, int>> &joined) const
-{
-    const End &one = m_ends[size_t(a)];
-    const End &other = m_ends[size_t(b)];
-    const QPair<int, int> pair(std::min(one.box, other.box), std::max(one.box, other.box));
-    if (joined.contains(pair))
-        return;
-    joined.insert(pair);
-    const End &first = one.box < other.box ? one : other;
-    const End &second = one.box < other.box ? other : one;
-    joins.push_back({first.box, second.box, contactSpread(first.contact), contactSpread(second.contact), first.contact,
-                     second.contact});
-}
-
-// Each end's line ends at the end it reaches with the least detour beyond the distance
-// between the two: a line that turns at a T goes on towards where it was heading. A stretch
-// of line that no end's way used (a line between two tracks) is followed both ways to the
-// pair of ends with the least detour.
-std::vector<ConnectorJoin> Network::joins() const
+// The ports paired once each with the least total cost of their ways, a pair's two ports
+// on different boxes or at two places of one box its line loops back to; a port without a
+// way to any other stays alone. A pair is kept only
+// where no other pairing of about the same cost joins other boxes: lines that share a track
+// over its whole length cannot be told apart, and a wrong link is worse than a missing one.
+std::vector<ConnectorJoin> Network::joins(int *uncertain) const
 {
     std::vector<ConnectorJoin> joins;
     if (m_arms.empty())
         return joins;
-    QSet<QPair<int, int>> joined;
-    std::vector<uchar> covered(m_chains.size(), 0);
-    const int ends = int(m_ends.size());
-    for (int end = 0; end < ends; ++end) {
-        for (const Arm &arm : m_arms[size_t(end)]) {
-            const Search found = search(arm, 0);
-            int best = -1;
-            double bestDetour = 0;
-            for (int other = 0; other < ends; ++other) {
-                const int length = found.length[size_t(other)];
-                if (length < 0 || m_ends[size_t(other)].box == m_ends[size_t(end)].box)
-                    continue;
-                const double d = detour(end, other, length);
-                if (best < 0 || d < bestDetour - DetourTolerance
-                    || (d <= bestDetour + DetourTolerance && length < found.length[size_t(best)])) {
-                    best = other;
-                    bestDetour = d;
-                }
-            }
-            if (best < 0)
+    const int n = int(m_ports.size());
+    const double infinity = std::numeric_limits<double>::infinity();
+    std::vector<std::vector<double>> cost(size_t(n), std::vector<double>(size_t(n), infinity));
+    std::vector<Ways> ways(static_cast<size_t>(n));
+    // A way costs what it runs beyond the distance between its ends.
+    const auto detour = [&](int p, int q, double length) {
+        const QPointF from = placeOf(p);
+        const QPointF to = placeOf(q);
+        return length - std::abs(to.x() - from.x()) - std::abs(to.y() - from.y());
+    };
+    for (int p = 0; p < n; ++p) {
+        if (!m_ports[size_t(p)].terminal)
+            continue;
+        ways[size_t(p)] = reach(m_ports[size_t(p)].arms);
+        const std::vector<double> &found = ways[size_t(p)].cost;
+        for (int q = 0; q < n; ++q) {
+            if (q == p || !std::isfinite(found[size_t(q)]))
                 continue;
-            cover(found, best, covered);
-            addJoin(end, best, joins, joined);
+            const double d = detour(p, q, found[size_t(q)]);
+            // Two places of one box are joined by a line that leaves it and comes back, as a
+            // box's relationship with itself does, never by one running along it.
+            if (boxOf(q) == boxOf(p) && (m_ports[size_t(q)].end == m_ports[size_t(p)].end || d < 2 * SelfLoopReach))
+                continue;
+            cost[size_t(p)][size_t(q)] = std::min(cost[size_t(p)][size_t(q)], d);
         }
     }
-    for (size_t c = 0; c < m_chains.size(); ++c) {
-        if (covered[c] || m_chains[c].removed || int(m_chains[c].cells.size()) <= SpurLength)
-            continue;
-        const int length = int(m_chains[c].cells.size()) + 1;
-        const Search ahead = search({int(c), true}, 0);
-        const Search behind = search({int(c), false}, 0);
-        std::vector<int> aheadEnds;
-        std::vector<int> behindEnds;
-        for (int end = 0; end < ends; ++end) {
-            if (ahead.length[size_t(end)] >= 0)
-                aheadEnds.push_back(end);
-            if (behind.length[size_t(end)] >= 0)
-                behindEnds.push_back(end);
+    for (int p = 0; p < n; ++p) {
+        for (int q = p + 1; q < n; ++q) {
+            const double c = std::min(cost[size_t(p)][size_t(q)], cost[size_t(q)][size_t(p)]);
+            cost[size_t(p)][size_t(q)] = cost[size_t(q)][size_t(p)] = c;
         }
-        int bestA = -1;
-        int bestB = -1;
-        double bestDetour = 0;
-        for (int a : aheadEnds) {
-            for (int b : behindEnds) {
-                if (m_ends[size_t(a)].box == m_ends[size_t(b)].box)
+    }
+    // Greedy pairs, cheapest first, then improved by exchanging partners while that helps.
+    std::vector<int> partner(size_t(n), -1);
+    std::vector<std::tuple<double, int, int>> candidates;
+    for (int p = 0; p < n; ++p) {
+        for (int q = p + 1; q < n; ++q) {
+            if (std::isfinite(cost[size_t(p)][size_t(q)]))
+                candidates.push_back({cost[size_t(p)][size_t(q)], p, q});
+        }
+    }
+    std::sort(candidates.begin(), candidates.end());
+    for (const auto &[c, p, q] : candidates) {
+        if (partner[size_t(p)] < 0 && partner[size_t(q)] < 0) {
+            partner[size_t(p)] = q;
+            partner[size_t(q)] = p;
+        }
+    }
+    // What a port and its partner cost together; a port alone costs more than any way.
+    const auto held = [&](int p, int q) { return q < 0 ? AlonePenalty : cost[size_t(p)][size_t(q)]; };
+    for (int round = 0; round < MaxPairingRounds; ++round) {
+        bool improved = false;
+        for (int p = 0; p < n; ++p) {
+            for (int r = 0; r < n; ++r) {
+                const int q = partner[size_t(p)];
+                const int s = partner[size_t(r)];
+                if (r == p || r == q || !std::isfinite(cost[size_t(p)][size_t(r)]))
                     continue;
-                const double d = detour(a, b, ahead.length[size_t(a)] + behind.length[size_t(b)] - length);
-                if (bestA < 0 || d < bestDetour - DetourTolerance) {
-                    bestA = a;
-                    bestB = b;
-                    bestDetour = d;
-                }
+                // p-q and r-s become p-r and q-s.
+                const double now = held(p, q) + held(r, s);
+                const double rest = q >= 0 && s >= 0 ? std::min(cost[size_t(q)][size_t(s)], 2 * AlonePenalty)
+                                                     : (q >= 0 || s >= 0 ? AlonePenalty : 0.0);
+                if (cost[size_t(p)][size_t(r)] + rest + 0.5 >= now)
+                    continue;
+                const bool restPaired = q >= 0 && s >= 0 && cost[size_t(q)][size_t(s)] < 2 * AlonePenalty;
+                if (q >= 0)
+                    partner[size_t(q)] = restPaired ? s : -1;
+                if (s >= 0)
+                    partner[size_t(s)] = restPaired ? q : -1;
+                partner[size_t(p)] = r;
+                partner[size_t(r)] = p;
+                improved = true;
             }
         }
-        if (bestA < 0)
+        // A port left alone takes a paired one's partner whose own partner can pair with
+        // another port left alone.
+        for (int p = 0; p < n; ++p) {
+            for (int r = 0; r < n && partner[size_t(p)] < 0; ++r) {
+                const int s = partner[size_t(r)];
+                if (r == p || s < 0 || !std::isfinite(cost[size_t(p)][size_t(r)]))
+                    continue;
+                int t = -1;
+                for (int u = 0; u < n; ++u) {
+                    if (u != p && u != s && partner[size_t(u)] < 0 && std::isfinite(cost[size_t(s)][size_t(u)])
+                        && (t < 0 || cost[size_t(s)][size_t(u)] < cost[size_t(s)][size_t(t)]))
+                        t = u;
+                }
+                if (t < 0)
+                    continue;
+                partner[size_t(p)] = r;
+                partner[size_t(r)] = p;
+                partner[size_t(s)] = t;
+                partner[size_t(t)] = s;
+                improved = true;
+            }
+        }
+        if (!improved)
+            break;
+    }
+    const auto boxPair = [&](int p, int q) {
+        return std::pair<int, int>(std::min(boxOf(p), boxOf(q)), std::max(boxOf(p), boxOf(q)));
+    };
+    QSet<QPair<int, int>> joined;
+    // The chains some pairing, sure or not, runs along: a stretch no pairing explains is a
+    // line between two tracks.
+    std::vector<uchar> covered(m_chains.size(), 0);
+    const auto coverPair = [&](int p, int q) {
+        if (ways[size_t(p)].arrival.empty() || ways[size_t(p)].arrival[size_t(q)] < 0)
+            cover(ways[size_t(q)], p, covered);
+        else
+            cover(ways[size_t(p)], q, covered);
+    };
+    const auto join = [&](int p, int q) {
+        coverPair(p, q);
+        const End &one = m_ends[size_t(m_ports[size_t(p)].end)];
+        const End &other = m_ends[size_t(m_ports[size_t(q)].end)];
+        const QPair<int, int> pair(std::min(one.box, other.box), std::max(one.box, other.box));
+        if (joined.contains(pair))
+            return;
+        joined.insert(pair);
+        const End &first = one.box < other.box ? one : other;
+        const End &second = one.box < other.box ? other : one;
+        joins.push_back({first.box, second.box, contactSpread(first.contact), contactSpread(second.contact),
+                         first.contact, second.contact});
+    };
+    for (int p = 0; p < n; ++p) {
+        const int q = partner[size_t(p)];
+        if (q < p)
             continue;
-        cover(ahead, bestA, covered);
-        cover(behind, bestB, covered);
-        addJoin(bestA, bestB, joins, joined);
+        bool sure = true;
+        for (int r = 0; r < n && sure; ++r) {
+            const int s = partner[size_t(r)];
+            // A port left alone may share another's end, which contradicts nothing.
+            if (r == p || r == q || s < 0)
+                continue;
+            const double now = cost[size_t(p)][size_t(q)] + cost[size_t(r)][size_t(s)];
+            using Links = std::pair<std::pair<int, int>, std::pair<int, int>>;
+            const auto both = [&](int a, int b, int c, int d) {
+                return Links(std::min(boxPair(a, b), boxPair(c, d)), std::max(boxPair(a, b), boxPair(c, d)));
+            };
+            const Links links = both(p, q, r, s);
+            // p's line may as well end at r and q's at s, or the other way round; that matters
+            // when it links other boxes.
+            for (const auto &[a, b] : {std::pair{p, q}, std::pair{q, p}}) {
+                const double other = cost[size_t(a)][size_t(r)] + cost[size_t(b)][size_t(s)];
+                if (std::isfinite(other) && other <= now + PairingTolerance
+                    && both(a, r, b, s) != links)
+                    sure = false;
+            }
+        }
+        if (!sure) {
+            coverPair(p, q);
+            ++*uncertain;
+            continue;
+        }
+        join(p, q);
+    }
+    // A line left without a port of its own ends where another line ends, sharing its ink
+    // there, as lines running into one place of a box along one track do: at the one end
+    // its way reaches clearly most cheaply.
+    for (int p = 0; p < n; ++p) {
+        if (partner[size_t(p)] >= 0 || !m_ports[size_t(p)].terminal)
+            continue;
+        int best = -1;
+        for (int q = 0; q < n; ++q) {
+            if (boxOf(q) != boxOf(p) && std::isfinite(cost[size_t(p)][size_t(q)])
+                && (best < 0 || cost[size_t(p)][size_t(q)] < cost[size_t(p)][size_t(best)]))
+                best = q;
+        }
+        if (best < 0)
+            continue;
+        const bool clear = std::none_of(m_ports.cbegin(), m_ports.cend(), [&](const Port &port) {
+            const int q = int(&port - m_ports.data());
+            return q != best && boxOf(q) != boxOf(best)
+                && cost[size_t(p)][size_t(q)] <= cost[size_t(p)][size_t(best)] + PairingTolerance;
+        });
+        if (clear && cost[size_t(p)][size_t(best)] <= MaxSharingDetour) {
+            join(p, best);
+        } else {
+            coverPair(p, best);
+            ++*uncertain;
+        }
+    }
+    // A stretch of line that no way used runs between two tracks: it is followed both ways to
+    // the pair of ports it joins most cheaply.
+    int stretches = 0;
+    for (size_t c = 0; c < m_chains.size() && stretches < MaxFollowedStretches; ++c) {
+        if (covered[c] || m_chains[c].removed || int(m_chains[c].cells.size()) <= SpurLength)
+            continue;
+        ++stretches;
+        const Ways ahead = reach({Arm{int(c), true}});
+        const Ways behind = reach({Arm{int(c), false}});
+        std::vector<std::tuple<double, int, int>> options;
+        for (int a = 0; a < n; ++a) {
+            for (int b = 0; b < n; ++b) {
+                if (std::isfinite(ahead.cost[size_t(a)]) && std::isfinite(behind.cost[size_t(b)]) && boxOf(a) != boxOf(b))
+                    options.push_back({detour(a, b, ahead.cost[size_t(a)] + behind.cost[size_t(b)] - m_lengths[c]), a, b});
+            }
+        }
+        if (options.empty())
+            continue;
+        std::sort(options.begin(), options.end());
+        const auto &[least, a, b] = options.front();
+        const bool clear = std::none_of(options.cbegin() + 1, options.cend(), [&](const auto &option) {
+            return std::get<0>(option) <= least + PairingTolerance
+                && boxPair(std::get<1>(option), std::get<2>(option)) != boxPair(a, b);
+        });
+        cover(ahead, a, covered);
+        cover(behind, b, covered);
+        if (clear && least <= MaxSharingDetour)
+            join(a, b);
+        else
+            ++*uncertain;
     }
     return joins;
 }
@@ -785,15 +1083,38 @@ bool loopsBackTo(int box, const TracedConnector &connector, const QList<QRectF> 
                        [&](const QPoint &p) { return !around.contains(QPointF(p)); });
 }
 
-std::vector<ConnectorJoin> connectorJoins(const TracedConnector &connector, const QList<QRectF> &boxes)
+std::vector<ConnectorJoin> connectorJoins(const TracedConnector &connector, const QList<QRectF> &boxes, int *uncertain)
 {
     const std::vector<int> met = contactBoxes(connector);
     if (met.size() == 1 && loopsBackTo(met.front(), connector, boxes))
         return {ConnectorJoin{met.front(), met.front(), 0, 0, {}, {}}};
     if (met.size() < 2)
         return connector.bandBoxes.size() < 2 ? std::vector<ConnectorJoin>() : allPairs(connector.bandBoxes, connector);
-    if (met.size() == 2 || connector.pixels.size() > MaxNetworkPixels)
+    if (connector.pixels.size() > MaxNetworkPixels)
         return allPairs(met, connector);
-    std::vector<ConnectorJoin> joins = Network(connector, boxes).joins();
-    return joins.empty() ? allPairs(met, connector) : joins;
+    if (met.size() == 2) {
+        // Every line joins the two boxes, but one may also leave a box and come back to it,
+        // crossing the other line: a relationship of that box with itself.
+        if (!loopsBackTo(met.front(), connector, boxes) && !loopsBackTo(met.back(), connector, boxes))
+            return allPairs(met, connector);
+        const Network network(connector, boxes);
+        int ignored = 0;
+        std::vector<ConnectorJoin> joins = network.isFollowed() ? network.joins(&ignored) : std::vector<ConnectorJoin>();
+        const bool linked = std::any_of(joins.cbegin(), joins.cend(), [](const ConnectorJoin &join) {
+            return join.first != join.second;
+        });
+        if (!linked) {
+            const std::vector<ConnectorJoin> pair = allPairs(met, connector);
+            joins.insert(joins.begin(), pair.cbegin(), pair.cend());
+        }
+        return joins;
+    }
+    const Network network(connector, boxes);
+    if (!network.isFollowed())
+        return allPairs(met, connector);
+    int left = 0;
+    std::vector<ConnectorJoin> joins = network.joins(&left);
+    if (uncertain)
+        *uncertain += left;
+    return joins;
 }

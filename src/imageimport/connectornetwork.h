@@ -32,7 +32,10 @@ struct ConnectorJoin
 // The pairs of boxes the lines of one connector join, each once, in a fixed order; a
 // connector that leaves one box and comes back to it joins that box with itself.
 // A connector that meets no more than one box's border links the boxes whose bands it
-// touches; one that meets two borders joins those two; one that meets more is followed from
-// each end along its line, straight through crossings and T-junctions, turning only where
-// its line must, to the end it reaches.
-std::vector<ConnectorJoin> connectorJoins(const TracedConnector &connector, const QList<QRectF> &boxes);
+// touches; one that meets two borders joins those two. In one that meets more, each line
+// leaving a box is followed through the connector's crossings and junctions, straight on or
+// round a corner, and the lines' ends are paired with the least total length and turns. A
+// pairing that another of about the same cost contradicts is left out and counted in
+// *uncertain.
+std::vector<ConnectorJoin> connectorJoins(const TracedConnector &connector, const QList<QRectF> &boxes,
+                                          int *uncertain = nullptr);

@@ -363,10 +363,12 @@ bool heightsAgree(QPair<int, int> face, int smallHeight, int tallHeight)
     return near(smallHeight, face.first) && near(tallHeight, face.second);
 }
 
+} // namespace
+
 // The pitch of a monospaced line near an expected one. Every character is centred in a cell
 // of the pitch, spaces included, so the centres of the characters standing apart lie on one
 // grid: the pitch is where their phases agree best. 0 when too few characters stand apart.
-double linePitch(const QImage &line, QPair<int, int> core, double expected)
+double monospacedPitch(const QImage &line, QPair<int, int> core, double expected)
 {
     const std::vector<bool> inked = inkedColumns(line, core.first, core.second);
     std::vector<double> centres;
@@ -403,8 +405,6 @@ double linePitch(const QImage &line, QPair<int, int> core, double expected)
     }
     return best;
 }
-
-} // namespace
 
 QPair<int, int> cellFaceHeights(int scaleKey)
 {
@@ -449,7 +449,7 @@ CellReading readEntityFontLine(const QImage &line, int baseline, QPair<int, int>
     // The scale the height of the tall letters tells, made exact by the line's pitch.
     const QPair<int, int> actual = cache.cellHeights(ActualScale);
     const double expected = cellPitch(ActualScale) * tallHeight / std::max(actual.second, 1);
-    const double pitch = linePitch(line, core, expected);
+    const double pitch = monospacedPitch(line, core, expected);
     if (pitch <= 0)
         return CellReading();
     const int estimate = int(std::lround(ActualScale * pitch / cellPitch(ActualScale)));

@@ -53,6 +53,10 @@ class QFont;
 // scale, its origin at (originX, baseline) in pixels of the picture.
 QImage drawnScaledCharacter(QChar character, const QFont &font, double scale, QSize size, double originX, int baseline);
 
+// The pitch of a monospaced line (Grayscale8, ink 0, rows core.first..core.second) within 18 %
+// of an expected one; 0 when too few characters stand apart to tell.
+double monospacedPitch(const QImage &line, QPair<int, int> core, double expected);
+
 // Whether each column of a line (Grayscale8, ink 0) holds ink in rows first..last.
 std::vector<bool> inkedColumns(const QImage &line, int first, int last);
 

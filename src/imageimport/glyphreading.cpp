@@ -359,7 +359,7 @@ QImage lineWithMargins(const QImage &binary, const QRect &area, QPair<int, int> 
 }
 
 QString readLine(const QImage &binary, const QRect &line, const GlyphTemplateSet &templates, TextHeights *heights,
-                 GlyphTemplateCache *cells)
+                 GlyphTemplateCache *cells, bool *inFace = nullptr)
 {
     const QRect area = line.intersected(binary.rect());
     if (area.right() - area.left() < 3 || area.bottom() - area.top() < 4)
@@ -408,8 +408,11 @@ QString readLine(const QImage &binary, const QRect &line, const GlyphTemplateSet
         QString text = wordsFirst ? readWords() : readCells();
         if (text.isEmpty())
             text = wordsFirst ? readCells() : readWords();
-        if (!text.isEmpty())
+        if (!text.isEmpty()) {
+            if (inFace)
+                *inFace = true;
             return cleanRecognizedText(text);
+        }
     }
 
     const int spaceGap = std::max(int(lineHeight * 0.45), 5);
@@ -437,6 +440,52 @@ QString readLine(const QImage &binary, const QRect &line, const GlyphTemplateSet
     return cleanRecognizedText(text);
 }
 
+// The background of a line (its commonest grey) and its ink (the grey its darkest pixels reach).
+struct LineGrey
+{
+    int background = 255;
+    int ink = 255;
+
+    bool hasContrast() const { return background - ink >= 48; }
+};
+
+LineGrey greyOfLine(const QImage &grey, const QRect &line)
+{
+    std::array<int, 256> counts{};
+    for (int y = line.top(); y <= line.bottom(); ++y) {
+        const uchar *row = grey.constScanLine(y);
+        for (int x = line.left(); x <= line.right(); ++x)
+            ++counts[row[x]];
+    }
+    LineGrey levels;
+    levels.background = int(std::max_element(counts.begin(), counts.end()) - counts.begin());
+    const int pixels = line.width() * line.height();
+    int seen = 0;
+    for (levels.ink = 0; levels.ink < levels.background; ++levels.ink) {
+        seen += counts[size_t(levels.ink)];
+        if (seen * 100 >= pixels)
+            break;
+    }
+    return levels;
+}
+
+// The line's rows and a few around them thresholded at a grey of their own; the line is
+// given back in the copy's coordinates.
+QImage lineThresholded(const QImage &grey, const QRect &line, int threshold, QRect *inCopy)
+{
+    constexpr int Margin = 3;
+    const QRect grown = line.adjusted(0, -Margin, 0, Margin).intersected(grey.rect());
+    *inCopy = line.translated(-grown.topLeft());
+    QImage copy(grown.size(), QImage::Format_Grayscale8);
+    for (int y = 0; y < grown.height(); ++y) {
+        const uchar *in = grey.constScanLine(grown.top() + y) + grown.left();
+        uchar *out = copy.scanLine(y);
+        for (int x = 0; x < grown.width(); ++x)
+            out[x] = in[x] < threshold ? 0 : 255;
+    }
+    return copy;
+}
+
 } // namespace
 
 QString recognizeCharacters(const QImage &binary, const QRect &line, const GlyphTemplateSet &templates,
@@ -446,23 +495,90 @@ QString recognizeCharacters(const QImage &binary, const QRect &line, const Glyph
 }
 
 QList<TextFragment> recognizeRegionText(const QImage &binary, const QList<QRectF> &boxes,
-                                        GlyphTemplateCache *cache)
+                                        GlyphTemplateCache *cache, const QImage &grey)
 {
     GlyphTemplateCache ownCache;
     GlyphTemplateCache &templates = cache ? *cache : ownCache;
-    QList<TextFragment> fragments;
-    TextHeights heights;
+    QList<QList<QRect>> lines;
+    lines.reserve(boxes.size());
     for (const QRectF &box : boxes) {
         const QRect inner = clippedPixelRect(QRectF(box.x() + 5, box.y() + 4, box.width() - 10, box.height() - 8),
                                              binary.rect());
-        if (!(inner.right() - inner.left() > 8 && inner.bottom() - inner.top() > 6))
-            continue;
-        for (const QRect &line : textLines(binary, inner)) {
-            const QString text = readLine(binary, line, templates.templatesFor(line.height()), &heights, &templates);
+        const bool roomy = inner.right() - inner.left() > 8 && inner.bottom() - inner.top() > 6;
+        lines.append(roomy ? textLines(binary, inner) : QList<QRect>());
+    }
+    // Each line is thresholded as far between its own background and ink as the picture's one
+    // threshold lies on most lines: a title on a band of its own comes out of that threshold
+    // heavier or lighter than the rows, while the readers keep one ink level for the picture.
+    const bool ownLevels = grey.size() == binary.size();
+    QList<QList<LineGrey>> levels;
+    double depth = 0.5;
+    if (ownLevels) {
+        const int threshold = inkThreshold(grey);
+        std::vector<double> depths;
+        for (const QList<QRect> &boxLines : std::as_const(lines)) {
+            levels.append(QList<LineGrey>());
+            for (const QRect &line : boxLines) {
+                const LineGrey level = greyOfLine(grey, line);
+                levels.last().append(level);
+                if (level.hasContrast())
+                    depths.push_back(double(level.background - threshold) / (level.background - level.ink));
+            }
+        }
+        if (!depths.empty()) {
+            std::nth_element(depths.begin(), depths.begin() + std::ptrdiff_t(depths.size() / 2), depths.end());
+            depth = std::clamp(depths[depths.size() / 2], 0.3, 0.6);
+        }
+    }
+    // A line read before the picture showed its face and size (the first, above all) is read
+    // again once it has: only the glyph-by-glyph reader could take it.
+    struct Unread
+    {
+        QRect line;
+        QImage image;
+        QRect local;
+        qsizetype fragment = -1;
+    };
+    std::vector<Unread> unread;
+    const auto faceKnown = [&templates]() { return templates.wordFamily >= 0 || templates.lastCellSize > 0; };
+    QList<TextFragment> fragments;
+    TextHeights heights;
+    for (qsizetype b = 0; b < lines.size(); ++b) {
+        for (qsizetype l = 0; l < lines.at(b).size(); ++l) {
+            const QRect &line = lines.at(b).at(l);
+            const GlyphTemplateSet &set = templates.templatesFor(line.height());
+            const LineGrey level = ownLevels ? levels.at(b).at(l) : LineGrey();
+            QImage image = binary;
+            QRect local = line;
+            if (level.hasContrast()) {
+                const int threshold = int(std::lround(level.background - depth * (level.background - level.ink)));
+                qCDebug(lcGlyphs) << "line" << line << "background" << level.background << "ink" << level.ink
+                                  << "threshold" << threshold;
+                image = lineThresholded(grey, line, threshold, &local);
+            }
+            const bool knownBefore = faceKnown();
+            bool inFace = false;
+            const QString text = readLine(image, local, set, &heights, &templates, &inFace);
+            if (!inFace && !knownBefore)
+                unread.push_back({line, image, local, text.isEmpty() ? -1 : fragments.size()});
             if (text.isEmpty())
                 continue;
             fragments.append({QRectF(line), text});
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+    }
+    if (faceKnown()) {
+        for (const Unread &line : unread) {
+            TextHeights none;
+            bool inFace = false;
+            const QString text = readLine(line.image, line.local, templates.templatesFor(line.line.height()), &none,
+                                          &templates, &inFace);
+            if (!inFace)
+                continue;
+            if (line.fragment >= 0)
+                fragments[line.fragment].text = text;
+            else
+                fragments.append({QRectF(line.line), text});
         }
     }
     return fragments;
@@ -471,16 +587,19 @@ QList<TextFragment> recognizeRegionText(const QImage &binary, const QList<QRectF
 QList<TextFragment> recognizePictureText(const QImage &picture, const QImage &thresholdedWorking,
                                          const QList<QRectF> &boxes)
 {
-    if (picture.size() == thresholdedWorking.size() || thresholdedWorking.isNull())
-        return recognizeRegionText(thresholdedWorking, boxes);
-    const QImage full = thresholdImage(picture, std::max(picture.width(), picture.height()));
+    if (thresholdedWorking.isNull())
+        return {};
+    const QImage grey = inkGreyImage(picture, std::max(picture.width(), picture.height()));
+    if (grey.size() == thresholdedWorking.size())
+        return recognizeRegionText(thresholdedWorking, boxes, nullptr, grey);
+    const QImage full = thresholdGrey(grey);
     const double sx = double(full.width()) / thresholdedWorking.width();
     const double sy = double(full.height()) / thresholdedWorking.height();
     QList<QRectF> scaled;
     scaled.reserve(boxes.size());
     for (const QRectF &box : boxes)
         scaled.append(QRectF(box.x() * sx, box.y() * sy, box.width() * sx, box.height() * sy));
-    QList<TextFragment> fragments = recognizeRegionText(full, scaled);
+    QList<TextFragment> fragments = recognizeRegionText(full, scaled, nullptr, grey);
     for (TextFragment &fragment : fragments) {
         const QRectF &r = fragment.rect;
         fragment.rect = QRectF(r.x() / sx, r.y() / sy, r.width() / sx, r.height() / sy);

@@ -30,11 +30,11 @@ QPair<int, int> GlyphTemplateCache::cellHeights(int scaleKey)
     return found->second;
 }
 
-const WordFace &GlyphTemplateCache::wordFace(int family, WordStyle style, int scaleKey, int inkBelow)
+const WordFace &GlyphTemplateCache::wordFace(int family, WordStyle style, int scaleKey, int inkBelow, int spread)
 {
-    const std::tuple<int, int, int, int> key(family, int(style), scaleKey, inkBelow);
+    const std::tuple<int, int, int, int, int> key(family, int(style), scaleKey, inkBelow, spread);
     auto found = m_wordFaces.find(key);
     if (found == m_wordFaces.end())
-        found = m_wordFaces.emplace(key, WordFace(wordFamilyName(family), style, scaleKey, inkBelow)).first;
+        found = m_wordFaces.emplace(key, WordFace(wordFamilyName(family), style, scaleKey, inkBelow, spread)).first;
     return found->second;
 }

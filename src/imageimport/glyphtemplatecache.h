@@ -31,7 +31,7 @@ public:
     int cellSearchesLeft = 3;
 
     // A proportional face (by its place in the reader's list) at a scale, inked at a grey level.
-    const WordFace &wordFace(int family, WordStyle style, int scaleKey, int inkBelow);
+    const WordFace &wordFace(int family, WordStyle style, int scaleKey, int inkBelow, int spread = 0);
 
     // The proportional face, scale and ink level the picture's lines were found in; -1 before.
     int wordFamily = -1;
@@ -39,10 +39,12 @@ public:
     int wordInk = 0;
     int wordSearchesLeft = 3;
     int wordRefinesLeft = 0;  // lines that may still move the size found
+    double wordPitchSum = 0;  // the pitches the lines read so far show of a monospaced face
+    int wordPitches = 0;
 
 private:
     std::map<int, GlyphTemplateSet> m_sets;
     std::map<std::tuple<int, int, int>, CellFace> m_faces;
     std::map<int, QPair<int, int>> m_heights;
-    std::map<std::tuple<int, int, int, int>, WordFace> m_wordFaces;
+    std::map<std::tuple<int, int, int, int, int>, WordFace> m_wordFaces;
 };

@@ -40,7 +40,8 @@ constexpr int SearchStep = 4;
 constexpr int LinesRefining = 4;
 constexpr double RefinedMargin = 0.9;
 constexpr int InkLevels[] = {80, 112, 128, 144, 176};
-constexpr int InkStep = 24;
+// How much lighter and heavier than a line's level its characters are also tried.
+constexpr int InkSpread = 16;
 constexpr int MiddleInk = 128;
 
 QFont wordFont(const QString &family, WordStyle style)
@@ -143,7 +144,9 @@ public:
                 }
                 // Each character costs a little more than its misfit: a letter is otherwise
                 // as cheaply read as two narrow ones (r and a full stop) covering it.
-                const int cost = here.cost + differing + m_penalty;
+                // A lighter or heavier shape than the face's own costs a character more: it is
+                // for strokes drawn unlike, not for two narrow characters in one (rn for m).
+                const int cost = here.cost + differing + (glyph.spread ? 2 : 1) * m_penalty;
                 const int union_ = here.inked + either;
                 // The word ends with this character, or goes on where the ink does.
                 int next = last + 1;
@@ -196,7 +199,13 @@ public:
             const WordFace::Glyph &glyph = m_face.glyphs[size_t(placed[i].second)];
             if (i > 0) {
                 const int previousEnd = placed[i - 1].first + m_face.glyphs[size_t(placed[i - 1].second)].width;
-                if (placed[i].first - previousEnd >= m_spaceGap)
+                // Upright characters a space apart show it in blank columns too: a character
+                // read in a lighter shape than drawn is narrower and seems to stand apart.
+                int blank = 0;
+                while (!m_face.slanted && blank < m_spaceGap && placed[i].first - blank - 1 >= left
+                       && !inked[size_t(placed[i].first - blank - 1)])
+                    ++blank;
+                if (placed[i].first - previousEnd >= m_spaceGap && (m_face.slanted || blank >= m_spaceGap))
                     text.append(u' ');
             }
             text.append(glyph.character);
@@ -235,17 +244,34 @@ bool smallHeightAgrees(int faceHeight, int smallHeight)
 }
 
 FaceReading readInStyles(const QImage &line, int baseline, QPair<int, int> core, const std::vector<bool> &underlined,
-                         GlyphTemplateCache &cache, int family, int scaleKey, int ink)
+                         GlyphTemplateCache &cache, int family, int scaleKey, int ink, int spread = 0)
 {
     FaceReading best;
     for (WordStyle style : Styles) {
-        FaceReading reading = readWordLine(line, baseline, core, underlined, cache.wordFace(family, style, scaleKey, ink));
+        FaceReading reading = readWordLine(line, baseline, core, underlined,
+                                           cache.wordFace(family, style, scaleKey, ink, spread));
         if (best.text.isEmpty() || (!reading.text.isEmpty() && reading.differing < best.differing))
             best = std::move(reading);
         if (style == WordStyle::Regular && best.misfit <= PlainlyRegular)
             break;
     }
     return best;
+}
+
+// The scale of the monospaced face that the pitch of the lines read so far tells, this one
+// added (read near the scale found); 0 while none has shown its pitch.
+int scaleOfPitch(GlyphTemplateCache &cache, const QImage &line, QPair<int, int> core, int scaleKey)
+{
+    const double advance = QFontMetricsF(wordFont(wordFamilyName(int(EntityFontFamily)), WordStyle::Regular))
+                               .horizontalAdvance(QLatin1Char('x'));
+    const double pitch = monospacedPitch(line, core, advance * scaleKey / CellScaleSteps);
+    if (pitch > 0) {
+        cache.wordPitchSum += pitch;
+        ++cache.wordPitches;
+    }
+    if (cache.wordPitches == 0 || advance <= 0)
+        return 0;
+    return int(std::lround(cache.wordPitchSum / cache.wordPitches / advance * CellScaleSteps));
 }
 
 } // namespace
@@ -255,7 +281,7 @@ QString wordFamilyName(int family)
     return family >= 0 && size_t(family) < Families.size() ? QString::fromLatin1(Families[size_t(family)]) : QString();
 }
 
-WordFace::WordFace(const QString &family, WordStyle style, int scaleKey, int inkBelow)
+WordFace::WordFace(const QString &family, WordStyle style, int scaleKey, int inkBelow, int spread)
 {
     const double scale = scaleKey / double(CellScaleSteps);
     const QFont font = wordFont(family, style);
@@ -270,43 +296,51 @@ WordFace::WordFace(const QString &family, WordStyle style, int scaleKey, int ink
         int left;
         int right;
         std::vector<quint64> rows;
+        bool spread;
     };
     std::vector<Drawn> drawn;
+    // Strokes of one line come out of thresholding unlike (thin ones lighter than bars): with
+    // a spread, each character is also inked a level lighter and heavier.
+    std::vector<int> levels{inkBelow};
+    if (spread > 0)
+        levels.insert(levels.end(), {inkBelow - spread, inkBelow + spread});
     for (int phase = 0; phase < Phases; ++phase) {
         for (QChar character : WordCharacters) {
             const QImage image = drawnScaledCharacter(character, font, scale, QSize(DrawWidth, height),
                                                 DrawOrigin + double(phase) / Phases, drawnBaseline);
-            int left = DrawWidth;
-            int right = -1;
-            for (int y = 0; y < height; ++y) {
-                const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-                for (int x = 0; x < DrawWidth; ++x) {
-                    if (qGray(row[x]) < inkBelow) {
-                        left = std::min(left, x);
-                        right = std::max(right, x);
+            for (int level : levels) {
+                int left = DrawWidth;
+                int right = -1;
+                for (int y = 0; y < height; ++y) {
+                    const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+                    for (int x = 0; x < DrawWidth; ++x) {
+                        if (qGray(row[x]) < level) {
+                            left = std::min(left, x);
+                            right = std::max(right, x);
+                        }
                     }
                 }
-            }
-            if (right < 0 || right - left + 1 > 64)
-                continue;
-            std::vector<quint64> rows(size_t(height), 0);
-            for (int y = 0; y < height; ++y) {
-                const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-                for (int x = left; x <= right; ++x) {
-                    if (qGray(row[x]) < inkBelow)
-                        rows[size_t(y)] |= quint64(1) << (x - left);
+                if (right < 0 || right - left + 1 > 64)
+                    continue;
+                std::vector<quint64> rows(size_t(height), 0);
+                for (int y = 0; y < height; ++y) {
+                    const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+                    for (int x = left; x <= right; ++x) {
+                        if (qGray(row[x]) < level)
+                            rows[size_t(y)] |= quint64(1) << (x - left);
+                    }
                 }
-            }
-            if (phase == 0 && (character == u'x' || character == u'd')) {
-                const auto [top, bottom] = inkRowsOf(image, inkBelow);
-                if (character == u'x') {
-                    baseline = bottom;
-                    smallHeight = bottom - top + 1;
-                } else {
-                    tallHeight = top;  // finished below, once the baseline is known
+                if (phase == 0 && level == inkBelow && (character == u'x' || character == u'd')) {
+                    const auto [top, bottom] = inkRowsOf(image, level);
+                    if (character == u'x') {
+                        baseline = bottom;
+                        smallHeight = bottom - top + 1;
+                    } else {
+                        tallHeight = top;  // finished below, once the baseline is known
+                    }
                 }
+                drawn.push_back({character, left, right, std::move(rows), level != inkBelow});
             }
-            drawn.push_back({character, left, right, std::move(rows)});
         }
     }
     tallHeight = baseline - tallHeight + 1;
@@ -319,8 +353,11 @@ WordFace::WordFace(const QString &family, WordStyle style, int scaleKey, int ink
             }
         }
     }
+    // The lighter and heavier shapes come after those at the face's own level, and only where
+    // no other character takes the same shape: a heavier i, its dot run into the stem, is l.
+    std::stable_partition(drawn.begin(), drawn.end(), [](const Drawn &d) { return !d.spread; });
     for (const Drawn &d : drawn) {
-        Glyph glyph{d.character, d.right - d.left + 1, 0, false,
+        Glyph glyph{d.character, d.right - d.left + 1, 0, false, d.spread,
                     {d.rows.begin() + firstRow, d.rows.begin() + lastRow + 1}};
         glyph.punctuation = QStringView(u".,-").contains(d.character);
         for (quint64 row : glyph.rows)
@@ -329,7 +366,11 @@ WordFace::WordFace(const QString &family, WordStyle style, int scaleKey, int ink
         const bool repeated = std::any_of(glyphs.begin(), glyphs.end(), [&](const Glyph &other) {
             return other.character == glyph.character && other.width == glyph.width && other.rows == glyph.rows;
         });
-        if (!repeated)
+        const bool ambiguous = d.spread && std::any_of(drawn.begin(), drawn.end(), [&](const Drawn &other) {
+            return other.character != d.character && other.right - other.left == d.right - d.left
+                && other.rows == d.rows;
+        });
+        if (!repeated && !ambiguous)
             glyphs.push_back(std::move(glyph));
     }
 }
@@ -406,21 +447,21 @@ FaceReading readProportionalLine(const QImage &line, int baseline, QPair<int, in
         cache.wordInk = cache.lastCellInk;
     }
     // Once a picture has shown its face and size, lines of that height are read in it, at the
-    // picture's ink level and a level either side (a title on its band comes out heavier or
-    // lighter than the rows).
+    // picture's ink level and a level either side, each character also a little lighter and
+    // heavier (thin strokes come out of thresholding lighter than bars).
     if (cache.wordFamily >= 0) {
         const WordFace &known = cache.wordFace(cache.wordFamily, WordStyle::Regular, cache.wordScale, cache.wordInk);
         if (smallHeightAgrees(known.smallHeight, smallHeight)) {
             FaceReading reading;
             int readInk = cache.wordInk;
             // The ink level of the line the face was found on, a level either side, and the
-            // middle one: titles on a band and rows on the body come out of thresholding unlike.
-            std::vector<int> inks{cache.wordInk, cache.wordInk - InkStep, cache.wordInk + InkStep};
+            // middle one.
+            std::vector<int> inks{cache.wordInk, cache.wordInk - 2 * InkSpread, cache.wordInk + 2 * InkSpread};
             if (std::find(inks.begin(), inks.end(), MiddleInk) == inks.end())
                 inks.push_back(MiddleInk);
             for (int ink : inks) {
                 FaceReading other = readInStyles(line, baseline, core, underlined, cache, cache.wordFamily,
-                                                 cache.wordScale, ink);
+                                                 cache.wordScale, ink, InkSpread);
                 if (reading.text.isEmpty() || (!other.text.isEmpty() && other.misfit < reading.misfit)) {
                     reading = std::move(other);
                     readInk = ink;
@@ -429,14 +470,29 @@ FaceReading readProportionalLine(const QImage &line, int baseline, QPair<int, in
                     break;
             }
             // The size found on one short line may be a little off: the next few lines may
-            // move it where they fit clearly better.
-            if (cache.wordRefinesLeft > 0) {
+            // move it where they fit clearly better or, in a monospaced face, to the pitch they
+            // show together.
+            const bool monospaced = size_t(cache.wordFamily) == EntityFontFamily;
+            if (cache.wordRefinesLeft > 0 && monospaced) {
+                --cache.wordRefinesLeft;
+                // The pitch is measured to about a step: a step off is no reason to move.
+                const int pitchScale = scaleOfPitch(cache, line, core, cache.wordScale);
+                const int moved = std::abs(pitchScale - cache.wordScale);
+                if (pitchScale > 0 && moved >= 2 && moved <= 2 * SearchStep) {
+                    FaceReading other = readInStyles(line, baseline, core, underlined, cache, cache.wordFamily,
+                                                     pitchScale, readInk, InkSpread);
+                    qCDebug(lcWords) << "pitch moves the size from" << cache.wordScale << "to" << pitchScale;
+                    cache.wordScale = pitchScale;
+                    if (!other.text.isEmpty())
+                        reading = std::move(other);
+                }
+            } else if (cache.wordRefinesLeft > 0) {
                 --cache.wordRefinesLeft;
                 int bestScale = cache.wordScale;
                 FaceReading better;
                 for (int step : {-6, -4, -2, 2, 4, 6}) {
                     FaceReading other = readInStyles(line, baseline, core, underlined, cache, cache.wordFamily,
-                                                     cache.wordScale + step, readInk);
+                                                     cache.wordScale + step, readInk, InkSpread);
                     if (!other.text.isEmpty() && other.misfit < reading.misfit * RefinedMargin
                         && (better.text.isEmpty() || other.misfit < better.misfit)) {
                         better = std::move(other);
@@ -516,9 +572,28 @@ FaceReading readProportionalLine(const QImage &line, int baseline, QPair<int, in
         --cache.wordSearchesLeft;
         return FaceReading{QString(), best.misfit, best.differing};
     }
+    // In a monospaced face the pitch tells the size closer than how well one short line fits.
+    if (size_t(bestFamily) == EntityFontFamily) {
+        cache.wordPitches = 0;
+        cache.wordPitchSum = 0;
+        const int pitchScale = scaleOfPitch(cache, line, core, bestScale);
+        qCDebug(lcWords) << "pitch scale" << pitchScale << "found" << bestScale;
+        if (pitchScale > 0 && pitchScale != bestScale && std::abs(pitchScale - bestScale) <= 2 * SearchStep) {
+            FaceReading reading = readInStyles(line, baseline, core, underlined, cache, bestFamily, pitchScale, bestInk);
+            if (!reading.text.isEmpty()) {
+                best = std::move(reading);
+                bestScale = pitchScale;
+            }
+        }
+    }
     cache.wordFamily = bestFamily;
     cache.wordScale = bestScale;
     cache.wordInk = bestInk;
     cache.wordRefinesLeft = LinesRefining;
+    // The line the face was found on is read as later lines are, its characters also lighter
+    // and heavier than its level.
+    FaceReading spread = readInStyles(line, baseline, core, underlined, cache, bestFamily, bestScale, bestInk, InkSpread);
+    if (!spread.text.isEmpty() && spread.misfit < best.misfit)
+        best = std::move(spread);
     return best;
 }

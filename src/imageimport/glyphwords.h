@@ -21,7 +21,8 @@ class WordFace
 public:
     WordFace() = default;
     // The face drawn at scaleKey / CellScaleSteps of the boxes' 10 points; inkBelow as for CellFace.
-    WordFace(const QString &family, WordStyle style, int scaleKey, int inkBelow);
+    // With a spread, the characters inked at inkBelow - spread and inkBelow + spread are kept too.
+    WordFace(const QString &family, WordStyle style, int scaleKey, int inkBelow, int spread = 0);
 
     struct Glyph
     {
@@ -29,6 +30,7 @@ public:
         int width = 0;               // inked columns
         int inked = 0;               // inked pixels
         bool punctuation = false;    // . , -
+        bool spread = false;         // inked lighter or heavier than the face's level
         std::vector<quint64> rows;   // rows firstRow..lastRow, bit 0 the first inked column
     };
 

@@ -97,8 +97,9 @@ struct RecognitionReport
 {
     int unreadWords = 0;
     int uncertainLinks = 0;
+    int unfollowedLines = 0;  // lines left out because their boxes could not be told for sure
 
-    bool isClean() const { return unreadWords == 0 && uncertainLinks == 0; }
+    bool isClean() const { return unreadWords == 0 && uncertainLinks == 0 && unfollowedLines == 0; }
     // The warning shown after an import that succeeded; empty when the report is clean.
     QString warningText() const;
 };

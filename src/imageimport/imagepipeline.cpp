@@ -603,7 +603,7 @@ RecognizedDiagram recognizeImageFile(const QString &path, QString *error)
     result.report.uncertainLinks = orientRecognizedLinks(result);
     qCDebug(lcPipeline) << "recognised" << path << result.entities.size() << "boxes" << result.links.size() << "links"
                         << "unread words" << result.report.unreadWords << "uncertain links"
-                        << result.report.uncertainLinks << "in" << clock.elapsed() << "ms";
+                        << result.report.uncertainLinks << "unfollowed lines" << result.report.unfollowedLines << "in" << clock.elapsed() << "ms";
     return result;
 }
 
@@ -618,10 +618,17 @@ QString RecognitionReport::warningText() const
         parts.append(QStringLiteral("1 link shows no direction and was given one"));
     else if (uncertainLinks > 1)
         parts.append(QStringLiteral("%1 links show no direction and were given one").arg(uncertainLinks));
+    if (unfollowedLines == 1)
+        parts.append(QStringLiteral("1 line could not be followed to its two tables and was left out"));
+    else if (unfollowedLines > 1)
+        parts.append(QStringLiteral("%1 lines could not be followed to their two tables and were left out")
+                         .arg(unfollowedLines));
     if (parts.isEmpty())
         return QString();
     return QStringLiteral("The picture was imported, but %1; check them against the picture.")
-        .arg(parts.join(QLatin1String(" and ")));
+        .arg(parts.size() > 2 ? parts.mid(0, parts.size() - 1).join(QLatin1String(", ")) + QLatin1String(" and ")
+                                      + parts.constLast()
+                              : parts.join(QLatin1String(" and ")));
 }
 
 QJsonObject recognizeImageToJson(const QString &path, QString *error)

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <numeric>
 #include <vector>
 
@@ -22,6 +23,9 @@ constexpr int MinimumBoxHeight = 22;
 // A region filling less of its rectangle than this, whose rectangle overlaps another's, is
 // the background between a line and the box it loops around.
 constexpr double MaximumLoopFill = 0.7;
+// The rows of a box's region reach across its whole rectangle, letters and rounded corners
+// taking little; background closed off by bending lines has rows of unequal reach.
+constexpr double MinimumRowSpanFill = 0.8;
 // An empty compartment lines up with the box part above or below it within these pixels.
 constexpr int CompartmentSlack = 4;
 constexpr int CompartmentGap = 6;
@@ -102,6 +106,14 @@ constexpr int BarExtraWidth = 3;
 constexpr int MaxForkSpread = 24;
 // The widest gap between the prongs of a crow's foot where they meet the box.
 constexpr int ProngGap = 4;
+// How far across from the middle of its contact a line's row is looked for: no further than
+// a closed line is thicker, so as not to take the row of a line ending beside it.
+constexpr int MarkRowReach = 2;
+// How far towards its box the reading of a line's marks may start before its contact.
+constexpr int MarkBackReach = 4;
+// A crow's foot spreads over at least this many pixels along its line, and over more than the
+// line is wide: at half size its prongs run 3 or 4 pixels, a bar takes 1 or 2.
+constexpr int MinForkLength = 3;
 
 // What the marks at one end of a line show.
 struct EndMarks
@@ -150,6 +162,27 @@ EndMarks readEndMarks(const QImage &inked, const QRectF &box, const QRect &conta
     case 2: origin = QPoint(qRound(c.x()), contact.top()); break;
     default: origin = QPoint(qRound(c.x()), contact.bottom()); break;
     }
+    // The contact is taken from the closed working image, whose lines are thicker: a line one
+    // pixel wide may lie beside its middle. The line is the row of ink running on furthest.
+    const int reach = std::min(MarkRowReach, (side < 2 ? contact.height() : contact.width()) / 2 + 1);
+    const auto run = [&](const QPoint &from) {
+        int length = 0;
+        while (length < MarkReadReach && inkIn(inked, from + step * (length + 1)))
+            ++length;
+        return length;
+    };
+    QPoint onLine = origin;
+    int longest = run(origin);
+    for (int k = 1; k <= reach; ++k) {
+        for (const QPoint &candidate : {origin + across * k, origin - across * k}) {
+            const int length = run(candidate);
+            if (length > longest) {
+                longest = length;
+                onLine = candidate;
+            }
+        }
+    }
+    origin = onLine;
     // The ink across the line, over gaps as narrow as those between a crow's foot's prongs.
     const auto widthAt = [&](const QPoint &p) {
         if (!inkIn(inked, p))
@@ -168,6 +201,10 @@ EndMarks readEndMarks(const QImage &inked, const QRectF &box, const QRect &conta
         }
         return width;
     };
+    // The contact lies a few pixels off the border, which at half size is most of a crow's
+    // foot: the reading starts where the line leaves the border line itself.
+    for (int k = 0; k < MarkBackReach && inkIn(inked, origin) && widthAt(origin) < 2 * MarkRingReach; ++k)
+        origin -= step;
     std::vector<int> widths;
     for (int t = 1; t <= MarkReadReach; ++t) {
         const QPoint p = origin + step * t;
@@ -192,9 +229,9 @@ EndMarks readEndMarks(const QImage &inked, const QRectF &box, const QRect &conta
     // A crow's foot spreads from the border and narrows over more of the line than a bar
     // takes; the line alone meets the border no wider than it is.
     size_t spread = 0;
-    while (spread < widths.size() && widths[spread] >= line + BarExtraWidth)
+    while (spread < widths.size() && widths[spread] >= line + 2)
         ++spread;
-    marks.fork = spread == 0 ? 0 : int(spread) >= line + BarExtraWidth ? 1 : -1;
+    marks.fork = spread == 0 ? 0 : int(spread) >= std::max(MinForkLength, line + 1) ? 1 : -1;
     // Runs of ink much wider than the line beyond that.
     for (size_t t = std::max<size_t>(spread, 2); t < widths.size();) {
         if (widths[t] < line + BarExtraWidth) {
@@ -256,7 +293,9 @@ void linkJoins(const std::vector<ConnectorJoin> &joins, const QImage &inked, con
         link.manyIndex = join.second;
         bool firstMany = join.firstSpread >= join.secondSpread + ForkSpreadMargin;
         bool secondMany = join.secondSpread >= join.firstSpread + ForkSpreadMargin;
-        if (!inked.isNull() && join.first != join.second) {
+        // A loop back to its box has its marks at two places of it, when they are known.
+        const bool placed = join.first != join.second || (!join.firstContact.isNull() && !join.secondContact.isNull());
+        if (!inked.isNull() && placed) {
             // A contact wider than a crow's foot is lines ending side by side on one border:
             // neither its width nor what lies at its middle is this line's.
             const bool firstBundled = join.firstSpread > MaxForkSpread;
@@ -395,11 +434,13 @@ QImage outsideMask(const QImage &working)
     return maskImage(outside, width, height);
 }
 
-QList<QRect> findRegions(const QImage &mask, const QImage &excluded, QList<int> *pixelCounts)
+QList<QRect> findRegions(const QImage &mask, const QImage &excluded, QList<int> *pixelCounts, QList<int> *spanCounts)
 {
     QList<QRect> regions;
     if (pixelCounts)
         pixelCounts->clear();
+    if (spanCounts)
+        spanCounts->clear();
     if (mask.isNull() || !sameSize(mask, excluded))
         return regions;
     const int width = mask.width();
@@ -413,6 +454,8 @@ QList<QRect> findRegions(const QImage &mask, const QImage &excluded, QList<int> 
     }
     std::vector<uchar> visited(open.size(), 0);
     std::vector<int> queue;
+    // Per row: the leftmost and rightmost pixel of the region being filled.
+    std::vector<std::pair<int, int>> rowSpans(size_t(height), {width, -1});
     for (int p = 0; p < width * height; ++p) {
         if (visited[size_t(p)] || !open[size_t(p)])
             continue;
@@ -425,11 +468,21 @@ QList<QRect> findRegions(const QImage &mask, const QImage &excluded, QList<int> 
                       bounds.setRight(std::max(bounds.right(), x));
                       bounds.setTop(std::min(bounds.top(), y));
                       bounds.setBottom(std::max(bounds.bottom(), y));
+                      auto &span = rowSpans[size_t(y)];
+                      span = {std::min(span.first, x), std::max(span.second, x)};
                   });
+        int spans = 0;
+        for (int y = bounds.top(); y <= bounds.bottom(); ++y) {
+            auto &span = rowSpans[size_t(y)];
+            spans += std::max(0, span.second - span.first + 1);
+            span = {width, -1};
+        }
         if (pixels >= MinimumRegionPixels) {
             regions.append(bounds);
             if (pixelCounts)
                 pixelCounts->append(pixels);
+            if (spanCounts)
+                spanCounts->append(spans);
         }
     }
     return regions;
@@ -466,6 +519,22 @@ QList<QRect> withoutLoopRegions(const QList<QRect> &regions, const QList<int> &p
     for (qsizetype i = 0; i < regions.size(); ++i) {
         if (!loop[size_t(i)])
             kept.append(regions.at(i));
+    }
+    return kept;
+}
+
+QList<QRect> withoutUnevenRegions(const QList<QRect> &regions, const QList<QRect> &found, const QList<int> &spanCounts)
+{
+    std::map<std::array<int, 4>, int> spans;
+    for (qsizetype i = 0; i < found.size(); ++i) {
+        const QRect &r = found.at(i);
+        spans.emplace(std::array<int, 4>{r.x(), r.y(), r.width(), r.height()}, spanCounts.at(i));
+    }
+    QList<QRect> kept;
+    for (const QRect &r : regions) {
+        const auto it = spans.find({r.x(), r.y(), r.width(), r.height()});
+        if (it == spans.end() || it->second >= MinimumRowSpanFill * double(r.width()) * double(r.height()))
+            kept.append(r);
     }
     return kept;
 }
@@ -614,7 +683,8 @@ QList<QRectF> coveringBoxes(const QImage &working, const QList<QRectF> &boxes)
     return covering;
 }
 
-QList<RecognizedLink> traceConnectors(const QImage &working, const QList<QRectF> &boxes, const QImage &inked)
+QList<RecognizedLink> traceConnectors(const QImage &working, const QList<QRectF> &boxes, const QImage &inked,
+                                      int *unfollowed)
 {
     static constexpr std::array<QPoint, 8> Neighbours = {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1),
                                                          QPoint(1, 1), QPoint(1, -1), QPoint(-1, 1), QPoint(-1, -1)};
@@ -676,7 +746,7 @@ QList<RecognizedLink> traceConnectors(const QImage &working, const QList<QRectF>
             ++stamp;
             if (connector.pixels.size() < MinimumConnectorPixels || connector.bandBoxes.empty())
                 continue;
-            linkJoins(connectorJoins(connector, boxes), inked, boxes, linked, links, &warned);
+            linkJoins(connectorJoins(connector, boxes, unfollowed), inked, boxes, linked, links, &warned);
         }
     }
     return links;
@@ -693,10 +763,13 @@ bool detectRasterBoxes(const QImage &picture, RecognizedDiagram &out)
     // A title band is joined to the body below it before the shape filter, which drops a band
     // far wider than high.
     QList<int> pixelCounts;
-    const QList<QRect> regions = findRegions(working, outsideMask(working), &pixelCounts);
-    QList<QRectF> candidates = regionCandidates(
+    QList<int> spanCounts;
+    const QList<QRect> regions = findRegions(working, outsideMask(working), &pixelCounts, &spanCounts);
+    // Uneven regions go last: until then they show that a region around them encloses boxes.
+    QList<QRectF> candidates = regionCandidates(withoutUnevenRegions(
         withoutEnclosingRegions(withoutStrayEmptyRegions(
-            working, withoutCrossedRegions(working, withoutLoopRegions(regions, pixelCounts)))));
+            working, withoutCrossedRegions(working, withoutLoopRegions(regions, pixelCounts)))),
+        regions, spanCounts));
     joinStackedBoxes(candidates);
     const QList<QRectF> boxes = mergeRectangles(candidates);
     if (boxes.isEmpty())
@@ -716,6 +789,7 @@ bool detectRasterBoxes(const QImage &picture, RecognizedDiagram &out)
         recognizeBoxTexts(out.entities, hooked, picture.size(), QRectF(QPointF(0, 0), QSizeF(working.size())));
     }
     const QList<QRectF> traced = withWholeBorders(working, boxes);
-    out.links = traceConnectors(joinDashes(working, traced), traced, inked);
+    out.report.unfollowedLines = 0;
+    out.links = traceConnectors(joinDashes(working, traced), traced, inked, &out.report.unfollowedLines);
     return true;
 }

@@ -125,19 +125,35 @@ QImage closingPass(const QImage &source, uchar from, uchar to)
 
 } // namespace
 
-QImage thresholdImage(QImage picture, int sizeLimit)
+QImage inkGreyImage(QImage picture, int sizeLimit)
 {
     if (picture.isNull())
         return QImage();
     QImage grey = greyOf(std::move(picture), sizeLimit);
     if (grey.isNull())
         return QImage();
-    const qint64 pixels = qint64(grey.width()) * grey.height();
     Histogram counts = histogramOf(grey);
-    if (meanOf(counts, pixels) < 110.0)
+    if (meanOf(counts, qint64(grey.width()) * grey.height()) < 110.0)
         invert(grey, counts);
-    const int threshold = std::clamp(otsuThreshold(counts, pixels) - 4, 80, 220);
-    return thresholded(grey, threshold);
+    return grey;
+}
+
+int inkThreshold(const QImage &grey)
+{
+    const qint64 pixels = qint64(grey.width()) * grey.height();
+    return std::clamp(otsuThreshold(histogramOf(grey), pixels) - 4, 80, 220);
+}
+
+QImage thresholdGrey(const QImage &grey)
+{
+    if (grey.isNull())
+        return QImage();
+    return thresholded(grey, inkThreshold(grey));
+}
+
+QImage thresholdImage(QImage picture, int sizeLimit)
+{
+    return thresholdGrey(inkGreyImage(std::move(picture), sizeLimit));
 }
 
 QImage closeInk(QImage binary)

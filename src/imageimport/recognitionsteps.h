@@ -75,6 +75,9 @@ QString cleanRecognizedText(const QString &text);
 bool isIdColumnName(const QString &name);
 QString fixMisreadWord(const QString &word);
 bool startsWithTypeWord(const QString &word);
+// A word whose letters are a data type's of at least 4 letters but for one misread (or r and n
+// for m), repaired: "uuld" is "uuid", "numerlc(10,2)" "numeric(10,2)"; empty for any other.
+QString repairedTypeWord(const QString &word);
 bool isRepeatedLetterNoise(const QString &text);
 QString compactLowerName(const QString &name);
 QString nameStem(const QString &name);
@@ -153,6 +156,11 @@ QImage binarizeImage(QImage picture);
 // which fills the counters of small letters and joins neighbouring ones. Text is read from
 // a picture thresholded with a sizeLimit above its size, at its own resolution.
 QImage thresholdImage(QImage picture, int sizeLimit = WorkingSizeLimit);
+// The grey picture thresholdImage splits, a dark one inverted so that ink is dark, and its split.
+QImage inkGreyImage(QImage picture, int sizeLimit = WorkingSizeLimit);
+QImage thresholdGrey(const QImage &grey);
+// The grey under which thresholdGrey makes a pixel of grey ink.
+int inkThreshold(const QImage &grey);
 QImage closeInk(QImage binary);
 
 // Raster boxes and connectors
@@ -169,8 +177,16 @@ QImage outsideMask(const QImage &working);
 
 // Bounding rectangles of the 4-connected regions of pixels non-zero in mask and zero in
 // excluded, of at least 280 pixels, in the order their first pixel is met row by row.
-// With pixelCounts, each region's number of pixels is listed there too.
-QList<QRect> findRegions(const QImage &mask, const QImage &excluded, QList<int> *pixelCounts = nullptr);
+// With pixelCounts, each region's number of pixels is listed there too; with spanCounts, the
+// sum over its rows of the reach from its leftmost to its rightmost pixel.
+QList<QRect> findRegions(const QImage &mask, const QImage &excluded, QList<int> *pixelCounts = nullptr,
+                         QList<int> *spanCounts = nullptr);
+
+// The regions whose rows reach across most of their rectangle: a box's region does, letters
+// inside it aside, while background closed off by lines bending round other lines steps in
+// and out. spanCounts are those findRegions gave for found, of which regions is a part.
+QList<QRect> withoutUnevenRegions(const QList<QRect> &regions, const QList<QRect> &found,
+                                  const QList<int> &spanCounts);
 
 // The regions without those that only wrap around part of a box: a self relationship's line
 // leaves a box and comes back to it, closing off background that fills little of its own
@@ -203,9 +219,10 @@ QList<QRectF> regionCandidates(const QList<QRect> &regions);
 // border belongs to the box, not to the lines that meet it: lines meeting at one border
 // are separate connectors, and boxes whose borders lie close are not linked for that.
 // Given the thresholded picture the working image was closed from, each link carries the
-// cardinalities its end marks show (crow's feet, circles, bars); without it, none.
+// cardinalities its end marks show (crow's feet, circles, bars); without it, none. Lines
+// whose boxes cannot be told for sure are left out and counted in *unfollowed.
 QList<RecognizedLink> traceConnectors(const QImage &working, const QList<QRectF> &boxes,
-                                      const QImage &inked = QImage());
+                                      const QImage &inked = QImage(), int *unfollowed = nullptr);
 
 // The working image with the gaps of dashed lines outside the boxes inked: from each end of
 // a short piece of ink, the next piece or a box's border straight ahead within a few pixels
@@ -265,8 +282,11 @@ QList<QRect> textLines(const QImage &binary, const QRect &inner);
 // application's own entity font are read cell by cell at their size; others glyph by glyph.
 // The cache, when given, keeps the template sets for the caller; otherwise the call keeps
 // its own.
+// With grey, the picture binary was thresholded from (inkGreyImage), each line is thresholded
+// again halfway between its own background and ink: a title on a band comes out of the
+// picture's one threshold heavier or lighter than the rows.
 QList<TextFragment> recognizeRegionText(const QImage &binary, const QList<QRectF> &boxes,
-                                        GlyphTemplateCache *cache = nullptr);
+                                        GlyphTemplateCache *cache = nullptr, const QImage &grey = QImage());
 
 // recognizeRegionText for boxes found in a working image that is the picture scaled down:
 // the text is read from the picture at its own resolution, where letters keep the pixels

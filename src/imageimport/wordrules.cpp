@@ -95,25 +95,59 @@ QString fixMisreadWord(const QString &word)
     return s;
 }
 
+namespace {
+
+const std::array<QLatin1StringView, 36> TypeWords = {
+    QLatin1StringView("int"), QLatin1StringView("integer"), QLatin1StringView("bigint"),
+    QLatin1StringView("smallint"), QLatin1StringView("tinyint"), QLatin1StringView("uuid"),
+    QLatin1StringView("guid"), QLatin1StringView("serial"), QLatin1StringView("bigserial"),
+    QLatin1StringView("text"), QLatin1StringView("varchar"), QLatin1StringView("nvarchar"),
+    QLatin1StringView("char"), QLatin1StringView("string"), QLatin1StringView("bool"),
+    QLatin1StringView("boolean"), QLatin1StringView("bit"), QLatin1StringView("date"),
+    QLatin1StringView("time"), QLatin1StringView("datetime"), QLatin1StringView("timestamp"),
+    QLatin1StringView("timestamptz"), QLatin1StringView("numeric"), QLatin1StringView("decimal"),
+    QLatin1StringView("float"), QLatin1StringView("double"), QLatin1StringView("real"),
+    QLatin1StringView("money"), QLatin1StringView("json"), QLatin1StringView("jsonb"),
+    QLatin1StringView("xml"), QLatin1StringView("blob"), QLatin1StringView("bytea"),
+    QLatin1StringView("unknown_type"), QLatin1StringView("unknown"), QLatin1StringView("undefined"),
+};
+
+} // namespace
+
 bool startsWithTypeWord(const QString &word)
 {
-    static const std::array<QLatin1StringView, 36> typeWords = {
-        QLatin1StringView("int"), QLatin1StringView("integer"), QLatin1StringView("bigint"),
-        QLatin1StringView("smallint"), QLatin1StringView("tinyint"), QLatin1StringView("uuid"),
-        QLatin1StringView("guid"), QLatin1StringView("serial"), QLatin1StringView("bigserial"),
-        QLatin1StringView("text"), QLatin1StringView("varchar"), QLatin1StringView("nvarchar"),
-        QLatin1StringView("char"), QLatin1StringView("string"), QLatin1StringView("bool"),
-        QLatin1StringView("boolean"), QLatin1StringView("bit"), QLatin1StringView("date"),
-        QLatin1StringView("time"), QLatin1StringView("datetime"), QLatin1StringView("timestamp"),
-        QLatin1StringView("timestamptz"), QLatin1StringView("numeric"), QLatin1StringView("decimal"),
-        QLatin1StringView("float"), QLatin1StringView("double"), QLatin1StringView("real"),
-        QLatin1StringView("money"), QLatin1StringView("json"), QLatin1StringView("jsonb"),
-        QLatin1StringView("xml"), QLatin1StringView("blob"), QLatin1StringView("bytea"),
-        QLatin1StringView("unknown_type"), QLatin1StringView("unknown"), QLatin1StringView("undefined"),
-    };
     const QString t = word.trimmed().toLower();
-    return std::any_of(typeWords.cbegin(), typeWords.cend(),
+    return std::any_of(TypeWords.cbegin(), TypeWords.cend(),
                        [&t](QLatin1StringView typeWord) { return t.startsWith(typeWord); });
+}
+
+QString repairedTypeWord(const QString &word)
+{
+    qsizetype letters = 0;
+    while (letters < word.size() && word.at(letters).isLetter())
+        ++letters;
+    const QString head = word.left(letters);
+    const QString rest = word.mid(letters);
+    const bool upper = head == head.toUpper();
+    QString lower = head.toLower();
+    // m is often read as r and n standing close.
+    const QString joined = QString(lower).replace(QLatin1StringView("rn"), QLatin1StringView("m"));
+    for (QLatin1StringView typeWord : TypeWords) {
+        if (typeWord.size() < 4)
+            continue;
+        for (const QString &candidate : {lower, joined}) {
+            if (candidate.size() != typeWord.size())
+                continue;
+            qsizetype differing = 0;
+            for (qsizetype i = 0; i < candidate.size(); ++i)
+                differing += candidate.at(i) != QLatin1Char(typeWord.at(i));
+            if (differing <= 1) {
+                const QString repaired = QString(typeWord);
+                return (upper ? repaired.toUpper() : repaired) + rest;
+            }
+        }
+    }
+    return QString();
 }
 
 bool isRepeatedLetterNoise(const QString &text)

@@ -3,6 +3,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 QString normalizeDialectName(const QString &name)
@@ -213,7 +215,10 @@ bool isNumericDataType(const QString &type)
         u"DOUBLE"_s, u"REAL"_s, u"MONEY"_s, u"SMALLMONEY"_s, u"BINARY_FLOAT"_s,
         u"BINARY_DOUBLE"_s, u"DOUBLE PRECISION"_s, u"FIXED"_s, u"FLOAT4"_s, u"FLOAT8"_s,
     };
-    return numeric.contains(type.trimmed().toUpper());
+    // Most type texts come trimmed and in capitals: looked up as they are, without copies.
+    const bool plain = !type.isEmpty() && !type.front().isSpace() && !type.back().isSpace()
+        && std::none_of(type.cbegin(), type.cend(), [](QChar c) { return c.isLower(); });
+    return numeric.contains(plain ? type : type.trimmed().toUpper());
 }
 
 namespace {
@@ -231,7 +236,9 @@ bool toParameter(const QString &digits, int *value)
 
 } // namespace
 
-ParsedDataType parseDataType(const QString &text)
+namespace {
+
+ParsedDataType parseTypeText(const QString &text)
 {
     ParsedDataType result;
     const QString trimmed = text.trimmed();
@@ -276,6 +283,24 @@ ParsedDataType parseDataType(const QString &text)
         else
             result.length = number;
     }
+    return result;
+}
+
+} // namespace
+
+ParsedDataType parseDataType(const QString &text)
+{
+    // A table's columns repeat a handful of type texts; opening one of 100,000 columns
+    // read each through two regular expressions twice. Per thread, bounded.
+    constexpr qsizetype MaxTexts = 4096;
+    thread_local QHash<QString, ParsedDataType> parsed;
+    const auto found = parsed.constFind(text);
+    if (found != parsed.cend())
+        return found.value();
+    if (parsed.size() >= MaxTexts)
+        parsed.clear();
+    const ParsedDataType result = parseTypeText(text);
+    parsed.insert(text, result);
     return result;
 }
 

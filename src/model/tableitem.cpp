@@ -138,13 +138,20 @@ void TableItem::ensureColumnIndex() const
     m_columnById.reserve(m_columns.size());
     m_columnByName.reserve(m_columns.size());
     // The first column of an id or a name wins, as a scan in column order finds it.
+    // One hash look-up per key: a slot still null is one no earlier column took.
     for (ColumnItem *column : m_columns) {
         if (!column)
             continue;
-        if (!column->id().isEmpty() && !m_columnById.contains(column->id()))
-            m_columnById.insert(column->id(), column);
-        if (!column->name().isEmpty() && !m_columnByName.contains(column->name()))
-            m_columnByName.insert(column->name(), column);
+        if (!column->id().isEmpty()) {
+            ColumnItem *&byId = m_columnById[column->id()];
+            if (!byId)
+                byId = column;
+        }
+        if (!column->name().isEmpty()) {
+            ColumnItem *&byName = m_columnByName[column->name()];
+            if (!byName)
+                byName = column;
+        }
     }
     m_columnIndexValid = true;
 }

@@ -32,6 +32,7 @@
 #include <QLineEdit>
 #include <QBuffer>
 #include <QPainter>
+#include <QPainterPath>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -672,6 +673,73 @@ private Q_SLOTS:
         QCOMPARE(again.project()->toDocument(), probe.project()->toDocument());
     }
 
+    // Two lines join one track going down and leave it to the right: which table each ends at
+    // cannot be seen, so neither is guessed; the warning says so, and the tables alone save and
+    // open again.
+    void pictureImportLeavesOutLinesItCannotFollow()
+    {
+        QImage picture(640, 420, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        {
+            QPainter painter(&picture);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(QPen(Qt::black, 2));
+            QFont font = painter.font();
+            font.setPixelSize(14);
+            painter.setFont(font);
+            const QList<QPair<QRect, QString>> tables{{QRect(20, 20, 140, 80), QStringLiteral("alpha")},
+                                                      {QRect(20, 160, 140, 80), QStringLiteral("beta")},
+                                                      {QRect(460, 200, 140, 80), QStringLiteral("gamma")},
+                                                      {QRect(460, 310, 140, 80), QStringLiteral("delta")}};
+            for (const auto &[box, title] : tables) {
+                painter.drawRect(box);
+                painter.drawLine(box.left(), box.top() + 26, box.right(), box.top() + 26);
+                painter.drawText(QRect(box.left(), box.top(), box.width(), 26), Qt::AlignCenter, title);
+            }
+            QPainterPath first(QPointF(161, 70));
+            first.lineTo(250, 70);
+            first.quadTo(260, 70, 260, 80);
+            first.lineTo(260, 230);
+            first.quadTo(260, 240, 270, 240);
+            first.lineTo(459, 240);
+            QPainterPath second(QPointF(161, 210));
+            second.lineTo(250, 210);
+            second.quadTo(260, 210, 260, 220);
+            second.lineTo(260, 340);
+            second.quadTo(260, 350, 270, 350);
+            second.lineTo(459, 350);
+            painter.setBrush(Qt::NoBrush);
+            painter.drawPath(first);
+            painter.drawPath(second);
+        }
+        const QString path = tempPath(QStringLiteral("shared.png"));
+        QVERIFY(picture.save(path));
+        MainWindow w;
+        MainWindowProbe probe(w);
+        m_prompts.reset(1);
+
+        QVERIFY(runFileAction(w, m_prompts, "actionImport_from_Image", path, false));
+
+        const QList<ScriptedPrompts::Prompt> boxes = m_prompts.promptsOf(QStringLiteral("warning"));
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes.first().title, QStringLiteral("Import from Image"));
+        QVERIFY2(boxes.first().text.contains(
+                     QStringLiteral("2 lines could not be followed to their two tables and were left out")),
+                 qPrintable(boxes.first().text));
+        QCOMPARE(entitiesOf(probe.scene()).size(), 4);
+        QCOMPARE(edgeCountOf(probe.scene()), 0);
+
+        m_prompts.reset();
+        const QString saved = tempPath(QStringLiteral("shared.json"));
+        QVERIFY(runFileAction(w, m_prompts, "action_Save_As", saved, true));
+        MainWindow reopened;
+        MainWindowProbe again(reopened);
+        QVERIFY(open(reopened, m_prompts, saved));
+        QCOMPARE(entitiesOf(again.scene()).size(), 4);
+        QCOMPARE(edgeCountOf(again.scene()), 0);
+        QCOMPARE(again.project()->toDocument(), probe.project()->toDocument());
+    }
+
     // Recognition runs on the overlay's worker; only the load is the GUI thread's.
     void pictureIsRecognisedOffTheGuiThread()
     {
@@ -949,6 +1017,53 @@ private Q_SLOTS:
             }
         }
         QCOMPARE(foreignKeys, 100);
+    }
+
+    // The overlay comes down before the fitted diagram is first painted: taken down after
+    // that paint, it left the whole view to be painted again, a second stall as long as the
+    // first on a large import.
+    void databaseImportPaintsTheFittedDiagramOnce()
+    {
+        MainWindow w;
+        w.resize(1200, 800);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        MainWindowProbe probe(w);
+        auto *view = w.findChild<ERView *>(QStringLiteral("view"));
+        QVERIFY(view);
+        acceptDatabaseDialog();
+        probe.importFromDatabase();
+        QJsonArray tables;
+        for (int i = 0; i < 40; ++i)
+            tables.append(QJsonObject{{QStringLiteral("name"), QStringLiteral("t%1").arg(i)},
+                                      {QStringLiteral("columns"),
+                                       QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("id")},
+                                                              {QStringLiteral("type"), QStringLiteral("integer")}}}}});
+        const QJsonObject schema{{QStringLiteral("tables"), tables}, {QStringLiteral("constraints"), QJsonArray()}};
+
+        // Each paint of the whole viewport, with the view's transform at the time.
+        struct PaintLog : QObject
+        {
+            QGraphicsView *view = nullptr;
+            QList<QTransform> wholePaints;
+            bool eventFilter(QObject *watched, QEvent *event) override
+            {
+                if (event->type() == QEvent::Paint
+                    && static_cast<QPaintEvent *>(event)->rect() == view->viewport()->rect())
+                    wholePaints.append(view->transform());
+                return QObject::eventFilter(watched, event);
+            }
+        } log;
+        log.view = view;
+        view->viewport()->installEventFilter(&log);
+        m_prompts.answerSaveFile(QString());
+        emit probe.schemaImporter()->finished(SchemaImporter::buildDiagramJson(schema), schema);
+        QTest::qWait(300);
+        view->viewport()->removeEventFilter(&log);
+
+        QVERIFY(!probe.busySpinner()->isVisible());
+        QVERIFY(view->transform().m11() < 0.9);
+        QCOMPARE(log.wholePaints.count(view->transform()), 1);
     }
 
     void schemaRefusedInsideAnotherLoadIsNotAdopted()

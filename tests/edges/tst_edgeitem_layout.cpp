@@ -402,6 +402,19 @@ void tst_EdgeItemLayout::obstacleIndexMatchesSceneQuery()
     for (const QRectF &region : regions)
         QCOMPARE(index.obstaclesIn(region, boxes[9], boxes[3]), viaScene(region, boxes[9], boxes[3]));
     QCOMPARE(index.obstaclesIn(QRectF(0, 0, qInf(), 5), nullptr, nullptr).size(), stacked.size());
+
+    // The count without the list says what the list's size would, right at the bound too.
+    QList<QRectF> countedRegions = regions;
+    countedRegions.append(QRectF(0, 0, qInf(), 5));
+    for (const QRectF &region : std::as_const(countedRegions)) {
+        for (const QGraphicsItem *skip : {static_cast<const QGraphicsItem *>(nullptr), static_cast<const QGraphicsItem *>(boxes[9])}) {
+            const qsizetype listed = index.obstaclesIn(region, skip, boxes[3]).size();
+            for (qsizetype most : {qsizetype(0), listed - 1, listed, listed + 1}) {
+                if (most >= 0)
+                    QCOMPARE(index.holdsMoreThan(region, skip, boxes[3], most), listed > most);
+            }
+        }
+    }
 }
 
 QTEST_MAIN(tst_EdgeItemLayout)

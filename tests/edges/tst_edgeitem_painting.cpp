@@ -88,6 +88,8 @@ private slots:
     void markersSitAtTheirDistances_data();
     void markersSitAtTheirDistances();
     void unknownCardinalityDrawsNoMarker();
+    void tinyMarkersOnlyLeftOutInViews_data();
+    void tinyMarkersOnlyLeftOutInViews();
     void viewArrowPointsIntoTable_data();
     void viewArrowPointsIntoTable();
     void removingTableKeyKeepsViewLink();
@@ -218,6 +220,47 @@ void tst_EdgeItemPainting::unknownCardinalityDrawsNoMarker()
         }
     }
     QCOMPARE(image.pixelColor(200, 50), ThemeManager::instance()->colors().line);
+}
+
+void tst_EdgeItemPainting::tinyMarkersOnlyLeftOutInViews_data()
+{
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<bool>("inView");
+    QTest::addColumn<bool>("markersDrawn");
+    QTest::newRow("view, markers of 14 px") << 1.0 << true << true;
+    QTest::newRow("view, markers of 1.5 px") << 0.11 << true << true;
+    QTest::newRow("view, markers of 1.1 px") << 0.08 << true << false;
+    QTest::newRow("export, markers of 1.1 px") << 0.08 << false << true;
+}
+
+// Zoomed out until a marker is a dot of a pixel, a view draws the line alone: the same
+// pixels as a line without markers. A picture or document keeps them, to be enlarged.
+void tst_EdgeItemPainting::tinyMarkersOnlyLeftOutInViews()
+{
+    QFETCH(double, scale);
+    QFETCH(bool, inView);
+    QFETCH(bool, markersDrawn);
+    const auto paintAt = [&](int cardinality) {
+        EdgeItem edge(nullptr, nullptr, false);
+        edge.applyRoundedPath({QPointF(0, 0), QPointF(0, 400), QPointF(600, 400)});
+        edge.startCard = cardinality;
+        edge.endCard = cardinality;
+        QImage image(QSize(100, 60), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Blank);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(20, 10);
+        painter.scale(scale, scale);
+        QStyleOptionGraphicsItem option;
+        option.state = QStyle::State_Enabled;
+        option.exposedRect = edge.boundingRect();
+        QWidget viewport;
+        edge.paint(&painter, &option, inView ? &viewport : nullptr);
+        return image;
+    };
+    const QImage lineAlone = paintAt(7);
+    for (int cardinality = 0; cardinality < 4; ++cardinality)
+        QCOMPARE(paintAt(cardinality) != lineAlone, markersDrawn);
 }
 
 void tst_EdgeItemPainting::viewArrowPointsIntoTable_data()

@@ -61,6 +61,8 @@ private slots:
     void countObstacleHitsAgreesWithExactTestAtTheOutline_data();
     void countObstacleHitsAgreesWithExactTestAtTheOutline();
     void countObstacleHitsAgreesWithExactTestOnSeededNearMisses();
+    void hitGridCountsAsTheWalkDoes();
+    void hitGridServesOnlyItsOwnList();
     void countInnerObstacleHitsLeavesOutEndSegments_data();
     void countInnerObstacleHitsLeavesOutEndSegments();
     void respectsEndSides_data();
@@ -421,6 +423,117 @@ void tst_RoutingGeometry::countObstacleHitsAgreesWithExactTestOnSeededNearMisses
     }
     // Both outcomes come up often enough for the comparison to mean something.
     QVERIFY(hits > cases / 10 && hits < cases * 9 / 10);
+}
+
+namespace {
+
+// A field of boxes for the hit grid: a grid of tables with some boxes on one another,
+// thin ones, ones given with a negative size, tiny ones that are not shrunk, one far off
+// and some without finite coordinates.
+QList<QRectF> fieldOfBoxes(QRandomGenerator &random)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    QList<QRectF> boxes;
+    for (int row = 0; row < 12; ++row) {
+        for (int column = 0; column < 12; ++column)
+            boxes.append(QRectF(column * 150 + random.bounded(20), row * 110 + random.bounded(20), 100, 60));
+    }
+    boxes.append(boxes[5]);
+    boxes.append(QRectF(300, -50, 2, 2000));
+    boxes.append(QRectF(900, 400, -80, -40));
+    boxes.append(QRectF(450, 170, 3, 3));
+    boxes.append(QRectF(2500, 1900, 100, 60));
+    boxes.append(QRectF(nan, 0, 100, 60));
+    boxes.append(QRectF(0, 0, inf, 60));
+    return boxes;
+}
+
+// A route as candidates and found routes come: rectilinear with now and then a leaning
+// step, ends often exactly on a box side or a unit in the last place off it.
+Route routeAmong(const QList<QRectF> &boxes, QRandomGenerator &random)
+{
+    const auto onSide = [&](double v) {
+        switch (random.bounded(3)) {
+        case 0:
+            return v;
+        case 1:
+            return std::nextafter(v, random.bounded(2) ? HUGE_VAL : -HUGE_VAL);
+        default:
+            return v + random.bounded(40) - 20.0;
+        }
+    };
+    Route route;
+    QPointF at(random.bounded(1900) - 50.0, random.bounded(1400) - 50.0);
+    route.append(at);
+    const int steps = 1 + random.bounded(6);
+    for (int k = 0; k < steps; ++k) {
+        const QRectF &box = boxes[random.bounded(144)];
+        if (k % 2 == 0)
+            at.setX(onSide(random.bounded(2) ? box.left() : box.right()));
+        else
+            at.setY(onSide(random.bounded(2) ? box.top() : box.bottom()));
+        if (random.bounded(8) == 0)
+            at += QPointF(random.generateDouble(), random.generateDouble());
+        route.append(at);
+    }
+    return route;
+}
+
+} // namespace
+
+void tst_RoutingGeometry::hitGridCountsAsTheWalkDoes()
+{
+    QRandomGenerator random(20261212);
+    const QList<QRectF> boxes = fieldOfBoxes(random);
+    QList<Route> routes;
+    for (int i = 0; i < 3000; ++i)
+        routes.append(routeAmong(boxes, random));
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    routes.append(Route{{-100, 30}, {1e8, 30}});
+    routes.append(Route{{nan, 30}, {500, 30}, {500, 400}});
+    routes.append(Route{{10, 10}});
+
+    QList<int> walked;
+    QList<int> walkedInner;
+    for (const Route &route : std::as_const(routes)) {
+        walked.append(routing::countObstacleHits(route, boxes));
+        walkedInner.append(routing::countInnerObstacleHits(route, boxes));
+    }
+    int hit = 0;
+    {
+        const ObstacleHitGrid grid(boxes);
+        // A copy of the list shares its elements and is served by the grid too.
+        const QList<QRectF> copy = boxes;
+        for (qsizetype i = 0; i < routes.size(); ++i) {
+            QCOMPARE(routing::countObstacleHits(routes[i], copy), walked[i]);
+            QCOMPARE(routing::countInnerObstacleHits(routes[i], boxes), walkedInner[i]);
+            hit += walked[i] > 0 ? 1 : 0;
+        }
+    }
+    // Both outcomes come up often enough for the comparison to mean something.
+    QVERIFY(hit > routes.size() / 20 && hit < routes.size() * 19 / 20);
+}
+
+void tst_RoutingGeometry::hitGridServesOnlyItsOwnList()
+{
+    QRandomGenerator random(7);
+    const QList<QRectF> boxes = fieldOfBoxes(random);
+    // The same size, other boxes: a list of another line's region.
+    QList<QRectF> others = boxes;
+    for (QRectF &box : others)
+        box.translate(60, 35);
+    const Route route{{-20, 30}, {1900, 30}, {1900, 700}, {-20, 700}};
+    const int walked = routing::countObstacleHits(route, others);
+    QVERIFY(walked != routing::countObstacleHits(route, boxes));
+
+    const ObstacleHitGrid outer(others);
+    const ObstacleHitGrid inner(boxes);
+    QCOMPARE(routing::countObstacleHits(route, others), walked);
+    // A copy changed after the grid was made is not the grid's list any more.
+    QList<QRectF> changed = boxes;
+    changed[0] = QRectF(-100, -100, 3000, 3000);
+    QCOMPARE(routing::countObstacleHits(route, changed), routing::countObstacleHits(route, boxes) + 2);
 }
 
 void tst_RoutingGeometry::countInnerObstacleHitsLeavesOutEndSegments_data()

@@ -160,6 +160,29 @@ QImage scaledEntityBox(double scale, const QString &title, const QString &row, Q
     return picture;
 }
 
+// The same box in the colours of the dark theme: light text on a dark body, the title on a
+// band of its own a little lighter than the body.
+QImage darkEntityBox(double scale, const QString &title, const QString &row, QRectF *box)
+{
+    const QSizeF size(260, 64);
+    QImage picture((size * scale + QSizeF(8, 8)).toSize(), QImage::Format_RGB32);
+    picture.fill(QColor(0x1a, 0x1a, 0x1a));
+    QPainter painter(&picture);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    painter.scale(scale, scale);
+    painter.setPen(QPen(QColor(0xd2, 0xd2, 0xd2), 1));
+    painter.setBrush(QColor(0x26, 0x26, 0x26));
+    painter.drawRect(QRectF(QPointF(2.5, 2.5), size));
+    painter.fillRect(QRectF(3, 3, size.width() - 1, 27), QColor(0x37, 0x37, 0x37));
+    painter.setPen(QColor(0xe6, 0xe6, 0xe6));
+    painter.setFont(QFont(QStringLiteral("JetBrains Mono"), 10));
+    painter.drawText(QPointF(70.3, 22), title);
+    painter.drawText(QPointF(12.6, 48), row);
+    painter.end();
+    *box = QRectF(2, 2, (size.width() + 1) * scale, (size.height() + 1) * scale);
+    return picture;
+}
+
 const QStringList RecognitionWords = {QStringLiteral("customer_id"), QStringLiteral("Orders"),
                                       QStringLiteral("created_at"), QStringLiteral("VARCHAR(255)"),
                                       QStringLiteral("order_line"), QStringLiteral("Customers")};
@@ -191,6 +214,7 @@ private slots:
     void scaledEntityFontLines();
     void otherFaceLines_data();
     void otherFaceLines();
+    void darkBoxLines();
 };
 
 void TestGlyphRecognition::initTestCase()
@@ -500,6 +524,22 @@ void TestGlyphRecognition::otherFaceLines()
     picture.save(QDir(testsupport::outputDir(QStringLiteral("tst_glyphrecognition")))
                      .filePath(QStringLiteral("face-%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'))));
     const QList<TextFragment> lines = recognizeRegionText(thresholdImage(picture), {box});
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.at(0).text, title);
+    QCOMPARE(lines.at(1).text, row);
+}
+
+// A title on a band of its own is read as well as the rows under it: each line is thresholded
+// between its own background and ink, not at the one threshold of the whole picture, which
+// leaves the title's letters run together.
+void TestGlyphRecognition::darkBoxLines()
+{
+    const QString title = QStringLiteral("invoice");
+    const QString row = QStringLiteral("issued_at timestamp");
+    QRectF box;
+    const QImage picture = darkEntityBox(0.9, title, row, &box);
+    picture.save(QDir(testsupport::outputDir(QStringLiteral("tst_glyphrecognition"))).filePath(QStringLiteral("dark.png")));
+    const QList<TextFragment> lines = recognizePictureText(picture, thresholdImage(picture), {box});
     QCOMPARE(lines.size(), 2);
     QCOMPARE(lines.at(0).text, title);
     QCOMPARE(lines.at(1).text, row);

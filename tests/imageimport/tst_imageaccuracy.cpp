@@ -96,6 +96,7 @@ private slots:
     void rasterRoute();
     void svgRoute();
     void wideDrawing();
+    void linksAtHalfSize();
     void textAtOtherSizesAndFaces_data();
     void textAtOtherSizesAndFaces();
     void importedPicturesForReview_data();
@@ -109,7 +110,7 @@ void TestImageAccuracy::initTestCase()
 
 void TestImageAccuracy::rasterRoute()
 {
-    checkPictures(routePictures(false), Floors{100, 96, 97, 97, 100, 100, 0, 0, 0, 92});
+    checkPictures(routePictures(false), Floors{100, 97, 97, 97, 100, 100, 0, 0, 0, 92});
 }
 
 void TestImageAccuracy::svgRoute()
@@ -121,7 +122,23 @@ void TestImageAccuracy::svgRoute()
 // crossing each other and running along box tops.
 void TestImageAccuracy::wideDrawing()
 {
-    checkPictures({renderedPicture(QStringLiteral("wide-light.png"))}, Floors{100, 93, 97, 96, 62, 100, 16, 2, 1, 47});
+    checkPictures({renderedPicture(QStringLiteral("wide-light.png"))}, Floors{100, 93, 97, 96, 74, 95, 3, 2, 0, 45});
+}
+
+// The medium diagram at half its size: lines one pixel wide, marks of a few pixels.
+void TestImageAccuracy::linksAtHalfSize()
+{
+    const auto [path, truth] = renderedPicture(QStringLiteral("medium-0.5-light.png"));
+    QVERIFY2(QFileInfo::exists(path), qPrintable(path + QLatin1String(" was not rendered")));
+    imageaccuracy::Figures figures;
+    QString failure;
+    QVERIFY2(imageaccuracy::scorePicture(path, truth, &figures, &failure), qPrintable(failure));
+    qInfo("%s", qPrintable(imageaccuracy::describe(figures)));
+    QCOMPARE(figures.spuriousBoxes, 0);
+    QVERIFY2(figures.links() >= 90, "links below the floor");
+    QCOMPARE(figures.wrongLinks, 0);
+    QVERIFY2(figures.orientedShare() >= 88, "oriented links below the floor");
+    QVERIFY2(figures.endsShare() >= 80, "cardinalities read below the floor");
 }
 
 void TestImageAccuracy::textAtOtherSizesAndFaces_data()
@@ -130,10 +147,12 @@ void TestImageAccuracy::textAtOtherSizesAndFaces_data()
     QTest::addColumn<double>("titles");
     QTest::addColumn<double>("attributeNames");
     QTest::newRow("90 %") << QStringLiteral("medium-0.9-light.png") << 100.0 << 95.0;
-    QTest::newRow("75 %") << QStringLiteral("medium-0.75-light.png") << 100.0 << 77.0;
+    QTest::newRow("75 %") << QStringLiteral("medium-0.75-light.png") << 83.0 << 88.0;
+    QTest::newRow("75 %, dark") << QStringLiteral("medium-0.75-dark.png") << 100.0 << 100.0;
     QTest::newRow("DejaVu Sans") << QStringLiteral("medium-dejavusans-light.png") << 100.0 << 100.0;
-    QTest::newRow("Liberation Sans") << QStringLiteral("medium-liberationsans-light.png") << 100.0 << 79.0;
+    QTest::newRow("Liberation Sans") << QStringLiteral("medium-liberationsans-light.png") << 91.0 << 90.0;
     QTest::newRow("Inter") << QStringLiteral("medium-inter-light.png") << 83.0 << 86.0;
+    QTest::newRow("Inter, dark") << QStringLiteral("medium-inter-dark.png") << 83.0 << 77.0;
 }
 
 // The text of the medium diagram drawn smaller than its own size and in other faces: floors

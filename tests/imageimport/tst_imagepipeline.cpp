@@ -343,6 +343,15 @@ void TestImagePipeline::reportTellsWhatToCheck()
     QCOMPARE(result.report.warningText(),
              QStringLiteral("The picture was imported, but 2 words could not be read and 1 link shows no direction "
                             "and was given one; check them against the picture."));
+
+    // Lines left out because their tables could not be told are reported with the rest.
+    RecognitionReport unfollowed = result.report;
+    unfollowed.unfollowedLines = 3;
+    QVERIFY(!unfollowed.isClean());
+    QCOMPARE(unfollowed.warningText(),
+             QStringLiteral("The picture was imported, but 2 words could not be read, 1 link shows no direction "
+                            "and was given one and 3 lines could not be followed to their two tables and were left "
+                            "out; check them against the picture."));
 }
 
 // Recognition on a worker thread gives what it gives on the GUI thread; the result is loaded

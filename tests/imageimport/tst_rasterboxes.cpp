@@ -178,8 +178,12 @@ private slots:
     void loopRegions();
     void strayEmptyRegions();
     void crossedRegions();
+    void unevenRegions();
     void connectors_data();
     void connectors();
+    void selfLoopCrossedByALine();
+    void linesSharingATrack_data();
+    void linesSharingATrack();
     void forkMarksTheManyEnd_data();
     void forkMarksTheManyEnd();
     void endMarksGiveCardinalities_data();
@@ -338,6 +342,36 @@ void TestRasterBoxes::crossedRegions()
     QCOMPARE(withoutCrossedRegions(working, all), (Regions{alongTitle, alongBody, empty, title, body}));
 }
 
+// Lines bending round each other close off background in the shape of an S, whose rows
+// reach over different stretches; a box's regions reach across, with text in them or not.
+void TestRasterBoxes::unevenRegions()
+{
+    QImage working = blankWorking(320, 200);
+    outline(working, QRect(20, 20, 100, 80));
+    ink(working, 20, 46, 100, 2);
+    ink(working, 30, 60, 70, 5);
+    ink(working, 30, 75, 50, 5);
+    const QRect title(22, 22, 96, 24);
+    const QRect body(22, 48, 96, 50);
+    // A top line, a line down its left end to a step, across and down to a bottom line, and a
+    // line down from the top line's right end to the far edge of the bottom part.
+    ink(working, 150, 20, 100, 3);
+    ink(working, 150, 20, 3, 60);
+    ink(working, 150, 78, 60, 3);
+    ink(working, 208, 78, 3, 50);
+    ink(working, 208, 126, 100, 3);
+    ink(working, 248, 20, 3, 60);
+    ink(working, 248, 78, 60, 3);
+    ink(working, 306, 78, 3, 50);
+    QList<int> pixels;
+    QList<int> spans;
+    const Regions all = findRegions(working, outsideMask(working), &pixels, &spans);
+    QCOMPARE(all, (Regions{title, QRect(153, 23, 153, 103), body}));
+    QCOMPARE(pixels.at(2), 96 * 50 - 70 * 5 - 50 * 5);
+    QCOMPARE(withoutUnevenRegions(all, all, spans), (Regions{title, body}));
+    QCOMPARE(withoutUnevenRegions({body, all.at(1)}, all, spans), (Regions{body}));
+}
+
 void TestRasterBoxes::connectors_data()
 {
     QTest::addColumn<QImage>("working");
@@ -491,6 +525,85 @@ void TestRasterBoxes::connectors()
     QCOMPARE(unorderedPairsOf(traceConnectorsPlainly(working, boxes)), unorderedPairsOf(found));
 }
 
+// A box's relationship with itself whose loop another line crosses on its way into the box:
+// both are kept, though the two are one piece of ink.
+void TestRasterBoxes::selfLoopCrossedByALine()
+{
+    QImage working = blankWorking(401, 301);
+    const QRect a(100, 120, 100, 60);
+    const QRect b(120, 10, 60, 40);
+    outline(working, a);
+    outline(working, b);
+    ink(working, 200, 150, 31, 2);  // out of a's right side,
+    ink(working, 229, 90, 2, 62);   // up,
+    ink(working, 70, 90, 161, 2);   // across above a,
+    ink(working, 70, 90, 2, 62);    // down,
+    ink(working, 70, 150, 30, 2);   // and into a's left side
+    ink(working, 150, 50, 2, 70);   // b's line down into a's top, crossing the loop
+    int left = 0;
+    const QList<RecognizedLink> found = traceConnectors(working, Rects{QRectF(a), QRectF(b)}, QImage(), &left);
+    QCOMPARE(unorderedPairsOf(found), (Pairs{{0, 1}, {0, 0}}));
+    QCOMPARE(left, 0);
+}
+
+void TestRasterBoxes::linesSharingATrack_data()
+{
+    QTest::addColumn<bool>("nested");
+    QTest::addColumn<Pairs>("links");
+    QTest::addColumn<int>("unfollowed");
+    // Two lines join a track going down and leave it to the right: which leaves where cannot
+    // be seen, so neither is guessed.
+    QTest::newRow("nested on one track") << true << Pairs{} << 2;
+    // The lower line joins the track going up, and its corners show it: each is followed.
+    QTest::newRow("one going up, one down") << false << Pairs{{0, 2}, {1, 3}} << 0;
+}
+
+void TestRasterBoxes::linesSharingATrack()
+{
+    QFETCH(bool, nested);
+    QFETCH(Pairs, links);
+    QFETCH(int, unfollowed);
+    const QRect p(20, 20, 100, 60);
+    const QRect q(20, 120, 100, 60);
+    const QRect r(380, 160, 100, 60);
+    const QRect last = nested ? QRect(380, 240, 100, 60) : QRect(380, 70, 100, 60);
+    QImage working = blankWorking(501, 321);
+    for (const QRect &box : {p, q, r, last})
+        outline(working, box);
+    // p's line joins the track at x = 200 going down and leaves it for r.
+    QPainterPath upper(QPointF(120, 50));
+    upper.lineTo(192, 50);
+    upper.quadTo(200, 50, 200, 58);
+    upper.lineTo(200, 182);
+    upper.quadTo(200, 190, 208, 190);
+    upper.lineTo(380, 190);
+    QPainterPath lower(QPointF(120, 150));
+    lower.lineTo(192, 150);
+    if (nested) {
+        // q's line joins below p's, going down, and leaves below p's exit.
+        lower.quadTo(200, 150, 200, 158);
+        lower.lineTo(200, 262);
+        lower.quadTo(200, 270, 208, 270);
+        lower.lineTo(380, 270);
+    } else {
+        // q's line joins going up and leaves above p's exit, p's line running past both.
+        lower.quadTo(200, 150, 200, 142);
+        lower.lineTo(200, 108);
+        lower.quadTo(200, 100, 208, 100);
+        lower.lineTo(380, 100);
+    }
+    QPainter painter(&working);
+    painter.setPen(QPen(Qt::black, 2));
+    painter.drawPath(upper);
+    painter.drawPath(lower);
+    painter.end();
+    int left = 0;
+    const QList<RecognizedLink> found =
+        traceConnectors(working, Rects{QRectF(p), QRectF(q), QRectF(r), QRectF(last)}, QImage(), &left);
+    QCOMPARE(unorderedPairsOf(found), links);
+    QCOMPARE(left, unfollowed);
+}
+
 void TestRasterBoxes::forkMarksTheManyEnd_data()
 {
     QTest::addColumn<QImage>("working");
@@ -540,6 +653,10 @@ void TestRasterBoxes::endMarksGiveCardinalities_data()
     QTest::newRow("zero or many to zero or one") << int(ZeroOrMany) << int(ZeroOrOne) << 1.0 << 1.0;
     QTest::newRow("one to one") << int(One) << int(One) << 1.0 << 1.0;
     QTest::newRow("zero or one to many, half size") << int(ZeroOrOne) << int(Many) << 0.5 << 1.0;
+    QTest::newRow("one to zero or many, half size") << int(One) << int(ZeroOrMany) << 0.5 << 1.0;
+    QTest::newRow("zero or many to one, half size") << int(ZeroOrMany) << int(One) << 0.5 << 1.0;
+    QTest::newRow("one to many, half size") << int(One) << int(Many) << 0.5 << 1.0;
+    QTest::newRow("zero or one to zero or many, half size") << int(ZeroOrOne) << int(ZeroOrMany) << 0.5 << 1.0;
     QTest::newRow("one to zero or many, twice the size") << int(One) << int(ZeroOrMany) << 2.0 << 1.0;
     // Borders thicker than the margin a box is traced with.
     QTest::newRow("zero or one to many, twice the size, thick") << int(ZeroOrOne) << int(Many) << 2.0 << 1.5;

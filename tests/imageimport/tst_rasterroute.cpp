@@ -152,7 +152,8 @@ void TestRasterRoute::applicationDiagramPictures_data()
 
 // The application's own picture of a diagram (keys of every kind, all four cardinalities,
 // self relationships, a view): every box is found once and nothing else is taken for one,
-// every edge between two boxes gives a link (a view's dashed one too), and no two unrelated boxes are linked.
+// every edge gives a link (a view's dashed one and a box's loop to itself too), and no two
+// unrelated boxes are linked.
 void TestRasterRoute::applicationDiagramPictures()
 {
     QFETCH(int, theme);
@@ -197,7 +198,7 @@ void TestRasterRoute::applicationDiagramPictures()
         const auto *edge = static_cast<EdgeItem *>(item);
         const int from = found.value(edge->from, -1);
         const int to = found.value(edge->to, -1);
-        if (from >= 0 && to >= 0 && from != to)
+        if (from >= 0 && to >= 0)
             expected.insert({std::min(from, to), std::max(from, to)});
     }
     const QSet<QPair<int, int>> linked = linkedPairs(diagram.links);

@@ -10,6 +10,9 @@
 
 #include <QFontMetricsF>
 #include <QGraphicsView>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTextLayout>
 #include <QUuid>
 #include <QtTest>
 
@@ -30,6 +33,7 @@ private slots:
     void heightFollowsVisibleRows();
     void longTypePushesWidth();
     void veryLongTextGrowsTheBox();
+    void wideBoxMeasuresEachCellAsAlone();
 
     void slotForScenePointPicksFacingSide_data();
     void slotForScenePointPicksFacingSide();
@@ -160,6 +164,75 @@ void tst_EntityItemGeometry::veryLongTextGrowsTheBox()
     EntityItem *box = entitytest::addBox(&scene, QStringLiteral("t"), {{huge, huge}});
     QVERIFY(box->rect.width() > box->nameItems.first()->naturalWidth() * 2);
     QVERIFY2(timer.elapsed() < 5000, "a long name must not hang the layout");
+}
+
+namespace {
+
+// What one unwrapped line of text measures, laid out here on the test's own thread.
+struct LineOnItsOwn
+{
+    qreal advance;
+    QSizeF size;
+};
+
+LineOnItsOwn layOutAlone(const QString &text, const QFont &font)
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(1e7);
+    line.setPosition(QPointF(0, 0));
+    layout.endLayout();
+    return {line.horizontalAdvance(), QSizeF(line.naturalTextWidth(), line.height())};
+}
+
+} // namespace
+
+// A box of thousands of cells has them measured on several threads at once: every cell
+// must measure what it measures alone, in its own font (bold keys, italic foreign keys),
+// whatever its script, and the box must be as wide as its widest row.
+void tst_EntityItemGeometry::wideBoxMeasuresEachCellAsAlone()
+{
+    const QStringList stems{QStringLiteral("column_"), QStringLiteral("Ünïcode_"),
+                            QStringLiteral("имя_"), QStringLiteral("名前_"),
+                            QStringLiteral("عمود_"), QStringLiteral("AVATAR WAVE ")};
+    const QStringList types{QStringLiteral("VARCHAR(40)"), QStringLiteral("INT"),
+                            QStringLiteral("DECIMAL(10,2)"), QStringLiteral("Tv")};
+    QJsonArray rows;
+    for (int row = 0; row < 3000; ++row) {
+        rows.append(QJsonObject{{QStringLiteral("name"), stems.at(row % stems.size()) + QString::number(row * 7919)},
+                                {QStringLiteral("type"), types.at(row % types.size())},
+                                {QStringLiteral("isPrimaryKey"), row % 11 == 0},
+                                {QStringLiteral("isUniqueKey"), false},
+                                {QStringLiteral("isForeignKey"), row % 5 == 0}});
+    }
+    ERScene scene;
+    auto *box = new EntityItem(QStringLiteral("wide"), QSizeF(150, 70));
+    scene.addItem(box);
+    box->fromJson(QJsonObject{{QStringLiteral("id"), QStringLiteral("wide")},
+                              {QStringLiteral("title"), QStringLiteral("wide")},
+                              {QStringLiteral("attributes"), rows}});
+    QCOMPARE(box->attributeCount(), 3000);
+
+    qreal maxName = 0;
+    qreal maxType = 0;
+    for (int row = 0; row < box->attributeCount(); ++row) {
+        for (SingleLineTextItem *cell : {box->nameItems.at(row), box->typeItems.at(row)}) {
+            const LineOnItsOwn alone = layOutAlone(cell->toPlainText(), cell->font());
+            QCOMPARE(cell->naturalWidth(), alone.advance);
+            const qreal height = qMax(QFontMetricsF(cell->font()).height(), alone.size.height());
+            QCOMPARE(cell->boundingRect(),
+                     QRectF(-2, -2, qMax(alone.advance, alone.size.width()) + 4, height + 4));
+        }
+        maxName = qMax(maxName, box->nameItems.at(row)->naturalWidth());
+        maxType = qMax(maxType, box->typeItems.at(row)->naturalWidth());
+    }
+    QVERIFY(box->nameItems.at(0)->font().bold());
+    QVERIFY(box->nameItems.at(5)->font().italic());
+    QCOMPARE(box->rect.width(), qMax(maxName + 16 + maxType + 20, 140.0));
 }
 
 void tst_EntityItemGeometry::slotForScenePointPicksFacingSide_data()

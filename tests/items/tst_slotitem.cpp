@@ -7,6 +7,7 @@
 #include <QGraphicsScene>
 #include <QImage>
 #include <QPainter>
+#include <QStyleOptionGraphicsItem>
 #include <QTest>
 
 Q_DECLARE_METATYPE(EntitySide)
@@ -39,6 +40,8 @@ private slots:
     void brokenSetupsDoNotMove();
     void highlightTakesAccentOfTheMoment();
     void dragShowsDashedAccentPreview();
+    void tinySquareOnlyLeftOutInViews_data();
+    void tinySquareOnlyLeftOutInViews();
 };
 
 void tst_SlotItem::init()
@@ -342,6 +345,45 @@ void tst_SlotItem::dragShowsDashedAccentPreview()
     sendSceneMouse(&scene, QEvent::GraphicsSceneMouseRelease, toSlot->scenePos(), Qt::LeftButton, Qt::NoButton);
     QCOMPARE(toSlot->pos(), QPointF(60, 0));
     delete edge;
+}
+
+void tst_SlotItem::tinySquareOnlyLeftOutInViews_data()
+{
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<bool>("inView");
+    QTest::addColumn<bool>("drawn");
+    QTest::newRow("view, a square of 10 px") << 1.0 << true << true;
+    QTest::newRow("view, a square of 1.6 px") << 0.16 << true << true;
+    QTest::newRow("view, a square of 1 px") << 0.1 << true << false;
+    QTest::newRow("export, a square of 1 px") << 0.1 << false << true;
+}
+
+// A revealed slot zoomed out to a pixel is not drawn in a view: thousands of them made the
+// paint of a fitted diagram with every line selected slower. Pictures keep it.
+void tst_SlotItem::tinySquareOnlyLeftOutInViews()
+{
+    QFETCH(double, scale);
+    QFETCH(bool, inView);
+    QFETCH(bool, drawn);
+    SlotItem slot;
+    slot.setRevealed(true);
+    QImage image(QSize(40, 40), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(20, 20);
+    painter.scale(scale, scale);
+    QStyleOptionGraphicsItem option;
+    option.exposedRect = slot.boundingRect();
+    QWidget viewport;
+    slot.paint(&painter, &option, inView ? &viewport : nullptr);
+    painter.end();
+    bool inked = false;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            inked = inked || image.pixel(x, y) != qRgb(255, 255, 255);
+    }
+    QCOMPARE(inked, drawn);
 }
 
 QTEST_MAIN(tst_SlotItem)

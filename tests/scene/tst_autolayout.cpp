@@ -18,9 +18,11 @@
 #include <QPainter>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 
 #include <cmath>
 #include <functional>
@@ -135,6 +137,7 @@ private slots:
     void routesAreRectilinearAndMeetTheirSlots();
     void generatedSchemasAreDrawnCleanly_data();
     void generatedSchemasAreDrawnCleanly();
+    void sparseSchemaKeepsScreenProportionsAndRoom();
     void parallelRelationshipsKeepSeparateTracks();
     void sameDiagramGivesSameDocument();
     void boxesAreTakenInTheirStackingOrder();
@@ -144,6 +147,7 @@ private slots:
     void loadAndClearAreRefusedDuringLayout();
     void layoutDuringLoadIsRefused();
     void viewDestroyedDuringLayout();
+    void shownViewShowsTheLaidOutDrawing();
     void boxDeletedDuringEachEventTurn();
     void turningAtEveryStepChangesNothing();
     void boxDeletedDuringTurnsOfEveryPass();
@@ -317,10 +321,15 @@ void tst_AutoLayout::generatedSchemasAreDrawnCleanly_data()
     QTest::addColumn<int>("tables");
     QTest::addColumn<bool>("ownTracks");
     QTest::addColumn<int>("mostCrossings"); // -1: not bounded
-    // Its hubs' groups are linked across the hub cells (101 crossings); in layers 42.
-    QTest::newRow("30 tables") << 30 << true << 60;
+    QTest::addColumn<double>("mostAreaRatio"); // drawing over box area; 0: not bounded
+    // Its hubs' groups are linked across the hub cells (101 crossings); in layers from
+    // the walk's first end 40 to 42, from its far end 36.
+    QTest::newRow("30 tables") << 30 << true << 38 << 0.0;
+    // Its hub cells crossed the links between the hubs' groups 1,001 times; in ranks
+    // that follow the links, about 430. Columns 64 apart whatever passes between them.
+    QTest::newRow("100 tables") << 100 << true << 600 << 6.0;
     // The channels beside the hubs are too crowded still for a track each.
-    QTest::newRow("300 tables") << 300 << false << -1;
+    QTest::newRow("300 tables") << 300 << false << -1 << 6.0;
 }
 
 void tst_AutoLayout::generatedSchemasAreDrawnCleanly()
@@ -328,6 +337,7 @@ void tst_AutoLayout::generatedSchemasAreDrawnCleanly()
     QFETCH(int, tables);
     QFETCH(bool, ownTracks);
     QFETCH(int, mostCrossings);
+    QFETCH(double, mostAreaRatio);
     ERScene scene;
     const diagramgenerator::Diagram diagram = schemagenerator::buildSchema(&scene, {tables, 1919});
     for (EdgeItem *edge : diagram.edges)
@@ -342,6 +352,30 @@ void tst_AutoLayout::generatedSchemasAreDrawnCleanly()
         QCOMPARE(q.sharedRunEdgePairs, 0);
     if (mostCrossings >= 0)
         QVERIFY2(q.crossings <= mostCrossings, qPrintable(QString::number(q.crossings)));
+    if (mostAreaRatio > 0)
+        QVERIFY2(layout::areaRatio(q) <= mostAreaRatio, qPrintable(QString::number(layout::areaRatio(q))));
+    QVERIFY2(q.drawing.width() <= 3 * q.drawing.height() && q.drawing.height() <= 3 * q.drawing.width(),
+             qPrintable(QStringLiteral("%1 x %2").arg(q.drawing.width()).arg(q.drawing.height())));
+}
+
+void tst_AutoLayout::sparseSchemaKeepsScreenProportionsAndRoom()
+{
+    // 200 tables of at most three links each, no hubs: its layers by hops stood 1 : 3.02 as
+    // columns, 6.3 times the tables' area as rows.
+    ERScene scene;
+    const diagramgenerator::Diagram diagram = schemagenerator::buildSparseGraph(&scene, 200, 60, 1919);
+    for (EdgeItem *edge : diagram.edges)
+        edge->updatePath();
+    scene.autoLayout();
+    writePicture(scene, QStringLiteral("sparse-200.png"), 6000);
+
+    const layout::LayoutQuality q = scenelayout::measureScene(&scene);
+    QCOMPARE(q.boxOverlaps, 0);
+    QCOMPARE(q.segmentBoxHits, 0);
+    QCOMPARE(q.sharedRunEdgePairs, 0);
+    QVERIFY2(q.drawing.width() <= 3 * q.drawing.height() && q.drawing.height() <= 3 * q.drawing.width(),
+             qPrintable(QStringLiteral("%1 x %2").arg(q.drawing.width()).arg(q.drawing.height())));
+    QVERIFY2(layout::areaRatio(q) <= 6, qPrintable(QString::number(layout::areaRatio(q))));
 }
 
 void tst_AutoLayout::parallelRelationshipsKeepSeparateTracks()
@@ -548,6 +582,56 @@ void tst_AutoLayout::viewDestroyedDuringLayout()
     QVERIFY(survivor.isInteractive());
     QVERIFY(survivor.updatesEnabled());
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+}
+
+void tst_AutoLayout::shownViewShowsTheLaidOutDrawing()
+{
+    // The layout turns the event loop with the views frozen and the scene counting as changed
+    // everywhere, so that nothing is marked dirty meanwhile: afterwards the shown view holds
+    // the drawing as laid out, pixel for pixel what a view opened on it then shows.
+    scenelayout::setEventTurnInterval(0);
+    ERScene scene;
+    layoutfixtures::buildShopDiagram(&scene);
+    const auto shownPixels = [](QGraphicsView &view) {
+        // What is on the screen, not a fresh rendering of the view.
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        return view.windowHandle()->screen()->grabWindow(view.winId()).toImage();
+    };
+    QGraphicsView view(&scene);
+    view.setSceneRect(-200, -200, 2400, 1600);
+    view.resize(700, 500);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.centerOn(500, 300);
+    const QImage before = shownPixels(view);
+
+    scene.autoLayout();
+    const QImage after = shownPixels(view);
+
+    QGraphicsView opened(&scene);
+    opened.setSceneRect(view.sceneRect());
+    opened.resize(view.size());
+    opened.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&opened));
+    opened.centerOn(500, 300);
+    QCOMPARE(opened.mapToScene(0, 0), view.mapToScene(0, 0));
+    const QImage fresh = shownPixels(opened);
+    after.save(testsupport::outputDir(QStringLiteral("tst_autolayout")) + QStringLiteral("/shown-after-layout.png"));
+    QVERIFY(after != before);
+    QCOMPARE(after.size(), fresh.size());
+    // A box or line left standing where it was differs by most of the scale; a line's
+    // smoothed edge drawn twice by a later partial repaint differs by less than a third.
+    int stale = 0;
+    for (int y = 0; y < after.height(); ++y) {
+        for (int x = 0; x < after.width(); ++x) {
+            const QColor a = after.pixelColor(x, y);
+            const QColor b = fresh.pixelColor(x, y);
+            if (std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())}) > 96)
+                ++stale;
+        }
+    }
+    QCOMPARE(stale, 0);
 }
 
 void tst_AutoLayout::boxDeletedDuringEachEventTurn()

@@ -22,6 +22,9 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <algorithm>
+#include <cmath>
+
 using scenetest::addBox;
 using scenetest::Row;
 
@@ -51,6 +54,7 @@ private slots:
     void pulseShadowsSelectionAndStopsWhenDeselected();
     void pulseAlphaStaysWithinRange();
     void largeSelectionGlowsOnlyInView();
+    void largeSelectionInViewTakesOutlines_data();
     void largeSelectionInViewTakesOutlines();
 
     void clearSceneIgnoresReentrantCall();
@@ -62,6 +66,8 @@ private slots:
     void sceneRectGrowsAroundItems();
     void gridFromTilesPaintsAsLines_data();
     void gridFromTilesPaintsAsLines();
+    void crowdedGridPaintsAsTheTintOfItsLines_data();
+    void crowdedGridPaintsAsTheTintOfItsLines();
     void viewportSkipsItsFillOnlyUnderOpaqueBackground_data();
     void viewportSkipsItsFillOnlyUnderOpaqueBackground();
     void sceneRectGrowsAsAroundEveryItem_data();
@@ -456,11 +462,23 @@ void tst_ERScene::largeSelectionGlowsOnlyInView()
     QTRY_COMPARE(row.glowing(), (QList<EntityItem *>{row.boxes.first(), row.boxes.at(20)}));
 }
 
+void tst_ERScene::largeSelectionInViewTakesOutlines_data()
+{
+    QTest::addColumn<double>("zoom"); // 0: the whole row fitted in
+    QTest::newRow("fitted") << 0.0;
+    QTest::newRow("zoomed out until the boxes are drawn plainly") << 0.12;
+}
+
 void tst_ERScene::largeSelectionInViewTakesOutlines()
 {
+    QFETCH(double, zoom);
     Row40 row;
     row.view.setBackgroundBrush(Qt::NoBrush);
     row.view.fitInView(row.scene.itemsBoundingRect(), Qt::KeepAspectRatio);
+    if (zoom > 0) {
+        row.view.setTransform(QTransform::fromScale(zoom, zoom));
+        row.view.centerOn(row.boxes.at(10));
+    }
     EntityItem *selected = row.boxes.at(10);
     EntityItem *unselected = row.boxes.at(11);
     const auto picture = [&row] {
@@ -484,7 +502,8 @@ void tst_ERScene::largeSelectionInViewTakesOutlines()
     QTRY_VERIFY(row.scene.pulseTimer->isActive());
     QVERIFY2(row.glowing().isEmpty(), "all 39 selected boxes are in view: none glows");
     const QImage after = picture();
-    QVERIFY(after.save(testsupport::outputDir("tst_erscene") + QStringLiteral("/selection_outlines.png")));
+    QVERIFY(after.save(testsupport::outputDir("tst_erscene")
+                       + QStringLiteral("/selection_outlines_%1.png").arg(zoom > 0 ? QStringLiteral("plain") : QStringLiteral("fitted"))));
 
     const QColor selection = ThemeManager::instance()->colors().selection;
     const auto towardsSelection = [&selection](const QColor &was, const QColor &now) {
@@ -657,6 +676,7 @@ void tst_ERScene::gridFromTilesPaintsAsLines_data()
     QTest::newRow("zoom 0.75, a cell of 15 pixels") << 0.75 << 333 << false;
     QTest::newRow("zoom 2, lines stroked two pixels wide") << 2.0 << 5 << false;
     QTest::newRow("zoom 1.37, no whole cell: lines") << 1.37 << 3 << false;
+    QTest::newRow("zoom 0.15, lines three pixels apart") << 0.15 << 3 << false;
 }
 
 // The repeated cell is only an economy: the view shows the same pixels as when every line
@@ -687,6 +707,70 @@ void tst_ERScene::gridFromTilesPaintsAsLines()
     QCOMPARE(tiles.size(), lines.size());
     QVERIFY(tiles == lines);
     QVERIFY(tiles.pixelColor(10, 10) != QColor(Qt::black));
+}
+
+void tst_ERScene::crowdedGridPaintsAsTheTintOfItsLines_data()
+{
+    QTest::addColumn<double>("zoom");
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("zoom 0.14") << 0.14 << false;
+    QTest::newRow("zoom 0.1, dark") << 0.1 << true;
+    QTest::newRow("zoom 0.077, a fitted large diagram") << 0.077 << false;
+    QTest::newRow("zoom 0.02") << 0.02 << true;
+    QTest::newRow("zoom 0.004, no line drawn: bare background") << 0.004 << false;
+}
+
+// Lines less than three pixels apart are painted as one even tint: from any distance the
+// view looks as it did with every line drawn, and no pixel is far from it.
+void tst_ERScene::crowdedGridPaintsAsTheTintOfItsLines()
+{
+    QFETCH(double, zoom);
+    QFETCH(bool, dark);
+    ThemeManager *themes = ThemeManager::instance();
+    const ThemePalette colors = themes->colors();
+    const ThemeKind theme = themes->kind();
+    themes->setTheme(dark ? ThemeKind::Dark : ThemeKind::Light);
+    ERScene scene;
+    ERView view;
+    view.setScene(&scene);
+    view.resize(403, 301);
+    view.setZoom(1.0);
+    view.scale(zoom, zoom);
+
+    ERScene::setGridTilesEnabled(false);
+    const QImage lines = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ERScene::setGridTilesEnabled(true);
+    const QImage tint = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QColor background = themes->colors().background;
+    themes->setColors(colors, theme);
+    tint.save(testsupport::outputDir("tst_erscene") + QStringLiteral("/grid_tint_%1.png").arg(QTest::currentDataTag()));
+    QCOMPARE(tint.size(), lines.size());
+
+    const auto mean = [](const QImage &image, int channel) {
+        double sum = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                sum += channel == 0 ? qRed(row[x]) : channel == 1 ? qGreen(row[x]) : qBlue(row[x]);
+        }
+        return sum / (image.width() * image.height());
+    };
+    for (int channel = 0; channel < 3; ++channel)
+        QVERIFY2(std::abs(mean(tint, channel) - mean(lines, channel)) <= 1.5,
+                 qPrintable(QStringLiteral("channel %1: tint %2, lines %3")
+                                .arg(channel).arg(mean(tint, channel)).arg(mean(lines, channel))));
+    int farthest = 0;
+    for (int y = 0; y < tint.height(); ++y) {
+        for (int x = 0; x < tint.width(); ++x) {
+            const QRgb a = tint.pixel(x, y);
+            const QRgb b = lines.pixel(x, y);
+            farthest = std::max({farthest, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                 std::abs(qBlue(a) - qBlue(b))});
+        }
+    }
+    QVERIFY2(farthest <= 6, qPrintable(QString::number(farthest)));
+    // A tint, not the bare background, wherever lines were drawn.
+    QCOMPARE(tint.pixelColor(200, 150) != background, lines.pixelColor(200, 150) != background);
 }
 
 void tst_ERScene::viewportSkipsItsFillOnlyUnderOpaqueBackground_data()

@@ -19,6 +19,7 @@ private slots:
     void hubsInOneRowStandFarEnoughApart();
     void manyHubsStandInRowsOfScreenProportions_data();
     void manyHubsStandInRowsOfScreenProportions();
+    void hubLinkedToTheOtherHubsStandsInTheMiddle();
     void hubsLeaveRoomForTheGroupsBetweenThem();
     void chainBetweenTwoHubsSplitsAtTheMiddle();
     void groupsOnTheRightAreMirrored();
@@ -136,6 +137,29 @@ void tst_HubLayout::manyHubsStandInRowsOfScreenProportions()
     const QRectF bounds = nodesBoundingBox(list);
     const double aspect = bounds.width() / bounds.height();
     QVERIFY2(aspect >= 1.0 / 3 && aspect <= 3, qPrintable(QString::number(aspect)));
+}
+
+void tst_HubLayout::hubLinkedToTheOtherHubsStandsInTheMiddle()
+{
+    // A star of stars: from a corner cell the centre's lines would cross the drawing.
+    constexpr int Arms = 9;
+    constexpr int Leaves = 6;
+    QList<LayoutNode> list = nodes(1 + Arms * (1 + Leaves), 150, 90);
+    QList<LayoutLink> links = star(0, 1, Arms);
+    QList<int> hubList{0};
+    for (int arm = 1; arm <= Arms; ++arm) {
+        hubList.append(arm);
+        links += star(arm, 1 + Arms + (arm - 1) * Leaves, Leaves);
+    }
+    const NeighbourLists neighbours = buildNeighbourLists(list, links);
+    layoutComponentGrid(list, neighbours, links, hubList);
+
+    QVERIFY(allClear(list, 0, 0));
+    const QRectF bounds = nodesBoundingBox(list);
+    const double across = (list[0].centreX - bounds.left()) / bounds.width();
+    const double down = (list[0].centreY - bounds.top()) / bounds.height();
+    QVERIFY2(across > 1.0 / 3 && across < 2.0 / 3, qPrintable(QString::number(across)));
+    QVERIFY2(down > 1.0 / 3 && down < 2.0 / 3, qPrintable(QString::number(down)));
 }
 
 void tst_HubLayout::hubsLeaveRoomForTheGroupsBetweenThem()

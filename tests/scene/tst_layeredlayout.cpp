@@ -26,6 +26,10 @@ private slots:
     void linkedBoxesStandLevelAcrossColumns();
     void largeComponentWithoutHubsIsLayered();
     void placementIsDeterministic();
+    void rankedPlacementTurnsCycles_data();
+    void rankedPlacementTurnsCycles();
+    void rankedRefusesWhatNeedsTooManyStandIns();
+    void rankedLinksFromOneBoxToEveryRankKeepTheDrawingCompact();
 };
 
 namespace {
@@ -196,6 +200,61 @@ void tst_LayeredLayout::placementIsDeterministic()
     layoutComponentForceDirected(first, links);
     layoutComponentForceDirected(second, links);
     QVERIFY(samePositions(first, second));
+}
+void tst_LayeredLayout::rankedPlacementTurnsCycles_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QList<LayoutLink>>("links");
+    QTest::newRow("three in a ring") << 3 << QList<LayoutLink>{{0, 1}, {1, 2}, {2, 0}};
+    QTest::newRow("ring with a tail") << 5 << QList<LayoutLink>{{3, 0}, {0, 1}, {1, 2}, {2, 0}, {2, 4}};
+    QTest::newRow("two rings sharing a box") << 5 << QList<LayoutLink>{{0, 1}, {1, 0}, {1, 2}, {2, 3}, {3, 4}, {4, 2}};
+    QTest::newRow("parallel and opposite links") << 3 << QList<LayoutLink>{{0, 1}, {0, 1}, {1, 0}, {1, 2}, {2, 1}};
+}
+
+void tst_LayeredLayout::rankedPlacementTurnsCycles()
+{
+    QFETCH(int, count);
+    QFETCH(QList<LayoutLink>, links);
+    QList<LayoutNode> list = nodes(count, 200, 120);
+    QVERIFY(layoutComponentRanked(list, links));
+    QVERIFY(allClear(list, RowGapRounded, RowGapRounded));
+    QList<LayoutNode> again = nodes(count, 200, 120);
+    QVERIFY(layoutComponentRanked(again, links));
+    QVERIFY(samePositions(list, again));
+}
+
+void tst_LayeredLayout::rankedRefusesWhatNeedsTooManyStandIns()
+{
+    // Three ranks of 50, every box linked to every box of the two ranks after it: a
+    // stand-in for each link over two ranks, 2,500 of them for 150 boxes.
+    constexpr int Rank = 50;
+    constexpr int Count = 3 * Rank;
+    QList<LayoutLink> links;
+    for (int i = 0; i < Count; ++i) {
+        for (int j = (i / Rank + 1) * Rank; j < Count; ++j)
+            links.append({i, j});
+    }
+    QList<LayoutNode> list = nodes(Count);
+    for (int i = 0; i < Count; ++i)
+        list[i].centreX = 10 * i;
+    const QList<LayoutNode> before = list;
+    QVERIFY(!layoutComponentRanked(list, links));
+    QVERIFY(samePositions(list, before));
+}
+void tst_LayeredLayout::rankedLinksFromOneBoxToEveryRankKeepTheDrawingCompact()
+{
+    // A chain of 40 and one box referred to by all of them: its links pass every rank
+    // before their ends, and a place for each in every column leaves the drawing mostly empty.
+    constexpr int Chain = 40;
+    QList<LayoutLink> links = chain(0, Chain);
+    for (int i = 0; i < Chain; ++i)
+        links.append({Chain, i});
+    QList<LayoutNode> list = nodes(Chain + 1, 200, 120);
+    QVERIFY(layoutComponentRanked(list, links));
+    QVERIFY(allClear(list, RowGapRounded, RowGapRounded));
+    const QRectF box = nodesBoundingBox(list);
+    const double ratio = box.width() * box.height() / ((Chain + 1) * 200.0 * 120.0);
+    QVERIFY2(ratio <= 5.5, qPrintable(QString::number(ratio)));
 }
 
 QTEST_APPLESS_MAIN(tst_LayeredLayout)

@@ -58,6 +58,7 @@ class tst_OverlapRemoval : public QObject
 private slots:
     void solverCentresAChainOnItsDesiredPoint();
     void solverMeetsEveryConstraintOfAWideFan();
+    void problemSolvedAgainAnswersAsAFreshSolve();
     void leavesNoPairCloserThanTheGaps_data();
     void leavesNoPairCloserThanTheGaps();
     void clearBoxesStayWhereTheyAre();
@@ -89,6 +90,54 @@ void tst_OverlapRemoval::solverMeetsEveryConstraintOfAWideFan()
     const QList<double> placed = solveSeparation(desired, constraints);
     for (const SeparationConstraint &c : constraints)
         QVERIFY(placed[c.right] - placed[c.left] >= c.gap - Rounding);
+}
+
+void tst_OverlapRemoval::problemSolvedAgainAnswersAsAFreshSolve()
+{
+    // Crowded tracks between walls, as the track separation narrows them: each solve of
+    // the kept problem, after the gaps changed, is the fresh solve of those gaps exactly,
+    // nothing of the solve before carried over.
+    std::mt19937 random(43);
+    std::uniform_real_distribution<double> spread(0, 60);
+    const int runs = 300;
+    QList<double> desired;
+    QList<double> weights;
+    QList<SeparationConstraint> constraints;
+    QList<int> order;
+    for (int i = 0; i < runs; ++i) {
+        desired.append(i * 4 + spread(random));
+        weights.append(i % 7 == 0 ? 100 : 1);
+    }
+    for (int i = 0; i < runs; ++i) {
+        desired.append(desired[i] - 20);
+        weights.append(1e6);
+    }
+    for (int i = 0; i < runs; ++i) {
+        desired.append(desired[i] + 20);
+        weights.append(1e6);
+    }
+    for (int i = 0; i + 1 < runs; ++i)
+        constraints.append({i, i + 1 + (i % 5 == 0 && i + 2 < runs ? 1 : 0), 12});
+    for (int i = 0; i < runs; ++i) {
+        constraints.append({runs + i, i, 0});
+        constraints.append({i, 2 * runs + i, 0});
+        order << runs + i << i;
+    }
+    for (int i = runs - 1; i >= 0; --i)
+        order << 2 * runs + i;
+
+    SeparationProblem problem(desired, constraints, weights, order);
+    QCOMPARE(problem.solve(), solveSeparation(desired, constraints, weights, order));
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        for (qsizetype c = 0; c + 1 < runs; ++c) {
+            if ((c + attempt) % 3 != 0) {
+                constraints[c].gap = std::max(0.75, constraints[c].gap / 2);
+                problem.setGap(c, constraints[c].gap);
+            }
+        }
+        const QList<double> again = problem.solve();
+        QCOMPARE(again, solveSeparation(desired, constraints, weights, order));
+    }
 }
 
 void tst_OverlapRemoval::leavesNoPairCloserThanTheGaps_data()

@@ -9,18 +9,17 @@ const DrawnRoutesScope *currentScope = nullptr;
 } // namespace
 
 DrawnRoutesScope::DrawnRoutesScope(const QList<EdgeItem *> &edges)
-    : m_lines(routesOf(edges))
-    , m_previous(currentScope)
+    : DrawnRoutesScope(edges, std::make_unique<routing::DrawnLines>(routesOf(edges)))
 {
-    for (qsizetype i = 0; i < edges.size(); ++i) {
-        if (edges[i])
-            m_index.insert(edges[i], int(i));
-    }
-    currentScope = this;
 }
 
 DrawnRoutesScope::DrawnRoutesScope(const QList<EdgeItem *> &edges, const QList<routing::Route> &routes)
-    : m_lines(routes)
+    : DrawnRoutesScope(edges, std::make_unique<routing::DrawnLines>(routes))
+{
+}
+
+DrawnRoutesScope::DrawnRoutesScope(const QList<EdgeItem *> &edges, std::unique_ptr<routing::DrawnLines> lines)
+    : m_lines(lines ? std::move(lines) : std::make_unique<routing::DrawnLines>(QList<routing::Route>()))
     , m_previous(currentScope)
 {
     for (qsizetype i = 0; i < edges.size(); ++i) {
@@ -32,7 +31,20 @@ DrawnRoutesScope::DrawnRoutesScope(const QList<EdgeItem *> &edges, const QList<r
 
 DrawnRoutesScope::~DrawnRoutesScope()
 {
-    currentScope = m_previous;
+    if (!m_ended)
+        currentScope = m_previous;
+}
+
+std::unique_ptr<routing::DrawnLines> DrawnRoutesScope::end()
+{
+    if (!m_ended) {
+        m_ended = true;
+        currentScope = m_previous;
+    }
+    m_index.clear();
+    std::unique_ptr<routing::DrawnLines> lines = std::move(m_lines);
+    m_lines = std::make_unique<routing::DrawnLines>(QList<routing::Route>());
+    return lines;
 }
 
 const DrawnRoutesScope *DrawnRoutesScope::current()
@@ -44,7 +56,7 @@ void DrawnRoutesScope::update(const EdgeItem *edge)
 {
     const int index = indexOf(edge);
     if (index >= 0)
-        m_lines.replaceRoute(index, edge->points);
+        m_lines->replaceRoute(index, edge->points);
 }
 
 QList<routing::Route> DrawnRoutesScope::routesOf(const QList<EdgeItem *> &edges)

@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QList>
 
+#include <memory>
+
 class EdgeItem;
 
 // The routes of a set of edges as they stand, for the search around boxes of each of them
@@ -17,6 +19,9 @@ public:
     explicit DrawnRoutesScope(const QList<EdgeItem *> &edges);
     // The edges with the given routes, one per edge, in place of those they draw.
     DrawnRoutesScope(const QList<EdgeItem *> &edges, const QList<routing::Route> &routes);
+    // The edges with lines already made of their routes (routesOf(edges)), so that the
+    // caller can make them beside the event loop: for thousands of lines that is a stretch.
+    DrawnRoutesScope(const QList<EdgeItem *> &edges, std::unique_ptr<routing::DrawnLines> lines);
     ~DrawnRoutesScope();
     DrawnRoutesScope(const DrawnRoutesScope &) = delete;
     DrawnRoutesScope &operator=(const DrawnRoutesScope &) = delete;
@@ -24,7 +29,13 @@ public:
     // The scope in use; nullptr when none is.
     static const DrawnRoutesScope *current();
 
-    const routing::DrawnLines &lines() const { return m_lines; }
+    const routing::DrawnLines &lines() const { return *m_lines; }
+    // Ends the scope before it goes out of scope and hands over its lines, for the caller to
+    // free beside the event loop; the scope in use before comes back.
+    std::unique_ptr<routing::DrawnLines> end();
+
+    // The routes the edges draw, one per edge (empty for a null one).
+    static QList<routing::Route> routesOf(const QList<EdgeItem *> &edges);
     // The edge's route as it now stands replaces the one taken; nothing for an edge the
     // scope was not made with.
     void update(const EdgeItem *edge);
@@ -32,9 +43,9 @@ public:
     int indexOf(const EdgeItem *edge) const { return m_index.value(edge, -1); }
 
 private:
-    static QList<routing::Route> routesOf(const QList<EdgeItem *> &edges);
 
     QHash<const EdgeItem *, int> m_index; // look-ups only
-    routing::DrawnLines m_lines;
+    std::unique_ptr<routing::DrawnLines> m_lines;
     const DrawnRoutesScope *m_previous = nullptr;
+    bool m_ended = false;
 };

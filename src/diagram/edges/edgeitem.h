@@ -51,6 +51,9 @@ public:
     QPainterPath shape() const override;
     virtual bool isEntityViewEdge() const { return false; }
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
+    // Below this size on screen a cardinality marker is not drawn in a view.
+    static constexpr qreal MinVisibleMarkerPixels = 1.5;
+    static bool markersTooSmallToSee(const QPainter *painter, const QWidget *widget);
 
     // Recomputes and applies the route between the two slots.
     void updatePath();

@@ -35,9 +35,17 @@ constexpr double EndReach = 400;
 
 QList<QRectF> EdgeItem::sideChoiceObstacles(const QRectF &region, const QRectF &fromRect, const QRectF &toRect) const
 {
-    QList<QRectF> obstacles = obstaclesIn(region);
-    if (obstacles.size() <= MostBoxesWeighedForSides)
-        return obstacles;
+    // With an index the count is taken without listing the thousands of boxes of a long
+    // line's region only to drop them.
+    const EntityObstacleIndex *index = scene() && !region.isNull() ? obstacleIndexFor(scene()) : nullptr;
+    if (index && !index->holdsMoreThan(region, from, to, MostBoxesWeighedForSides))
+        return obstaclesIn(region);
+    QList<QRectF> obstacles;
+    if (!index) {
+        obstacles = obstaclesIn(region);
+        if (obstacles.size() <= MostBoxesWeighedForSides)
+            return obstacles;
+    }
     const QRectF nearFrom = fromRect.adjusted(-EndReach, -EndReach, EndReach, EndReach) & region;
     const QRectF nearTo = toRect.adjusted(-EndReach, -EndReach, EndReach, EndReach) & region;
     obstacles = obstaclesIn(nearFrom);

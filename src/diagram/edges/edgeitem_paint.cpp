@@ -235,10 +235,23 @@ void EdgeItem::paintLine(QPainter *painter, const QStyleOptionGraphicsItem *opti
     QGraphicsPathItem::paint(painter, &plain, widget);
 }
 
+// On screen, zoomed out until a marker is a dot of a pixel or so, it is not drawn: the
+// markers of thousands of lines took a tenth of the paint of a fitted diagram. Pictures and
+// documents keep them: they may be enlarged.
+bool EdgeItem::markersTooSmallToSee(const QPainter *painter, const QWidget *widget)
+{
+    if (!widget)
+        return false;
+    const qreal scale = QStyleOptionGraphicsItem::levelOfDetailFromTransform(painter->worldTransform());
+    return scale * edgemarkers::MarkerSize < MinVisibleMarkerPixels;
+}
+
 void EdgeItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget)
 {
     const ThemePalette palette = ThemeManager::instance()->colors();
     paintLine(painter, option, widget);
+    if (markersTooSmallToSee(painter, widget))
+        return;
 
     const QPainterPath p = path();
     const int n = p.elementCount();

@@ -191,6 +191,7 @@ QPointF toStub(const EdgeEnds &ends)
 
 Route entityRoute(const EdgeEnds &ends, const QList<QRectF> &obstacles, RouteTrace *trace)
 {
+    const routing::ObstacleHitGrid nearSegments(obstacles);
     Selection selection(ends, obstacles, trace);
     const QPointF &fa = ends.fromAnchor;
     const QPointF &ta = ends.toAnchor;
@@ -509,7 +510,8 @@ Route routeAroundBoxes(const EdgeEnds &ends, const ObstacleQuery &obstaclesIn, c
     // Only the layout's passes weigh drawn lines; they route thousands of lines at once.
     if (drawn) {
         const QRectF first = near.adjusted(-SearchReaches[0], -SearchReaches[0], SearchReaches[0], SearchReaches[0]);
-        if (obstaclesIn(first).size() > MostBoxesSearchedAtOnce) {
+        // Counted within the area: a full walk of the scene answers with every box.
+        if (routing::obstaclesInRegion(first, obstaclesIn(first)).size() > MostBoxesSearchedAtOnce) {
             // Clear of the drawn lines where that stays near, else clear of the boxes.
             for (bool weighShared : {true, false}) {
                 const Route route = routeStretchByStretch(ends, obstaclesIn, drawn, own, weighShared, shared);

@@ -182,6 +182,47 @@ std::shared_ptr<const routing::SharedCornerLines> EntityObstacleIndex::cornerLin
     return m_cornerLines;
 }
 
+bool EntityObstacleIndex::holdsMoreThan(const QRectF &region, const QGraphicsItem *skipA,
+                                        const QGraphicsItem *skipB, qsizetype most) const
+{
+    qsizetype count = 0;
+    const auto counts = [&](qsizetype i) { return m_items[i] != skipA && m_items[i] != skipB; };
+    if (!isFiniteRect(region)) {
+        for (qsizetype i = 0; i < m_rects.size() && count <= most; ++i)
+            count += counts(i) ? 1 : 0;
+        return count > most;
+    }
+    for (int i : m_unplaced)
+        count += counts(i) ? 1 : 0;
+    if (count > most)
+        return true;
+    if (m_bounds.isNull() || !meets(region, m_bounds))
+        return false;
+    Marks &marks = m_marks;
+    if (marks.seen.size() != std::size_t(m_rects.size()) || ++marks.stamp == 0) {
+        marks.seen.assign(m_rects.size(), 0u);
+        marks.stamp = 1;
+    }
+    const auto column = [&](double x) {
+        return int(std::clamp((x - m_bounds.left()) / m_cellSize, 0.0, double(m_columns - 1)));
+    };
+    const auto row = [&](double y) {
+        return int(std::clamp((y - m_bounds.top()) / m_cellSize, 0.0, double(m_rows - 1)));
+    };
+    for (int y = row(region.top()); y <= row(region.bottom()); ++y) {
+        for (int x = column(region.left()); x <= column(region.right()); ++x) {
+            for (int i : m_cells[std::size_t(y) * m_columns + x]) {
+                if (marks.seen[i] == marks.stamp)
+                    continue;
+                marks.seen[i] = marks.stamp;
+                if (meets(region, m_rects[i]) && counts(i) && ++count > most)
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
 ObstacleIndexScope::ObstacleIndexScope(const EntityObstacleIndex *index)
     : m_previous(EdgeItem::obstacleIndex())
 {

@@ -49,6 +49,10 @@ public:
     // than skipA and skipB, each inset as an obstacle. Every box for a region that is not
     // finite.
     QList<QRectF> obstaclesIn(const QRectF &region, const QGraphicsItem *skipA, const QGraphicsItem *skipB) const;
+    // Whether obstaclesIn(region, skipA, skipB) would give more than most boxes; counts no
+    // further than that, and makes no list.
+    bool holdsMoreThan(const QRectF &region, const QGraphicsItem *skipA, const QGraphicsItem *skipB,
+                       qsizetype most) const;
 
     // What a look-up marks the boxes it has seen with. The index keeps one for the thread
     // that made it; a look-up from another thread brings its own, so that several threads

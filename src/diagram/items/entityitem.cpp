@@ -138,9 +138,11 @@ EntityItem::~EntityItem()
     nameItems.clear();
     typeItems.clear();
     titleText_ = nullptr;
+    // Silenced rather than disconnected: each cell drops its connections as it goes, and
+    // cutting them here first cost as much again.
     for (SingleLineTextItem *cell : qAsConst(cells)) {
         if (cell)
-            disconnect(cell, nullptr, this, nullptr);
+            cell->blockSignals(true);
     }
     // Last child first: one leaves its parent's list from the end at once, from the front
     // only by moving all later ones, which for a box of 100,000 rows took longer than its load.
@@ -358,6 +360,13 @@ QList<QPair<qreal, qreal>> EntityItem::cellWidths() const
     // Measuring shapes the text; one measurement per cell serves a whole layout pass.
     const int n = int(qMin(nameItems.size(), typeItems.size()));
     QList<QPair<qreal, qreal>> widths(n, {0.0, 0.0});
+    QList<SingleLineTextItem *> cells;
+    cells.reserve(2 * n);
+    for (int row = 0; row < n; ++row) {
+        if (isRowVisible(row))
+            cells << nameItems.at(row) << typeItems.at(row);
+    }
+    SingleLineTextItem::measureLines(cells);
     for (int row = 0; row < n; ++row) {
         if (!isRowVisible(row))
             continue;
@@ -479,7 +488,7 @@ void EntityItem::relayout()
 
 // --- painting -----------------------------------------------------------------------------
 
-void EntityItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *)
+void EntityItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget)
 {
     const ThemePalette palette = ThemeManager::instance()->colors();
     const bool dark = ThemeManager::instance()->kind() == ThemeKind::Dark;
@@ -493,18 +502,23 @@ void EntityItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option
     const QPen outlinePen(outline, 2.0, Qt::SolidLine);
 
     painter->setRenderHint(QPainter::Antialiasing, true);
+    const QColor body = resolved(dark ? bgDark : bgLight, palette.surface);
+    const QColor header = resolved(dark ? hdrDark : hdrLight, palette.header);
+    if (rowsTooSmallToRead(painter, widget)) {
+        paintPlainly(painter, outlinePen, body, header);
+        return;
+    }
     const qreal radius = isView() ? 12.0 : 6.0;
 
     painter->setPen(outlinePen);
-    painter->setBrush(resolved(dark ? bgDark : bgLight, palette.surface));
+    painter->setBrush(body);
     painter->drawRoundedRect(rect, radius, radius);
 
     QPainterPath outlinePath;
     outlinePath.addRoundedRect(rect, radius, radius);
     painter->save();
     painter->setClipPath(outlinePath, Qt::IntersectClip);
-    painter->fillRect(QRectF(rect.left(), rect.top(), rect.width(), HeaderHeight),
-                      resolved(dark ? hdrDark : hdrLight, palette.header));
+    painter->fillRect(QRectF(rect.left(), rect.top(), rect.width(), HeaderHeight), header);
     painter->restore();
 
     painter->setPen(outlinePen);
@@ -528,6 +542,44 @@ void EntityItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option
         painter->drawEllipse(QRectF(w - CellInset - 3.5, y - 3.5, 7, 7));
         painter->restore();
     }
+}
+
+// On screen, zoomed out until a row is a few pixels high, the cells draw nothing and the
+// rounded corners are less than a pixel: plain rectangles look the same and spare the clip
+// of the header band, which made a fitted view of thousands of boxes slow to paint.
+// Pictures and documents made of the diagram keep the full drawing: they may be enlarged.
+bool EntityItem::rowsTooSmallToRead(const QPainter *painter, const QWidget *widget) const
+{
+    if (!widget || dragActive)
+        return false;
+    return !rowsReadableAt(QStyleOptionGraphicsItem::levelOfDetailFromTransform(painter->worldTransform()));
+}
+
+bool EntityItem::rowsReadableAt(qreal scale)
+{
+    return scale * RowStep >= SingleLineTextItem::MinReadableLinePixels;
+}
+
+void EntityItem::paintPlainly(QPainter *painter, const QPen &outlinePen, const QColor &body,
+                              const QColor &header) const
+{
+    const QColor outline = outlinePen.color();
+    if (outline.alpha() == 255 && body.alpha() == 255 && header.alpha() == 255) {
+        // Filled rectangles, one over the other, cost a fraction of a stroked one.
+        const qreal half = outlinePen.widthF() / 2.0;
+        const QRectF band(rect.left(), rect.top(), rect.width(), HeaderHeight);
+        painter->fillRect(rect.adjusted(-half, -half, half, half), outline);
+        painter->fillRect(rect.adjusted(half, half, -half, -half), body);
+        painter->fillRect(band, header);
+        painter->fillRect(QRectF(rect.left(), band.bottom() - half, rect.width(), 2.0 * half), outline);
+        return;
+    }
+    painter->setPen(outlinePen);
+    painter->setBrush(body);
+    painter->drawRect(rect);
+    painter->fillRect(QRectF(rect.left(), rect.top(), rect.width(), HeaderHeight), header);
+    painter->drawLine(QPointF(rect.left(), rect.top() + HeaderHeight),
+                      QPointF(rect.left() + rect.width(), rect.top() + HeaderHeight));
 }
 
 // --- colours ------------------------------------------------------------------------------

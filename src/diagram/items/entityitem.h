@@ -19,6 +19,7 @@
 QT_BEGIN_NAMESPACE
 class QFont;
 class QGraphicsScene;
+class QPen;
 QT_END_NAMESPACE
 
 class EdgeItem;
@@ -141,6 +142,10 @@ public:
     static QString makeUniqueName(const QString &prefix, int n, const QStringList &names);
     // base without trailing blanks, or base_2, base_3, ... the first no row has.
     QString uniqueName(const QString &base) const;
+
+    // Whether a row's text can be read at this scale of the view; below it a view draws
+    // the box plainly.
+    static bool rowsReadableAt(qreal scale);
 
     // --- layout -----------------------------------------------------------------------
     void relayout();
@@ -281,6 +286,9 @@ private:
     void deleteEdges(const QList<EdgeItem *> &candidates);
     void resetDragVisuals();
     QColor effectiveTextColor() const;
+    bool rowsTooSmallToRead(const QPainter *painter, const QWidget *widget) const;
+    void paintPlainly(QPainter *painter, const QPen &outlinePen, const QColor &body,
+                      const QColor &header) const;
     qreal titleWidth() const;
     // (name, type) advance of each row's cells; 0 for hidden rows.
     QList<QPair<qreal, qreal>> cellWidths() const;

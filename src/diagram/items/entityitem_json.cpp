@@ -74,6 +74,73 @@ double coordinate(const QJsonValue &value, const char *key)
     return v;
 }
 
+// The keys of a row object. A row is a copy of a prepared object of its keys with each
+// value set in place: inserting key after key searched and shifted the keys each time,
+// which was most of writing a box of many rows.
+enum RowKey { RowName, RowType, RowPrimary, RowUnique, RowForeign, RowFkEdge, RowInherited,
+              RowColumnId, RowComment, RowKeyCount };
+constexpr int OptionalRowKeys = 4; // RowFkEdge .. RowComment, absent when empty or false
+
+class RowShapes
+{
+public:
+    RowShapes()
+    {
+        const QLatin1String keys[RowKeyCount] = {
+            QLatin1String("name"), QLatin1String("type"), QLatin1String("isPrimaryKey"),
+            QLatin1String("isUniqueKey"), QLatin1String("isForeignKey"), QLatin1String("fkEdgeId"),
+            QLatin1String("inherited"), QLatin1String("columnId"), QLatin1String("comment")};
+        for (int present = 0; present < (1 << OptionalRowKeys); ++present) {
+            Shape &shape = m_shapes[present];
+            for (int key = 0; key < RowKeyCount; ++key) {
+                if (hasKey(present, key))
+                    shape.prototype.insert(keys[key], QJsonValue());
+            }
+            for (int key = 0; key < RowKeyCount; ++key) {
+                shape.places[key] = hasKey(present, key)
+                    ? shape.prototype.constFind(keys[key]) - shape.prototype.constBegin()
+                    : -1;
+            }
+        }
+    }
+
+    QJsonObject row(const EntityItem::Attribute &a) const
+    {
+        const int present = (a.fkEdgeId.isEmpty() ? 0 : 1) | (a.inherited ? 2 : 0)
+            | (a.columnId.isEmpty() ? 0 : 4) | (a.comment.isEmpty() ? 0 : 8);
+        const Shape &shape = m_shapes[present];
+        QJsonObject object = shape.prototype;
+        const auto at = [&](int key) { return object.begin()[shape.places[key]]; };
+        at(RowName) = a.name;
+        at(RowType) = a.type;
+        at(RowPrimary) = a.isPrimaryKey;
+        at(RowUnique) = a.isUniqueKey;
+        at(RowForeign) = a.isForeignKey;
+        if (present & 1)
+            at(RowFkEdge) = a.fkEdgeId;
+        if (present & 2)
+            at(RowInherited) = true;
+        if (present & 4)
+            at(RowColumnId) = a.columnId;
+        if (present & 8)
+            at(RowComment) = a.comment;
+        return object;
+    }
+
+private:
+    static bool hasKey(int present, int key)
+    {
+        return key < RowFkEdge || (present & (1 << (key - RowFkEdge)));
+    }
+
+    struct Shape
+    {
+        QJsonObject prototype;
+        qsizetype places[RowKeyCount];
+    };
+    Shape m_shapes[1 << OptionalRowKeys];
+};
+
 } // namespace
 
 // Holds back layout while a read adds many rows; the box is laid out once at the end.
@@ -150,24 +217,10 @@ QJsonObject EntityItem::toJson() const
     }
 
     try {
+        static const RowShapes shapes;
         QJsonArray rows;
-        for (const Attribute &a : attributes) {
-            QJsonObject row;
-            row.insert(QStringLiteral("name"), a.name);
-            row.insert(QStringLiteral("type"), a.type);
-            row.insert(QStringLiteral("isPrimaryKey"), a.isPrimaryKey);
-            row.insert(QStringLiteral("isUniqueKey"), a.isUniqueKey);
-            row.insert(QStringLiteral("isForeignKey"), a.isForeignKey);
-            if (!a.fkEdgeId.isEmpty())
-                row.insert(QStringLiteral("fkEdgeId"), a.fkEdgeId);
-            if (a.inherited)
-                row.insert(QStringLiteral("inherited"), true);
-            if (!a.columnId.isEmpty())
-                row.insert(QStringLiteral("columnId"), a.columnId);
-            if (!a.comment.isEmpty())
-                row.insert(QStringLiteral("comment"), a.comment);
-            rows.append(row);
-        }
+        for (const Attribute &a : attributes)
+            rows.append(shapes.row(a));
         object.insert(QStringLiteral("attributes"), rows);
         if (!hiddenColumns.isEmpty())
             object.insert(QStringLiteral("hiddenColumns"), QJsonArray::fromStringList(hiddenColumns));
@@ -219,6 +272,11 @@ void EntityItem::fromJson(const QJsonObject &object)
     if (object.contains(QStringLiteral("attributes"))) {
         const QJsonArray rows = object.value(QStringLiteral("attributes")).toArray();
         qCDebug(lcItems) << "EntityItem::fromJson adding" << rows.size() << "attributes";
+        // The rows are gone: the name look-up starts empty, sized for what is read, instead
+        // of growing with every row.
+        m_rowOfName.clear();
+        m_rowOfName.reserve(rows.size());
+        m_rowOfNameValid = true;
         for (const QJsonValue &element : rows) {
             const QJsonObject row = element.toObject();
             const QString name = row.value(QStringLiteral("name")).toString();

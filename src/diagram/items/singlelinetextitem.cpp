@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <atomic>
 #include <iterator>
+#include <memory>
 #include <vector>
 #include <climits>
 #include <cmath>
@@ -59,13 +60,17 @@ class LineMeasures
 {
 public:
     LineMeasure measure(const QString &text, const QFont &font);
+    // The font's metrics height: finding the font's engine for it took a lock per cell.
+    qreal fontHeight(const QFont &font);
 
 private:
     struct OfFont
     {
         QFont font;
         QHash<QString, LineMeasure> byText;
+        qreal height = -1.0;
     };
+    OfFont &entryOf(const QFont &font);
     static constexpr qsizetype MaxTexts = 20000;
     static constexpr qsizetype MaxFonts = 32;
     std::vector<OfFont> m_fonts;
@@ -101,7 +106,7 @@ void followFontChanges()
 
 LineMeasure layOutAndMeasure(const QString &text, const QFont &font);
 
-LineMeasure LineMeasures::measure(const QString &text, const QFont &font)
+LineMeasures::OfFont &LineMeasures::entryOf(const QFont &font)
 {
     followFontChanges();
     const quint64 generation = s_fontGeneration.load();
@@ -116,20 +121,81 @@ LineMeasure LineMeasures::measure(const QString &text, const QFont &font)
         m_fonts.push_back({font, {}});
         of = std::prev(m_fonts.end());
     }
-    const auto found = of->byText.constFind(text);
-    if (found != of->byText.cend())
+    return *of;
+}
+
+LineMeasure LineMeasures::measure(const QString &text, const QFont &font)
+{
+    OfFont &of = entryOf(font);
+    const auto found = of.byText.constFind(text);
+    if (found != of.byText.cend())
         return found.value();
     const LineMeasure measured = layOutAndMeasure(text, font);
-    of->byText.insert(text, measured);
+    of.byText.insert(text, measured);
     ++m_texts;
     return measured;
 }
 
-LineMeasure measureLine(const QString &text, const QFont &font)
+qreal LineMeasures::fontHeight(const QFont &font)
+{
+    OfFont &of = entryOf(font);
+    if (of.height < 0.0)
+        of.height = QFontMetricsF(font).height();
+    return of.height;
+}
+
+LineMeasures &lineMeasures()
 {
     thread_local LineMeasures measures;
-    return measures.measure(text, font);
+    return measures;
 }
+
+LineMeasure measureLine(const QString &text, const QFont &font)
+{
+    return lineMeasures().measure(text, font);
+}
+
+// Fewer cells than this are measured where they are asked for: starting threads would
+// cost more than it saves.
+constexpr qsizetype ParallelMeasureMinimum = 2000;
+constexpr qsizetype MeasureChunk = 256;
+constexpr qsizetype MaxMeasureHelpers = 3;
+
+// One batch of lines, measured by the calling thread and a few threads of its own that
+// take chunks of it in turn.
+struct MeasureBatch
+{
+    QList<QString> texts;
+    QList<int> fontOf;
+    QList<QFont> fonts;
+    std::vector<LineMeasure> results;
+    std::atomic<qsizetype> nextChunk{0};
+
+    qsizetype chunks() const { return (texts.size() + MeasureChunk - 1) / MeasureChunk; }
+
+    void work()
+    {
+        // Fonts of this thread's own: a font keeps the engines of the last thread that
+        // used it, and threads sharing one would keep throwing out each other's.
+        QList<QFont> own;
+        own.reserve(fonts.size());
+        for (const QFont &font : std::as_const(fonts)) {
+            QFont copy = font;
+            copy.setKerning(!font.kerning());
+            copy.setKerning(font.kerning());
+            own.append(copy == font ? copy : font);
+        }
+        for (;;) {
+            const qsizetype chunk = nextChunk.fetch_add(1);
+            const qsizetype begin = chunk * MeasureChunk;
+            if (begin >= texts.size())
+                return;
+            const qsizetype end = std::min(begin + MeasureChunk, texts.size());
+            for (qsizetype i = begin; i < end; ++i)
+                results[i] = measureLine(texts.at(i), own.at(fontOf.at(i)));
+        }
+    }
+};
 
 // Sets a flag for the lifetime of the scope and restores what it was.
 class FlagScope
@@ -529,6 +595,49 @@ qreal SingleLineTextItem::naturalWidth() const
 {
     lineSize();
     return m_lineAdvance;
+}
+
+void SingleLineTextItem::measureLines(const QList<SingleLineTextItem *> &cells)
+{
+    QList<SingleLineTextItem *> pending;
+    for (SingleLineTextItem *cell : cells) {
+        if (cell && !cell->m_lineSizeValid)
+            pending.append(cell);
+    }
+    if (pending.size() < ParallelMeasureMinimum || !qApp || QThread::currentThread() != qApp->thread())
+        return;
+    MeasureBatch batch;
+    batch.texts.reserve(pending.size());
+    batch.fontOf.reserve(pending.size());
+    for (const SingleLineTextItem *cell : std::as_const(pending)) {
+        const QFont font = cell->font();
+        qsizetype index = batch.fonts.indexOf(font);
+        if (index < 0) {
+            index = batch.fonts.size();
+            batch.fonts.append(font);
+        }
+        batch.texts.append(cell->rawText());
+        batch.fontOf.append(int(index));
+    }
+    batch.results.resize(batch.texts.size());
+    followFontChanges();
+    // Threads that end with the batch: what they keep of fonts goes with them while the
+    // application is still there.
+    const qsizetype helpers = std::min<qsizetype>(MaxMeasureHelpers, batch.chunks() - 1);
+    std::vector<std::unique_ptr<QThread>> threads;
+    for (qsizetype i = 0; i < helpers; ++i) {
+        threads.emplace_back(QThread::create([&batch] { batch.work(); }));
+        threads.back()->start();
+    }
+    batch.work();
+    for (const std::unique_ptr<QThread> &thread : threads)
+        thread->wait();
+    for (qsizetype i = 0; i < pending.size(); ++i) {
+        SingleLineTextItem *cell = pending.at(i);
+        cell->m_lineSize = batch.results.at(i).size;
+        cell->m_lineAdvance = batch.results.at(i).advance;
+        cell->m_lineSizeValid = true;
+    }
 }
 
 qreal SingleLineTextItem::metricsAdvance() const
@@ -1128,8 +1237,7 @@ QVariant SingleLineTextItem::itemChange(GraphicsItemChange change, const QVarian
 QRectF SingleLineTextItem::boundingRect() const
 {
     if (!m_boundsValid) {
-        const QFontMetricsF metrics(font());
-        const QRectF own(-2.0, -2.0, naturalWidth() + 4.0, metrics.height() + 4.0);
+        const QRectF own(-2.0, -2.0, naturalWidth() + 4.0, lineMeasures().fontHeight(font()) + 4.0);
         const QRectF text = m_hasDocument ? QGraphicsTextItem::boundingRect()
                                           : QRectF(QPointF(0.0, 0.0), lineSize());
         m_bounds = own.united(text.adjusted(-2.0, -2.0, 2.0, 2.0));

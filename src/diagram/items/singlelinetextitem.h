@@ -44,6 +44,9 @@ class SingleLineTextItem : public QGraphicsTextItem
     Q_OBJECT
 
 public:
+    // Below this height on screen a line is not drawn in a view.
+    static constexpr qreal MinReadableLinePixels = 3.0;
+
     // A type code of its own: the QGraphicsTextItem members the cell hides below are not
     // virtual, so code that took a cell for a plain text item would read an empty text and
     // the default font. Scene-wide code asks for SingleLineTextItem instead.
@@ -64,6 +67,10 @@ public:
     // The plain text's advance as the item's font metrics give it, kept while the text and
     // the font stay the same: a box places its title by it at every layout pass.
     qreal metricsAdvance() const;
+    // Measures the lines of the cells that are not measured yet, as naturalWidth() would,
+    // on a few threads when there are thousands: shaping each name is most of reading a
+    // table of very many columns.
+    static void measureLines(const QList<SingleLineTextItem *> &cells);
 
     // Underlines the text up to its last non-blank character.
     void setUnderlined(bool on);
@@ -170,8 +177,6 @@ private:
     void paintDirectly(QPainter *painter);
     // Draws the text as the document would: same layout, same pixels.
     void paintWithoutDocument(QPainter *painter) const;
-    // Below this height on screen a line is not drawn in a view.
-    static constexpr qreal MinReadableLinePixels = 3.0;
     bool tooSmallToRead(QPainter *painter, const QWidget *widget) const;
     void createDocument();
     // Natural width and height of the one laid-out line of the text in the item's font;

@@ -12,6 +12,7 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QLineF>
 #include <QPen>
+#include <QStyleOptionGraphicsItem>
 
 #include <algorithm>
 
@@ -57,6 +58,17 @@ SlotItem::SlotItem(QGraphicsItem *parent)
     setFlag(ItemSendsGeometryChanges, true);
     setAcceptHoverEvents(true);
     setOpacity(HiddenOpacity);
+}
+
+// On screen, zoomed out until the square is a pixel or so, it is not drawn: thousands of
+// them, revealed by a selection of all lines, added a tenth to the paint of a fitted
+// diagram. Pictures and documents keep them.
+void SlotItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget)
+{
+    const qreal scale = QStyleOptionGraphicsItem::levelOfDetailFromTransform(painter->worldTransform());
+    if (widget && scale * rect().width() < MinVisiblePixels)
+        return;
+    QGraphicsRectItem::paint(painter, option, widget);
 }
 
 QPointF SlotItem::center() const

@@ -18,6 +18,9 @@ public:
     explicit SlotItem(QGraphicsItem *parent = nullptr);
 
     int type() const override { return Type; }
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
+    // Below this size on screen the square is not drawn in a view.
+    static constexpr qreal MinVisiblePixels = 1.5;
 
     void setSide(EntitySide side) { m_side = side; }
     EntitySide side() const { return m_side; }

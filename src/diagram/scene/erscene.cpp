@@ -27,6 +27,7 @@
 #include <QPointer>
 #include <QScopedValueRollback>
 #include <QSet>
+#include <QStyleOptionGraphicsItem>
 #include <QTimer>
 #include <QUuid>
 #include <QVarLengthArray>
@@ -597,6 +598,30 @@ bool ERScene::paintGridFromTile(QPainter *painter, const QRectF &rect, const QCo
     return true;
 }
 
+// Zoomed out until the grid's lines stand a few pixels apart, each is far thinner than a
+// pixel and together they only tint the background evenly; a thousand of them took a fifth
+// of the paint of a fitted diagram. The tint is what they cover on average: a twentieth of
+// the area in each direction.
+bool ERScene::paintGridAsTint(QPainter *painter, const QRectF &rect, const QColor &background,
+                              const QColor &grid)
+{
+    const QPaintDevice *device = painter->device();
+    if (!device || device->devType() != QInternal::Widget)
+        return false;
+    const qreal scale = QStyleOptionGraphicsItem::levelOfDetailFromTransform(painter->worldTransform());
+    if (!(GridSize * scale < MinGridLinePitchPixels))
+        return false;
+    // Where no line would be drawn at all, the background stays bare, as it was.
+    if (rect.width() / GridSize > MaxGridLinesPerAxis || rect.height() / GridSize > MaxGridLinesPerAxis)
+        return false;
+    constexpr qreal LineShare = 1.0 / GridSize;
+    QColor tint = grid;
+    tint.setAlphaF(float(grid.alphaF() * (1.0 - (1.0 - LineShare) * (1.0 - LineShare))));
+    painter->fillRect(rect, background);
+    painter->fillRect(rect, tint);
+    return true;
+}
+
 bool ERScene::paintsOpaqueBackground() const
 {
     const QColor background
@@ -608,7 +633,9 @@ void ERScene::drawBackground(QPainter *painter, const QRectF &rect)
 {
     const ThemePalette palette = ThemeManager::instance()->colors();
     const QColor background = backgroundOverrideEnabled ? backgroundOverrideColor : palette.background;
-    if (!gridVisible || !s_gridTiles || !paintGridFromTile(painter, rect, background, palette.grid))
+    if (!gridVisible || !s_gridTiles
+        || !(paintGridAsTint(painter, rect, background, palette.grid)
+             || paintGridFromTile(painter, rect, background, palette.grid)))
         paintGridArea(painter, rect, background, palette.grid, gridVisible);
     drawSelectionOutlines(painter, rect);
 }
@@ -619,23 +646,26 @@ void ERScene::growSceneRect(const QList<QRectF> &region)
     // its items exist, instead of walking every item at each turn.
     if (m_structuralChange)
         return;
+    QRectF area;
+    for (const QRectF &rect : region)
+        area |= rect;
     // A rectangle set from elsewhere (a fit to the items), or a change of everything, is
-    // grown around every item.
-    if (sceneRect() != m_grownSceneRect || region.contains(sceneRect())) {
+    // grown around every item. A change of everything comes as the rectangle of its
+    // time, which a fit may have shrunk since; walking every item beats looking up the
+    // items in an area that holds them all.
+    if (sceneRect() != m_grownSceneRect || area.contains(sceneRect())) {
         includeItemsInSceneRect();
         return;
     }
     // Every other item already lies inside the rectangle with its margin, so uniting
     // the items that changed, each with all its children, gives what uniting every item
     // would.
-    QRectF area;
-    for (const QRectF &rect : region)
-        area |= rect;
     if (area.isNull())
         return;
     QSet<QGraphicsItem *> roots;
     QRectF bounds;
-    const QList<QGraphicsItem *> changedItems = items(area, Qt::IntersectsItemBoundingRect);
+    // Only the roots count, in no order.
+    const QList<QGraphicsItem *> changedItems = items(area, Qt::IntersectsItemBoundingRect, UnsortedOrder);
     for (QGraphicsItem *item : changedItems) {
         QGraphicsItem *root = item->topLevelItem();
         if (roots.contains(root))

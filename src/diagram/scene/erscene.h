@@ -158,9 +158,12 @@ public:
     // lie closer than a device pixel, so only the background is filled.
     static constexpr int GridSize = 20;
     static constexpr int MaxGridLinesPerAxis = 4096;
+    // Lines closer than this on screen are painted as an even tint.
+    static constexpr qreal MinGridLinePitchPixels = 3.0;
 
     // Whether the grid may be painted from a repeated cell where it gives the same
-    // pixels; off, it is always drawn line by line (to compare the two).
+    // pixels, or as an even tint where its lines crowd a few pixels apart; off, it is
+    // always drawn line by line (to compare).
     static void setGridTilesEnabled(bool on) { s_gridTiles = on; }
 
     // Whether drawBackground covers every pixel it is asked for with an opaque colour.
@@ -210,6 +213,8 @@ private:
 
     bool paintGridFromTile(QPainter *painter, const QRectF &rect, const QColor &background,
                            const QColor &grid);
+    static bool paintGridAsTint(QPainter *painter, const QRectF &rect, const QColor &background,
+                                const QColor &grid);
 
     // One cell of the grid as last painted, with what it was painted for.
     struct GridTile

@@ -34,6 +34,7 @@
 #include <chrono>
 #include <cmath>
 #include <future>
+#include <memory>
 
 namespace {
 
@@ -47,6 +48,7 @@ constexpr double SceneRectMargin = 120;
 constexpr int EdgesPerEventTurn = 8;
 constexpr int TurnIntervalMs = 20;
 constexpr int MostCrowdedReroutes = 200;
+constexpr qsizetype LinesGriddedAside = 2000;
 // Neither order: the scene's indexes then hand over their items as they hold them.
 constexpr auto UnsortedItems = Qt::SortOrder(-1);
 
@@ -93,7 +95,11 @@ void letEventsRun()
 class EventTurns
 {
 public:
-    EventTurns() { m_sinceTurn.start(); }
+    explicit EventTurns(QGraphicsScene *scene) : m_scene(scene)
+    {
+        m_sinceTurn.start();
+        markAllChanged();
+    }
     void whenDue()
     {
         if (m_sinceTurn.elapsed() >= turnInterval())
@@ -102,6 +108,7 @@ public:
     void now()
     {
         letEventsRun();
+        markAllChanged();
         m_sinceTurn.restart();
     }
     // Runs work on a thread of its own and turns the event loop every turnInterval() ms until
@@ -118,6 +125,16 @@ public:
     }
 
 private:
+    // Until the next turn the scene counts as changed everywhere, so a moved box or a new
+    // route marks nothing dirty: otherwise each turn walks every item of the scene to find
+    // the few that changed (the views are frozen and repaint whole at the end).
+    void markAllChanged()
+    {
+        if (m_scene)
+            m_scene->update();
+    }
+
+    QPointer<QGraphicsScene> m_scene;
     QElapsedTimer m_sinceTurn;
 };
 
@@ -209,6 +226,25 @@ QList<EdgeItem *> drawnEdges(const QList<QPointer<EdgeItem>> &edges)
     for (const QPointer<EdgeItem> &edge : edges)
         drawn.append(edge);
     return drawn;
+}
+
+// The grid of every drawn line, made beside the event loop: for thousands of lines making
+// it is a stretch of its own, and so is freeing it (releaseLines). A few lines are quicker
+// done here than handed to a thread on a busy machine.
+std::unique_ptr<routing::DrawnLines> drawnLinesOf(const QList<QPointer<EdgeItem>> &edges, EventTurns &turns)
+{
+    QList<routing::Route> routes = DrawnRoutesScope::routesOf(drawnEdges(edges));
+    if (edges.size() < LinesGriddedAside)
+        return std::make_unique<routing::DrawnLines>(routes);
+    return turns.awaitWhileTurning(
+        [routes = std::move(routes)] { return std::make_unique<routing::DrawnLines>(routes); });
+}
+
+void releaseLines(DrawnRoutesScope &scope, EventTurns &turns, qsizetype lineCount)
+{
+    std::unique_ptr<routing::DrawnLines> lines = scope.end();
+    if (lineCount >= LinesGriddedAside)
+        turns.awaitWhileTurning([lines = std::move(lines)]() mutable { lines.reset(); });
 }
 
 // Edges whose first route crosses a box choose their sides again; their boxes' slots are
@@ -355,7 +391,7 @@ void ERScene::autoLayout()
     QScopedValueRollback<bool> rebuilding(m_structuralChange, true);
     ViewFreeze freeze(this);
     StageClock clock(this);
-    EventTurns turns;
+    EventTurns turns(this);
 
     QList<QPointer<EntityItem>> entities;
     QList<QPointer<EdgeItem>> edges;
@@ -492,10 +528,8 @@ void ERScene::autoLayout()
             // The side choice also weighs the other edges' lines a route would cross, as
             // they stand after the repair.
             EntityVisitSet changedSides;
-            const DrawnRoutesScope weighCrossings(drawnEdges(edges));
-            // Building the grid of every drawn line is a stretch of its own in a large
-            // diagram, and so is dropping it.
-            turns.now();
+            std::unique_ptr<routing::DrawnLines> lines = drawnLinesOf(edges, turns);
+            DrawnRoutesScope weighCrossings(drawnEdges(edges), std::move(lines));
             for (const QPointer<EdgeItem> &edge : std::as_const(edges)) {
                 if (edge && edge->autoRoute()) {
                     changedSides.add(edge->from);
@@ -507,13 +541,14 @@ void ERScene::autoLayout()
                 arrangeEntitySlots(entity);
                 turns.whenDue();
             }
+            releaseLines(weighCrossings, turns, edges.size());
         }
         turns.now();
         clock.lap(QStringLiteral("side choice"));
         {
             // A line that must go around boxes keeps off the others' lines where it can.
-            const DrawnRoutesScope steerClear(drawnEdges(edges));
-            turns.now();
+            std::unique_ptr<routing::DrawnLines> lines = drawnLinesOf(edges, turns);
+            DrawnRoutesScope steerClear(drawnEdges(edges), std::move(lines));
             for (const QPointer<EdgeItem> &edge : std::as_const(edges)) {
                 // A loop follows its slots, which the spreading may have moved.
                 if (edge && edge->from == edge->to)
@@ -522,10 +557,21 @@ void ERScene::autoLayout()
                     edge->rerouteIfSlotted();
                 turns.whenDue();
             }
+            releaseLines(steerClear, turns, edges.size());
         }
         clock.lap(QStringLiteral("final routing"));
         separateParallelRoutes(edges, entities, turns);
         clock.lap(QStringLiteral("separation"));
+
+        // Each line's outline (a stroke of its path, kept until the path changes) is taken
+        // here between turns: the tree index and the scene rectangle would otherwise ask
+        // for all of them at once at the end.
+        for (const QPointer<EdgeItem> &edge : std::as_const(edges)) {
+            if (edge)
+                edge->boundingRect();
+            turns.whenDue();
+        }
+        clock.lap(QStringLiteral("outlines"));
 
         turns.now();
     }

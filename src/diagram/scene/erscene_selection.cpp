@@ -12,6 +12,7 @@
 #include <QGraphicsView>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyleOptionGraphicsItem>
 #include <QTimer>
 
 #include <cmath>
@@ -60,6 +61,19 @@ void drawOutline(QPainter *painter, QGraphicsItem *item, const QColor &boxColor,
     }
     case DiagramItemType::EntityItem: {
         auto *entity = static_cast<EntityItem *>(item);
+        if (!EntityItem::rowsReadableAt(
+                QStyleOptionGraphicsItem::levelOfDetailFromTransform(painter->worldTransform()))) {
+            // As plain as the box itself at that zoom: four filled sides.
+            const QRectF outer = entity->sceneTransform().mapRect(entity->rect.adjusted(
+                -OutlineGap - OutlineWidth / 2, -OutlineGap - OutlineWidth / 2, OutlineGap + OutlineWidth / 2,
+                OutlineGap + OutlineWidth / 2));
+            const qreal w = OutlineWidth;
+            painter->fillRect(QRectF(outer.left(), outer.top(), outer.width(), w), boxColor);
+            painter->fillRect(QRectF(outer.left(), outer.bottom() - w, outer.width(), w), boxColor);
+            painter->fillRect(QRectF(outer.left(), outer.top() + w, w, outer.height() - 2 * w), boxColor);
+            painter->fillRect(QRectF(outer.right() - w, outer.top() + w, w, outer.height() - 2 * w), boxColor);
+            break;
+        }
         const qreal radius = (entity->isView() ? 12.0 : 6.0) + OutlineGap;
         painter->setPen(QPen(boxColor, OutlineWidth));
         painter->setBrush(Qt::NoBrush);

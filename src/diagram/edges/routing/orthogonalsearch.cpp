@@ -1552,15 +1552,16 @@ void DrawnLines::addLines(int route, const Route &points)
 void DrawnLines::place(std::size_t line, bool horizontal)
 {
     const Line &l = horizontal ? m_horizontal[line] : m_vertical[line];
-    std::vector<std::vector<int>> &cells = horizontal ? m_horizontalCells : m_verticalCells;
+    std::vector<std::vector<PlacedLine>> &cells = horizontal ? m_horizontalCells : m_verticalCells;
+    const PlacedLine placed{l.at, l.low, l.high, l.route, int(line)};
     if (horizontal) {
         const int y = row(l.at);
         for (int x = column(l.low); x <= column(l.high); ++x)
-            cells[std::size_t(y) * m_columns + x].push_back(int(line));
+            cells[std::size_t(y) * m_columns + x].push_back(placed);
     } else {
         const int x = column(l.at);
         for (int y = row(l.low); y <= row(l.high); ++y)
-            cells[std::size_t(y) * m_columns + x].push_back(int(line));
+            cells[std::size_t(y) * m_columns + x].push_back(placed);
     }
 }
 
@@ -1569,9 +1570,9 @@ void DrawnLines::unplace(std::size_t line, bool horizontal)
     const Line &l = horizontal ? m_horizontal[line] : m_vertical[line];
     if (!std::isfinite(l.at))
         return;
-    std::vector<std::vector<int>> &cells = horizontal ? m_horizontalCells : m_verticalCells;
-    const auto leave = [&](std::vector<int> &cell) {
-        const auto at = std::find(cell.begin(), cell.end(), int(line));
+    std::vector<std::vector<PlacedLine>> &cells = horizontal ? m_horizontalCells : m_verticalCells;
+    const auto leave = [&](std::vector<PlacedLine> &cell) {
+        const auto at = std::find_if(cell.begin(), cell.end(), [&](const PlacedLine &p) { return p.index == int(line); });
         if (at != cell.end())
             cell.erase(at);
     };
@@ -1621,30 +1622,31 @@ void DrawnLines::measureStep(const QPointF &a, const QPointF &b, int own, int &c
     const double at = horizontal ? a.y() : a.x();
     const double low = horizontal ? std::min(a.x(), b.x()) : std::min(a.y(), b.y());
     const double high = horizontal ? std::max(a.x(), b.x()) : std::max(a.y(), b.y());
-    const std::vector<Line> &across = horizontal ? m_vertical : m_horizontal;
-    const std::vector<Line> &parallel = horizontal ? m_horizontal : m_vertical;
     const auto &acrossCells = horizontal ? m_verticalCells : m_horizontalCells;
     const auto &parallelCells = horizontal ? m_horizontalCells : m_verticalCells;
     const auto alongCell = [&](double along) { return horizontal ? column(along) : row(along); };
     const auto acrossCell = [&](double value) { return horizontal ? row(value) : column(value); };
+    const auto cellAt = [&](int across, int along) {
+        return horizontal ? std::size_t(across) * m_columns + along : std::size_t(along) * m_columns + across;
+    };
+    const int first = alongCell(low);
+    const int last = alongCell(high);
 
     // Each line is counted in one cell only: the one holding the crossing point, or the
-    // start of the shared stretch.
-    for (int k = alongCell(low); k <= alongCell(high); ++k) {
-        const std::size_t cell = horizontal ? std::size_t(acrossCell(at)) * m_columns + k
-                                            : std::size_t(k) * m_columns + acrossCell(at);
-        for (int i : acrossCells[cell]) {
-            const Line &line = across[i];
+    // start of the shared stretch. A line across lies only in the cells of its own place
+    // along, so every one met in cell k crosses there.
+    const int atCell = acrossCell(at);
+    for (int k = first; k <= last; ++k) {
+        for (const PlacedLine &line : acrossCells[cellAt(atCell, k)]) {
             if (line.route != own && line.at > low + 0.5 && line.at < high - 0.5 && line.low < at - 0.5
-                && line.high > at + 0.5 && alongCell(line.at) == k)
+                && line.high > at + 0.5)
                 ++crossings;
         }
     }
+    // A parallel line lies only in the cells of its own place across.
     for (int c = acrossCell(at - 0.5); c <= acrossCell(at + 0.5); ++c) {
-        for (int k = alongCell(low); k <= alongCell(high); ++k) {
-            const std::size_t cell = horizontal ? std::size_t(c) * m_columns + k : std::size_t(k) * m_columns + c;
-            for (int i : parallelCells[cell]) {
-                const Line &line = parallel[i];
+        for (int k = first; k <= last; ++k) {
+            for (const PlacedLine &line : parallelCells[cellAt(c, k)]) {
                 const double from = std::max(low, line.low);
                 const double to = std::min(high, line.high);
                 if (line.route != own && std::abs(line.at - at) < 0.5 && to > from && acrossCell(line.at) == c

@@ -58,6 +58,16 @@ private:
         double high = 0;
         int route = 0;
     };
+    // A line as its cells hold it: a step reads the lines of its cells one after another
+    // instead of looking each up in the whole list.
+    struct PlacedLine
+    {
+        double at = 0;
+        double low = 0;
+        double high = 0;
+        int route = 0;
+        int index = 0; // into m_horizontal or m_vertical
+    };
     int column(double x) const;
     int row(double y) const;
     void addLines(int route, const Route &points);
@@ -72,8 +82,8 @@ private:
     double m_cell = 1;
     int m_columns = 0;
     int m_rows = 0;
-    std::vector<std::vector<int>> m_horizontalCells; // indices into m_horizontal
-    std::vector<std::vector<int>> m_verticalCells;
+    std::vector<std::vector<PlacedLine>> m_horizontalCells;
+    std::vector<std::vector<PlacedLine>> m_verticalCells;
     // Per route, its lines: index i of a horizontal line, -1 - i of a vertical one.
     std::vector<std::vector<int>> m_routeLines;
 };

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
+#include <vector>
 
 namespace routing {
 
@@ -163,11 +165,46 @@ int countHitsOverSegments(const Route &route, const QList<QRectF> &rects, qsizet
 {
     if (first > last)
         return 0;
+    if (const ObstacleHitGrid *grid = ObstacleHitGrid::of(rects)) {
+        int hits = 0;
+        for (qsizetype i = first; i <= last; ++i)
+            hits += grid->hits(route.at(i), route.at(i + 1));
+        return hits;
+    }
     QVarLengthArray<Extent, 16> segments;
-    for (qsizetype i = first; i <= last; ++i)
+    // The segments together: a candidate is scored against every box of its region, and
+    // most of them lie clearly apart from the whole route.
+    Extent all = Extent::ofSegment(route.at(first), route.at(first + 1));
+    for (qsizetype i = first; i <= last; ++i) {
         segments.append(Extent::ofSegment(route.at(i), route.at(i + 1)));
+        const Extent &s = segments.back();
+        all.left = std::min(all.left, s.left);
+        all.right = std::max(all.right, s.right);
+        all.top = std::min(all.top, s.top);
+        all.bottom = std::max(all.bottom, s.bottom);
+        all.margin = std::max(all.margin, s.margin);
+        all.usable = all.usable && s.usable;
+    }
     int hits = 0;
     for (const QRectF &r : rects) {
+        if (all.usable) {
+            // The box shrunk for the test lies inside r, so r apart by more than both
+            // margins (the box's taken at its largest coordinate plus the shrink) is a
+            // miss for every segment. A coordinate that is not finite never skips here.
+            const double x1 = r.x();
+            const double x2 = x1 + r.width();
+            const double y1 = r.y();
+            const double y2 = y1 + r.height();
+            const double left = std::min(x1, x2);
+            const double right = std::max(x1, x2);
+            const double top = std::min(y1, y2);
+            const double bottom = std::max(y1, y2);
+            const double magnitude = std::max(std::max(-left, right), std::max(-top, bottom));
+            const double m = std::max(all.margin, 1e-9 * (std::max(magnitude, 1.0) + 2));
+            if ((right + m < all.left || all.right + m < left || bottom + m < all.top || all.bottom + m < top)
+                && std::isfinite(x1 + x2 + y1 + y2))
+                continue;
+        }
         const QRectF shrunk = shrunkForHits(r);
         const Extent box = Extent::ofRect(shrunk);
         for (qsizetype i = first; i <= last; ++i) {
@@ -178,7 +215,147 @@ int countHitsOverSegments(const Route &route, const QList<QRectF> &rects, qsizet
     return hits;
 }
 
+thread_local const ObstacleHitGrid *innermostHitGrid = nullptr;
+
+// Fewer obstacles than this are counted one by one.
+constexpr qsizetype LeastGridded = 48;
+
 } // namespace
+
+// The obstacles shrunk for the test, with their extents, by cell of a grid over the
+// usable ones; those without a usable extent are tested for every segment.
+struct ObstacleHitGrid::Data
+{
+    std::vector<QRectF> shrunk;
+    std::vector<Extent> extents;
+    std::vector<int> loose;
+    double left = 0;
+    double top = 0;
+    double cell = 1;
+    int columns = 0;
+    int rows = 0;
+    double widestMargin = 0;
+    std::vector<int> cellStart; // per cell, and one past the last
+    std::vector<int> members;
+    mutable std::vector<unsigned> seen;
+    mutable unsigned stamp = 0;
+
+    int column(double x) const { return int(std::clamp((x - left) / cell, 0.0, double(columns - 1))); }
+    int row(double y) const { return int(std::clamp((y - top) / cell, 0.0, double(rows - 1))); }
+};
+
+ObstacleHitGrid::ObstacleHitGrid(const QList<QRectF> &obstacles)
+    : m_obstacles(obstacles)
+    , m_outer(innermostHitGrid)
+{
+    innermostHitGrid = this;
+    if (m_obstacles.size() < LeastGridded)
+        return;
+    m_data = new Data;
+    Data &d = *m_data;
+    const std::size_t n = std::size_t(m_obstacles.size());
+    d.shrunk.reserve(n);
+    d.extents.reserve(n);
+    double right = -HUGE_VAL;
+    double bottom = -HUGE_VAL;
+    d.left = HUGE_VAL;
+    d.top = HUGE_VAL;
+    for (std::size_t i = 0; i < n; ++i) {
+        d.shrunk.push_back(shrunkForHits(m_obstacles.at(qsizetype(i))));
+        d.extents.push_back(Extent::ofRect(d.shrunk.back()));
+        const Extent &e = d.extents.back();
+        if (!e.usable) {
+            d.loose.push_back(int(i));
+            continue;
+        }
+        d.left = std::min(d.left, e.left);
+        d.top = std::min(d.top, e.top);
+        right = std::max(right, e.right);
+        bottom = std::max(bottom, e.bottom);
+        d.widestMargin = std::max(d.widestMargin, e.margin);
+    }
+    if (d.loose.size() == n)
+        return;
+    // About one obstacle per cell; a diagram far wider than tall gets a row of cells.
+    const double width = std::max(right - d.left, 1.0);
+    const double height = std::max(bottom - d.top, 1.0);
+    d.cell = std::max(std::sqrt(width * height / double(n)), 1.0);
+    d.columns = int(std::min(width / d.cell, double(1 << 12))) + 1;
+    d.rows = int(std::min(height / d.cell, double(1 << 12))) + 1;
+    d.cell = std::max(width / d.columns, height / d.rows) * (1 + 1e-9);
+    std::vector<int> counts(std::size_t(d.columns) * d.rows + 1, 0);
+    const auto forCells = [&](const Extent &e, auto &&visit) {
+        for (int y = d.row(e.top); y <= d.row(e.bottom); ++y) {
+            for (int x = d.column(e.left); x <= d.column(e.right); ++x)
+                visit(std::size_t(y) * d.columns + x);
+        }
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        if (d.extents[i].usable)
+            forCells(d.extents[i], [&](std::size_t c) { ++counts[c + 1]; });
+    }
+    std::partial_sum(counts.begin(), counts.end(), counts.begin());
+    d.cellStart = counts;
+    d.members.resize(std::size_t(counts.back()));
+    for (std::size_t i = 0; i < n; ++i) {
+        if (d.extents[i].usable)
+            forCells(d.extents[i], [&](std::size_t c) { d.members[std::size_t(counts[c]++)] = int(i); });
+    }
+    d.seen.assign(n, 0);
+}
+
+ObstacleHitGrid::~ObstacleHitGrid()
+{
+    innermostHitGrid = m_outer;
+    delete m_data;
+}
+
+const ObstacleHitGrid *ObstacleHitGrid::of(const QList<QRectF> &rects)
+{
+    for (const ObstacleHitGrid *grid = innermostHitGrid; grid; grid = grid->m_outer) {
+        if (grid->m_data && grid->m_obstacles.constData() == rects.constData()
+            && grid->m_obstacles.size() == rects.size())
+            return grid;
+    }
+    return nullptr;
+}
+
+int ObstacleHitGrid::hits(const QPointF &p, const QPointF &q) const
+{
+    const Data &d = *m_data;
+    const Extent segment = Extent::ofSegment(p, q);
+    const auto meets = [&](int i) {
+        return !segment.clearlyApartFrom(d.extents[std::size_t(i)]) && segmentMeets(p, q, d.shrunk[std::size_t(i)]);
+    };
+    int hits = 0;
+    if (!segment.usable || d.columns == 0) {
+        // Nothing is clearly apart from it: every obstacle gets the exact test.
+        for (std::size_t i = 0; i < d.shrunk.size(); ++i)
+            hits += meets(int(i)) ? 1 : 0;
+        return hits;
+    }
+    for (int i : d.loose)
+        hits += meets(i) ? 1 : 0;
+    // An obstacle not clearly apart lies within both margins of the segment.
+    const double reach = 2 * std::max(segment.margin, d.widestMargin);
+    if (++d.stamp == 0) {
+        std::fill(d.seen.begin(), d.seen.end(), 0);
+        d.stamp = 1;
+    }
+    for (int y = d.row(segment.top - reach); y <= d.row(segment.bottom + reach); ++y) {
+        for (int x = d.column(segment.left - reach); x <= d.column(segment.right + reach); ++x) {
+            const std::size_t c = std::size_t(y) * d.columns + x;
+            for (int k = d.cellStart[c]; k < d.cellStart[c + 1]; ++k) {
+                const int i = d.members[std::size_t(k)];
+                if (d.seen[std::size_t(i)] == d.stamp)
+                    continue;
+                d.seen[std::size_t(i)] = d.stamp;
+                hits += meets(i) ? 1 : 0;
+            }
+        }
+    }
+    return hits;
+}
 
 QPointF sideDirection(EntitySide side)
 {

@@ -77,6 +77,29 @@ bool segmentHitsRect(const QPointF &p, const QPointF &q, const QRectF &r);
 
 // Number of (segment, obstacle) pairs where the segment meets the obstacle shrunk by 1.
 int countObstacleHits(const Route &route, const QList<QRectF> &obstacles);
+
+// While one lives, the counts against this list (or a copy sharing its elements) look
+// only at the obstacles near each segment, with the same result: a line's candidates are
+// each counted against every box of its region, thousands for a line across a large
+// diagram. Scopes nest; the list is held, so its elements stay as they are.
+class ObstacleHitGrid
+{
+public:
+    explicit ObstacleHitGrid(const QList<QRectF> &obstacles);
+    ~ObstacleHitGrid();
+    ObstacleHitGrid(const ObstacleHitGrid &) = delete;
+    ObstacleHitGrid &operator=(const ObstacleHitGrid &) = delete;
+
+    // The grid of the innermost scope over exactly rects' elements; null when none.
+    static const ObstacleHitGrid *of(const QList<QRectF> &rects);
+    int hits(const QPointF &p, const QPointF &q) const;
+
+private:
+    struct Data;
+    const QList<QRectF> m_obstacles; // shares the caller's elements: never detached
+    Data *m_data = nullptr;
+    const ObstacleHitGrid *m_outer = nullptr;
+};
 // The same count without the first and the last segment; for the end boxes.
 int countInnerObstacleHits(const Route &route, const QList<QRectF> &rects);
 

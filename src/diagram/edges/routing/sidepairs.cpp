@@ -81,6 +81,7 @@ QList<SidePair> sidePairOrder(const SidePair &preferred)
 
 SidePairChoice chooseSidePair(const SidePairContext &context)
 {
+    const ObstacleHitGrid nearSegments(context.obstacles);
     const SidePair preferred = chooseSides(context.fromRect, context.toRect);
     SidePairChoice choice{preferred, 1};
 
@@ -123,6 +124,7 @@ AutoRouteChoice chooseAutoRoute(const QRectF &fromRect, const QRectF &toRect, co
                                 const QPointF &fromAnchor, const QPointF &toAnchor, const Route &currentRoute,
                                 const QList<QRectF> &obstacles, const DrawnLines *drawn, int own)
 {
+    const ObstacleHitGrid nearSegments(obstacles);
     const QList<QRectF> endRects{insetObstacleRect(fromRect), insetObstacleRect(toRect)};
     const AutoRouteContext scoring{obstacles, endRects, fromRect, toRect};
     AutoRouteChoice choice;

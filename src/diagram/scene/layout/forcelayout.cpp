@@ -401,11 +401,27 @@ void layoutComponentForceDirected(QList<LayoutNode> &nodes, const QList<LayoutLi
             layered = nodes;
         layoutComponentGrid(nodes, neighbours, links, hubs);
         if (!layered.isEmpty()) {
+            QList<LayoutNode> ranked = layered;
+            QList<LayoutNode> farEnd = layered;
             layoutComponentLayered(layered, neighbours);
-            const long long byHubs = straightCrossings(nodes, links);
-            const long long byLayers = straightCrossings(layered, links);
-            if (keepsScreenProportions(layered) && byLayers * 4 < byHubs * 3)
+            long long fewest = straightCrossings(nodes, links);
+            long long byLayers = straightCrossings(layered, links);
+            // Layers from either end of the longest walk; the one that crosses less.
+            layoutComponentLayered(farEnd, neighbours, true);
+            const long long byFarEnd = straightCrossings(farEnd, links);
+            if (keepsScreenProportions(farEnd) && (byFarEnd < byLayers || !keepsScreenProportions(layered))) {
+                layered = farEnd;
+                byLayers = byFarEnd;
+            }
+            if (keepsScreenProportions(layered) && byLayers * 4 < fewest * 3) {
                 nodes = layered;
+                fewest = byLayers;
+            }
+            // Ranks that follow the links keep a hub's groups in order with the tables
+            // they refer to, where the hub cells cross them all.
+            if (layoutComponentRanked(ranked, links) && keepsScreenProportions(ranked)
+                && straightCrossings(ranked, links) * 4 < fewest * 3)
+                nodes = ranked;
         }
         return;
     }

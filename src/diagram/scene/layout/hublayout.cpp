@@ -306,6 +306,66 @@ QList<int> orderHubsByShare(const QList<LayoutLink> &links, const QList<int> &so
     return order;
 }
 
+// The lines between two cells, as pairs of cell indices (into sortedHubs).
+std::vector<std::pair<int, int>> linesBetweenCells(const QList<LayoutLink> &links, const QList<int> &sortedHubs,
+                                                   const std::vector<int> &ownerOf)
+{
+    const int n = int(ownerOf.size());
+    QHash<int, int> cellOf; // look-ups only
+    for (int k = 0; k < sortedHubs.size(); ++k)
+        cellOf.insert(sortedHubs[k], k);
+    std::vector<std::pair<int, int>> lines;
+    for (const LayoutLink &link : links) {
+        if (link.first < 0 || link.second < 0 || link.first >= n || link.second >= n)
+            continue;
+        const int a = cellOf.value(ownerOf[link.first], -1);
+        const int b = cellOf.value(ownerOf[link.second], -1);
+        if (a >= 0 && b >= 0 && a != b)
+            lines.emplace_back(a, b);
+    }
+    return lines;
+}
+
+// The cell with the most lines to other cells; -1 when no cell has more than two, the
+// earlier on equal counts.
+int mostSharedCell(const std::vector<std::pair<int, int>> &lines, int cellCount)
+{
+    std::vector<int> shared(cellCount, 0);
+    for (const auto &[a, b] : lines) {
+        ++shared[a];
+        ++shared[b];
+    }
+    int best = -1;
+    for (int k = 0; k < cellCount; ++k) {
+        if (shared[k] > 2 && (best < 0 || shared[k] > shared[best]))
+            best = k;
+    }
+    return best;
+}
+
+// How far apart the lines between cells reach in these rows, in steps between neighbouring
+// cells (the rows centred on each other): all together, and the farthest.
+std::pair<double, double> reachOfLines(const QList<QList<int>> &rows, const std::vector<std::pair<int, int>> &lines,
+                                       int cellCount)
+{
+    std::vector<double> x(cellCount, 0);
+    std::vector<double> y(cellCount, 0);
+    for (int r = 0; r < rows.size(); ++r) {
+        for (int i = 0; i < rows[r].size(); ++i) {
+            x[rows[r][i]] = i - (rows[r].size() - 1) / 2.0;
+            y[rows[r][i]] = r;
+        }
+    }
+    double reach = 0;
+    double farthest = 0;
+    for (const auto &[a, b] : lines) {
+        const double one = std::abs(x[a] - x[b]) + std::abs(y[a] - y[b]);
+        reach += one;
+        farthest = std::max(farthest, one);
+    }
+    return {reach, farthest};
+}
+
 // Rows of cells, in the given order, each row full at about width.
 QList<QList<int>> rowsOfCells(const QList<double> &cellWidths, const QList<int> &order, double width)
 {
@@ -327,7 +387,8 @@ QList<QList<int>> rowsOfCells(const QList<double> &cellWidths, const QList<int> 
 // centred on y = 0. Within a row two hubs stand as far apart as their groups between them
 // need, and at least HubGap. Rows run alternately left to right and right to left, so
 // that the cells before and after a row's end stand near each other.
-void placeHubCells(QList<LayoutNode> &nodes, const QList<int> &order, const QList<HubCell> &cells)
+void placeHubCells(QList<LayoutNode> &nodes, const QList<int> &order, const QList<HubCell> &cells,
+                   const std::vector<std::pair<int, int>> &lines)
 {
     const int count = int(cells.size());
     QList<double> widths(count);
@@ -379,6 +440,28 @@ void placeHubCells(QList<LayoutNode> &nodes, const QList<int> &order, const QLis
         }
         if (aspect <= CellsAspect)
             break;
+    }
+
+    // The cell most linked to the others stands in the middle, where its lines to them
+    // are short and pass few other cells, when that shortens the lines between cells and
+    // draws none of them farther than the farthest before: in a diagram of hundreds of
+    // cells the cell it displaces would otherwise send its lines across the drawing.
+    const int central = mostSharedCell(lines, count);
+    if (central >= 0 && rows.size() > 1) {
+        QList<QList<int>> moved = rows;
+        const int midRow = int(moved.size() - 1) / 2;
+        const int mid = int(moved[midRow].size()) / 2;
+        for (QList<int> &row : moved) {
+            const qsizetype at = row.indexOf(central);
+            if (at >= 0) {
+                std::swap(row[at], moved[midRow][mid]);
+                break;
+            }
+        }
+        const auto [reachBefore, farthestBefore] = reachOfLines(rows, lines, count);
+        const auto [reachAfter, farthestAfter] = reachOfLines(moved, lines, count);
+        if (reachAfter < reachBefore && farthestAfter <= farthestBefore)
+            rows = moved;
     }
 
     double y = 0;
@@ -503,7 +586,8 @@ void layoutComponentGrid(QList<LayoutNode> &nodes, const NeighbourLists &neighbo
         }
         cells.append(cell);
     }
-    placeHubCells(nodes, orderHubsByShare(links, sortedHubs, ownerOf), cells);
+    placeHubCells(nodes, orderHubsByShare(links, sortedHubs, ownerOf), cells,
+                  linesBetweenCells(links, sortedHubs, ownerOf));
 
     for (int hub : sortedHubs) {
         auto it = sides.find(hub);

@@ -1,6 +1,7 @@
 #include "layeredlayout.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <numeric>
 
@@ -9,16 +10,39 @@ namespace layout {
 namespace {
 
 constexpr double RowGap = 42;
-// Between two columns: room for the lines that bend between them, within bounds.
-constexpr double ColumnGapLeast = 64;
-constexpr double ColumnGapPerLine = 8;
-constexpr double ColumnGapMost = 200;
+// Between two columns: the separation finds tracks for the lines bending there even
+// when many pass, and wider gaps only cost area and length.
+constexpr double ColumnGap = 64;
 constexpr double BandGap = 120;
 // Bands are folded until the drawing is about this much wider than high.
 constexpr double WantedAspect = 1.3;
+// Layers are tried as rows too when their columns are more than this much taller than
+// wide or wider than tall.
+constexpr double MostElongation = 3;
+// A link across ranks takes a stand-in box of this size on each rank between.
+constexpr double StandInSize = 8;
+constexpr long long MostStandInsPerBox = 16;
+constexpr double StandInGap = 16;
+// Past this drawing area over box area a ranked drawing is tried with stand-ins only
+// for links ShortLinkRanks ranks long or less.
+constexpr double MostAreaRatio = 5.5;
+constexpr int ShortLinkRanks = 2;
+// The band the columns keep to, over the tallest column's height. Layers by hops keep to
+// the tallest column itself: their columns spread wide otherwise, the drawing growing
+// taller than screen proportions allow.
+constexpr double BandSlack = 1.15;
+constexpr double TightBandSlack = 1.0;
 constexpr int MostSweeps = 16;
 constexpr int SweepsWithoutGain = 4;
 constexpr int PlacementPasses = 6;
+
+// Lines passing a column need less room between them than boxes do.
+double gapBetween(const LayoutNode &a, const LayoutNode &b)
+{
+    if (a.standIn && b.standIn)
+        return StandInGap;
+    return a.standIn || b.standIn ? (RowGap + StandInGap) / 2 : RowGap;
+}
 
 // Breadth-first hop counts from start; -1 where unreached. Returns the visit order.
 std::vector<int> walk(const NeighbourLists &neighbours, int start, std::vector<int> &depth)
@@ -100,14 +124,15 @@ void sweep(QList<QList<int>> &layers, const NeighbourLists &neighbours, const st
 // Least-squares fit of a column's centres to their targets, keeping the order and the
 // rows apart: pooled adjacent blocks over the targets less the least offsets.
 void fitColumn(const QList<int> &column, const QList<LayoutNode> &nodes, const std::vector<double> &target,
-               std::vector<double> &y)
+               std::vector<double> &y, double bandTop, double bandBottom)
 {
     const int k = int(column.size());
     if (k == 0)
         return;
     std::vector<double> offset(k, 0);
     for (int i = 1; i < k; ++i)
-        offset[i] = offset[i - 1] + (nodes[column[i - 1]].height + nodes[column[i]].height) / 2 + RowGap;
+        offset[i] = offset[i - 1] + (nodes[column[i - 1]].height + nodes[column[i]].height) / 2
+                    + gapBetween(nodes[column[i - 1]], nodes[column[i]]);
     struct Block
     {
         double sum;
@@ -125,23 +150,37 @@ void fitColumn(const QList<int> &column, const QList<LayoutNode> &nodes, const s
             blocks.back().count += last.count;
         }
     }
+    // Held within the band: the fit clamped to the bounds is the best fit within them.
+    const double lowest = bandTop + nodes[column.first()].height / 2;
+    const double highest = std::max(lowest, bandBottom - nodes[column.last()].height / 2 - offset[k - 1]);
     int i = 0;
     for (const Block &block : blocks) {
+        const double base = std::clamp(block.mean(), lowest, highest);
         for (int c = 0; c < block.count; ++c, ++i)
-            y[column[i]] = block.mean() + offset[i];
+            y[column[i]] = base + offset[i];
     }
 }
 
 // Each column's centres level with its neighbours in the columns beside it, in passes
 // down and up the layers.
-std::vector<double> placeInColumns(const QList<QList<int>> &layers, const QList<LayoutNode> &nodes,
+std::vector<double> placeInColumns(double bandSlack, const QList<QList<int>> &layers, const QList<LayoutNode> &nodes,
                                    const NeighbourLists &neighbours, const std::vector<int> &layerOf)
 {
     const int n = int(nodes.size());
     std::vector<double> y(n, 0);
     std::vector<double> target(n, 0);
-    for (const QList<int> &column : layers)
+    // Every column stays within a band a little taller than the tallest column stacked,
+    // so that columns drifting up and down do not leave the drawing's corners empty.
+    double tallest = 0;
+    for (const QList<int> &column : layers) {
         stackColumn(column, nodes, y);
+        if (!column.isEmpty()) {
+            const double extent = y[column.last()] + nodes[column.last()].height / 2
+                                  - (y[column.first()] - nodes[column.first()].height / 2);
+            tallest = std::max(tallest, extent);
+        }
+    }
+    const double bandHalf = tallest * bandSlack / 2;
     const int count = int(layers.size());
     for (int pass = 0; pass < PlacementPasses; ++pass) {
         const bool down = pass % 2 == 0;
@@ -164,7 +203,7 @@ std::vector<double> placeInColumns(const QList<QList<int>> &layers, const QList<
                 }
                 target[node] = linked > 0 ? sum / linked : y[node];
             }
-            fitColumn(layers[l], nodes, target, y);
+            fitColumn(layers[l], nodes, target, y, -bandHalf, bandHalf);
         }
     }
     return y;
@@ -201,7 +240,7 @@ std::pair<double, double> foldedExtent(const std::vector<Column> &columns, int p
 }
 
 // Columns per band: the folding whose drawing comes nearest to the wanted proportions.
-int columnsPerBand(const std::vector<Column> &columns)
+int columnsPerBand(const std::vector<Column> &columns, double wantedAspect)
 {
     const int count = int(columns.size());
     int best = count;
@@ -214,29 +253,131 @@ int columnsPerBand(const std::vector<Column> &columns)
         previous = perBand;
         const auto [width, height] = foldedExtent(columns, perBand);
         const double aspect = width / std::max(height, 1.0);
-        const double miss = std::abs(std::log(aspect / WantedAspect));
+        const double miss = std::abs(std::log(aspect / wantedAspect));
         if (miss < bestMiss) {
             bestMiss = miss;
             best = perBand;
         }
         // More bands only make it taller.
-        if (aspect < WantedAspect)
+        if (aspect < wantedAspect)
             break;
     }
     return best;
+}
+
+// Places the ordered layers as columns from left to right (folded into bands), in a
+// frame whose x runs along the layers; wantedAspect is the frame's width over height.
+void placeLayers(QList<LayoutNode> &nodes, const NeighbourLists &neighbours, const QList<QList<int>> &layers,
+                 const std::vector<int> &layerOf, double wantedAspect, double bandSlack)
+{
+    const int count = int(layers.size());
+    const std::vector<double> y = placeInColumns(bandSlack, layers, nodes, neighbours, layerOf);
+
+    std::vector<Column> columns(count);
+    for (int l = 0; l < count; ++l) {
+        Column &column = columns[l];
+        column.top = HUGE_VAL;
+        column.bottom = -HUGE_VAL;
+        for (int node : layers[l]) {
+            column.width = std::max(column.width, nodes[node].width);
+            column.top = std::min(column.top, y[node] - nodes[node].height / 2);
+            column.bottom = std::max(column.bottom, y[node] + nodes[node].height / 2);
+        }
+        column.gapAfter = ColumnGap;
+    }
+
+    // Bands run alternately left and right, each starting under the end of the one
+    // before, so that the lines between two bands are short.
+    const int perBand = columnsPerBand(columns, wantedAspect);
+    double edge = 0; // where the next column's near side stands
+    double bandTop = 0;
+    for (int start = 0, band = 0; start < count; start += perBand, ++band) {
+        const int end = std::min(count, start + perBand);
+        const bool rightwards = band % 2 == 0;
+        double top = HUGE_VAL;
+        double bottom = -HUGE_VAL;
+        for (int l = start; l < end; ++l) {
+            top = std::min(top, columns[l].top);
+            bottom = std::max(bottom, columns[l].bottom);
+        }
+        const double shift = bandTop - top;
+        for (int l = start; l < end; ++l) {
+            const double half = columns[l].width / 2;
+            const double centre = rightwards ? edge + half : edge - half;
+            for (int node : layers[l]) {
+                nodes[node].centreX = centre;
+                nodes[node].centreY = y[node] + shift;
+            }
+            if (l + 1 < end)
+                edge = rightwards ? centre + half + columns[l].gapAfter : centre - half - columns[l].gapAfter;
+            else
+                edge = rightwards ? centre + half : centre - half;
+        }
+        bandTop += bottom - top + BandGap;
+    }
+}
+
+// The drawing's bounding box over the boxes' own area.
+double areaRatio(const QList<LayoutNode> &nodes)
+{
+    double boxes = 0;
+    for (const LayoutNode &node : nodes) {
+        if (!node.standIn)
+            boxes += node.width * node.height;
+    }
+    const QRectF box = nodesBoundingBox(nodes);
+    return boxes > 0 ? box.width() * box.height() / boxes : 0;
+}
+
+// How far the drawing's width over height lies from the wanted proportions.
+double aspectMiss(const QList<LayoutNode> &nodes)
+{
+    const QRectF box = nodesBoundingBox(nodes);
+    const double aspect = box.width() / std::max(box.height(), 1.0);
+    return std::abs(std::log(std::max(aspect, 1e-9) / WantedAspect));
+}
+
+// The layers as columns, and as rows too when the columns stand beyond screen
+// proportions; the placement nearer to the wanted proportions is kept.
+void placeBothWays(QList<LayoutNode> &nodes, const NeighbourLists &neighbours, const QList<QList<int>> &layers,
+                   const std::vector<int> &layerOf, double bandSlack = BandSlack)
+{
+    placeLayers(nodes, neighbours, layers, layerOf, WantedAspect, bandSlack);
+    const double columnsMiss = aspectMiss(nodes);
+    const QRectF box = nodesBoundingBox(nodes);
+    const double aspect = box.width() / std::max(box.height(), 1.0);
+    if (aspect >= 1 / MostElongation && aspect <= MostElongation)
+        return;
+    QList<LayoutNode> turned = nodes;
+    for (LayoutNode &node : turned)
+        std::swap(node.width, node.height);
+    placeLayers(turned, neighbours, layers, layerOf, 1 / WantedAspect, bandSlack);
+    for (LayoutNode &node : turned) {
+        std::swap(node.width, node.height);
+        std::swap(node.centreX, node.centreY);
+    }
+    if (aspectMiss(turned) < columnsMiss) {
+        for (int i = 0; i < nodes.size(); ++i) {
+            nodes[i].centreX = turned[i].centreX;
+            nodes[i].centreY = turned[i].centreY;
+        }
+    }
 }
 
 } // namespace
 
 void stackColumn(const QList<int> &column, const QList<LayoutNode> &nodes, std::vector<double> &y)
 {
-    double height = RowGap * (column.size() - 1);
-    for (int node : column)
-        height += nodes[node].height;
+    double height = 0;
+    for (int k = 0; k < column.size(); ++k)
+        height += nodes[column[k]].height + (k > 0 ? gapBetween(nodes[column[k - 1]], nodes[column[k]]) : 0);
     double top = -height / 2;
-    for (int node : column) {
+    for (int k = 0; k < column.size(); ++k) {
+        const int node = column[k];
+        if (k > 0)
+            top += gapBetween(nodes[column[k - 1]], nodes[node]);
         y[node] = top + nodes[node].height / 2;
-        top += nodes[node].height + RowGap;
+        top += nodes[node].height;
     }
 }
 
@@ -298,13 +439,16 @@ void orderLayers(QList<QList<int>> &layers, const NeighbourLists &neighbours, co
     layers = best;
 }
 
-void layoutComponentLayered(QList<LayoutNode> &nodes, const NeighbourLists &neighbours)
+void layoutComponentLayered(QList<LayoutNode> &nodes, const NeighbourLists &neighbours, bool fromFarEnd)
 {
     const int n = int(nodes.size());
     if (n < 2)
         return;
     std::vector<int> layerOf;
-    const std::vector<int> order = walk(neighbours, peripheralNode(nodes, neighbours), layerOf);
+    int start = peripheralNode(nodes, neighbours);
+    if (fromFarEnd)
+        start = walk(neighbours, start, layerOf).back();
+    const std::vector<int> order = walk(neighbours, start, layerOf);
     int deepest = 0;
     for (int node : order)
         deepest = std::max(deepest, layerOf[node]);
@@ -323,53 +467,214 @@ void layoutComponentLayered(QList<LayoutNode> &nodes, const NeighbourLists &neig
             layers[deepest + 1].append(i);
     }
     orderLayers(layers, neighbours, layerOf);
-    const std::vector<double> y = placeInColumns(layers, nodes, neighbours, layerOf);
 
-    std::vector<Column> columns(count);
-    for (int l = 0; l < count; ++l) {
-        Column &column = columns[l];
-        column.top = HUGE_VAL;
-        column.bottom = -HUGE_VAL;
-        int lines = 0;
-        for (int node : layers[l]) {
-            column.width = std::max(column.width, nodes[node].width);
-            column.top = std::min(column.top, y[node] - nodes[node].height / 2);
-            column.bottom = std::max(column.bottom, y[node] + nodes[node].height / 2);
-            for (int next : neighbours[node])
-                lines += layerOf[next] == l + 1 ? 1 : 0;
+    placeBothWays(nodes, neighbours, layers, layerOf, TightBandSlack);
+}
+
+// Places the ranked boxes. A link across several ranks, up to `longest` apart, runs
+// through one stand-in box per rank between, so that the ordering sees it and the columns
+// keep room for it; longer links are left to the routing. False where that would take
+// too many stand-ins.
+static bool placeRanks(QList<LayoutNode> &nodes, const std::vector<std::vector<int>> &children, const std::vector<int> &rank,
+                int longest)
+{
+    const int n = int(nodes.size());
+    long long standIns = 0;
+    for (int a = 0; a < n; ++a) {
+        for (int b : children[a]) {
+            if (rank[b] - rank[a] <= longest)
+                standIns += rank[b] - rank[a] - 1;
         }
-        column.gapAfter = std::clamp(ColumnGapLeast + ColumnGapPerLine * lines, ColumnGapLeast, ColumnGapMost);
     }
-
-    // Bands run alternately left and right, each starting under the end of the one
-    // before, so that the lines between two bands are short.
-    const int perBand = columnsPerBand(columns);
-    double edge = 0; // where the next column's near side stands
-    double bandTop = 0;
-    for (int start = 0, band = 0; start < count; start += perBand, ++band) {
-        const int end = std::min(count, start + perBand);
-        const bool rightwards = band % 2 == 0;
-        double top = HUGE_VAL;
-        double bottom = -HUGE_VAL;
-        for (int l = start; l < end; ++l) {
-            top = std::min(top, columns[l].top);
-            bottom = std::max(bottom, columns[l].bottom);
-        }
-        const double shift = bandTop - top;
-        for (int l = start; l < end; ++l) {
-            const double half = columns[l].width / 2;
-            const double centre = rightwards ? edge + half : edge - half;
-            for (int node : layers[l]) {
-                nodes[node].centreX = centre;
-                nodes[node].centreY = y[node] + shift;
+    if (standIns > MostStandInsPerBox * (long long)n)
+        return false;
+    const int total = n + int(standIns);
+    QList<LayoutNode> all = nodes;
+    all.reserve(total);
+    NeighbourLists neighbours(total);
+    std::vector<int> layerOf(rank.begin(), rank.end());
+    layerOf.resize(total, 0);
+    for (int a = 0; a < n; ++a) {
+        for (int b : children[a]) {
+            if (rank[b] - rank[a] > longest)
+                continue;
+            int previous = a;
+            for (int r = rank[a] + 1; r < rank[b]; ++r) {
+                const int standIn = int(all.size());
+                LayoutNode node;
+                node.width = StandInSize;
+                node.height = StandInSize;
+                node.standIn = true;
+                all.append(node);
+                layerOf[standIn] = r;
+                neighbours[previous].append(standIn);
+                neighbours[standIn].append(previous);
+                previous = standIn;
             }
-            if (l + 1 < end)
-                edge = rightwards ? centre + half + columns[l].gapAfter : centre - half - columns[l].gapAfter;
-            else
-                edge = rightwards ? centre + half : centre - half;
+            neighbours[previous].append(b);
+            neighbours[b].append(previous);
         }
-        bandTop += bottom - top + BandGap;
     }
+    for (QList<int> &list : neighbours)
+        std::sort(list.begin(), list.end());
+
+    int deepest = 0;
+    for (int r : layerOf)
+        deepest = std::max(deepest, r);
+    QList<QList<int>> layers(deepest + 1);
+    // Breadth first from the top ranks, so that boxes reached from one parent start together.
+    {
+        std::vector<bool> queued(total, false);
+        std::vector<int> order;
+        order.reserve(total);
+        for (int i = 0; i < n; ++i) {
+            if (rank[i] == 0) {
+                queued[i] = true;
+                order.push_back(i);
+            }
+        }
+        for (std::size_t head = 0; head < order.size(); ++head) {
+            for (int next : neighbours[order[head]]) {
+                if (!queued[next]) {
+                    queued[next] = true;
+                    order.push_back(next);
+                }
+            }
+        }
+        for (int i = 0; i < total; ++i) {
+            if (!queued[i])
+                order.push_back(i);
+        }
+        for (int node : order)
+            layers[layerOf[node]].append(node);
+    }
+    orderLayers(layers, neighbours, layerOf);
+
+    placeBothWays(all, neighbours, layers, layerOf);
+    for (int i = 0; i < n; ++i) {
+        nodes[i].centreX = all[i].centreX;
+        nodes[i].centreY = all[i].centreY;
+    }
+    return true;
+}
+
+bool layoutComponentRanked(QList<LayoutNode> &nodes, const QList<LayoutLink> &links)
+{
+    const int n = int(nodes.size());
+    if (n < 2)
+        return false;
+    // Each pair of linked boxes once, pointing from the referenced table to the one that
+    // refers to it, the way a reader follows a schema down from its main tables.
+    std::vector<std::vector<int>> children(n);
+    {
+        std::vector<std::pair<int, int>> pairs;
+        for (const LayoutLink &link : links) {
+            if (link.first < 0 || link.second < 0 || link.first >= n || link.second >= n || link.first == link.second)
+                continue;
+            pairs.emplace_back(link.first, link.second);
+        }
+        std::vector<std::pair<int, int>> seen;
+        seen.reserve(pairs.size());
+        for (const auto &[a, b] : pairs) {
+            const std::pair<int, int> key(std::min(a, b), std::max(a, b));
+            seen.push_back(key);
+        }
+        std::vector<std::size_t> byKey(pairs.size());
+        std::iota(byKey.begin(), byKey.end(), 0);
+        std::stable_sort(byKey.begin(), byKey.end(), [&](std::size_t x, std::size_t y) { return seen[x] < seen[y]; });
+        for (std::size_t k = 0; k < byKey.size(); ++k) {
+            if (k > 0 && seen[byKey[k]] == seen[byKey[k - 1]])
+                continue;
+            children[pairs[byKey[k]].first].push_back(pairs[byKey[k]].second);
+        }
+        for (std::vector<int> &list : children)
+            std::sort(list.begin(), list.end());
+    }
+
+    // Cycles are broken by turning the links that close them, found by a walk in index
+    // order; the rest is acyclic.
+    {
+        std::vector<int> state(n, 0); // 0 unseen, 1 on the walk, 2 done
+        std::vector<std::pair<int, std::size_t>> stack;
+        std::vector<std::pair<int, int>> turned;
+        for (int root = 0; root < n; ++root) {
+            if (state[root] != 0)
+                continue;
+            state[root] = 1;
+            stack.emplace_back(root, 0);
+            while (!stack.empty()) {
+                auto &[node, next] = stack.back();
+                if (next < children[node].size()) {
+                    const int child = children[node][next++];
+                    if (state[child] == 1)
+                        turned.emplace_back(node, child);
+                    else if (state[child] == 0) {
+                        state[child] = 1;
+                        stack.emplace_back(child, 0);
+                    }
+                    continue;
+                }
+                state[node] = 2;
+                stack.pop_back();
+            }
+        }
+        for (const auto &[a, b] : turned) {
+            children[a].erase(std::find(children[a].begin(), children[a].end(), b));
+            children[b].insert(std::lower_bound(children[b].begin(), children[b].end(), a), a);
+        }
+    }
+
+    // Ranks by the longest path from a box nothing points to; a box that only points
+    // down then moves down to just above its nearest child.
+    std::vector<int> parents(n, 0);
+    for (int a = 0; a < n; ++a) {
+        for (int b : children[a])
+            ++parents[b];
+    }
+    std::vector<int> topo;
+    topo.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        if (parents[i] == 0)
+            topo.push_back(i);
+    }
+    std::vector<int> waiting = parents;
+    for (std::size_t head = 0; head < topo.size(); ++head) {
+        for (int child : children[topo[head]]) {
+            if (--waiting[child] == 0)
+                topo.push_back(child);
+        }
+    }
+    if (int(topo.size()) != n)
+        return false;
+    std::vector<int> rank(n, 0);
+    for (int node : topo) {
+        for (int child : children[node])
+            rank[child] = std::max(rank[child], rank[node] + 1);
+    }
+    for (auto it = topo.rbegin(); it != topo.rend(); ++it) {
+        const int node = *it;
+        if (parents[node] != 0 || children[node].empty())
+            continue;
+        int nearest = INT_MAX;
+        for (int child : children[node])
+            nearest = std::min(nearest, rank[child]);
+        rank[node] = nearest - 1;
+    }
+
+    QList<LayoutNode> everyLink = nodes;
+    const bool placedAll = placeRanks(everyLink, children, rank, INT_MAX);
+    if (placedAll && areaRatio(everyLink) <= MostAreaRatio) {
+        nodes = everyLink;
+        return true;
+    }
+    // Links from hubs across dozens of ranks fill every column between with their
+    // stand-ins; without them such a drawing takes far less room.
+    QList<LayoutNode> shortOnly = nodes;
+    const bool placedShort = placeRanks(shortOnly, children, rank, ShortLinkRanks);
+    if (!placedAll && !placedShort)
+        return false;
+    nodes = placedShort && (!placedAll || areaRatio(shortOnly) < areaRatio(everyLink)) ? shortOnly : everyLink;
+    return true;
 }
 
 } // namespace layout

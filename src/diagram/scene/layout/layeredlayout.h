@@ -24,6 +24,13 @@ long long layerCrossings(const QList<QList<int>> &layers, const NeighbourLists &
 void orderLayers(QList<QList<int>> &layers, const NeighbourLists &neighbours, const std::vector<int> &layerOf);
 
 // Places a connected component of at least two nodes; needs the neighbour lists.
-void layoutComponentLayered(QList<LayoutNode> &nodes, const NeighbourLists &neighbours);
+// fromFarEnd: the layers start at the far end of the longest walk instead of its start.
+void layoutComponentLayered(QList<LayoutNode> &nodes, const NeighbourLists &neighbours, bool fromFarEnd = false);
+
+// Places a component in ranks that follow the links from the referenced box to the one
+// that refers to it (cycles turned where a walk closes them), each link across several
+// ranks held by stand-ins so that the order and the room between boxes count it. False,
+// leaving the nodes as they were, where that would take too many stand-ins.
+bool layoutComponentRanked(QList<LayoutNode> &nodes, const QList<LayoutLink> &links);
 
 } // namespace layout

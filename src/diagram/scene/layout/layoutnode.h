@@ -20,6 +20,7 @@ struct LayoutNode
     double width = 40;
     double height = 30;
     int degree = 0;
+    bool standIn = false; // holds a place for a line in layers, no box of the scene
 
     QRectF box() const { return QRectF(centreX - width / 2, centreY - height / 2, width, height); }
 };

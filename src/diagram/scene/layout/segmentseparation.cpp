@@ -688,8 +688,14 @@ public:
     {
         const int n = int(m_runs.size());
         std::vector<double> placed(n);
+        // Only the gaps between runs change from one attempt to the next.
+        SeparationProblem problem(m_desired, constraints(), m_weights, m_order);
         for (int attempt = 0; attempt < Attempts; ++attempt) {
-            const QList<double> solved = solveSeparation(m_desired, constraints(), m_weights, m_order);
+            if (attempt > 0) {
+                for (std::size_t p = 0; p < m_pairs.size(); ++p)
+                    problem.setGap(qsizetype(p), gapOf(p));
+            }
+            const QList<double> solved = problem.solve();
             for (int i = 0; i < n; ++i)
                 placed[i] = solved[i];
             if (!narrowPressedGaps(placed))
@@ -802,22 +808,26 @@ private:
         return any;
     }
 
+    // The gap pair p keeps: segments of one route, two that may not move, and a first or
+    // last segment already clear of the other keep the order they have but are not pushed
+    // apart.
+    double gapOf(std::size_t p) const
+    {
+        const Run &a = m_runs[m_pairs[p].first];
+        const Run &b = m_runs[m_pairs[p].second];
+        const double distance = std::max(0.0, b.across - a.across);
+        const bool jogs = a.jog != Jog::None || b.jog != Jog::None;
+        const bool apart = (a.movable || b.movable) && a.route != b.route && !(jogs && distance >= JogWithin);
+        return apart ? m_gaps[p] : std::min(m_gaps[p], distance);
+    }
+
     QList<SeparationConstraint> constraints() const
     {
         const int n = int(m_runs.size());
         QList<SeparationConstraint> list;
         list.reserve(qsizetype(m_pairs.size()) + 2 * n);
-        for (std::size_t p = 0; p < m_pairs.size(); ++p) {
-            const Run &a = m_runs[m_pairs[p].first];
-            const Run &b = m_runs[m_pairs[p].second];
-            // Segments of one route, two that may not move, and a first or last segment
-            // already clear of the other keep the order they have but are not pushed apart.
-            const double distance = std::max(0.0, b.across - a.across);
-            const bool jogs = a.jog != Jog::None || b.jog != Jog::None;
-            const bool apart = (a.movable || b.movable) && a.route != b.route && !(jogs && distance >= JogWithin);
-            const double gap = apart ? m_gaps[p] : std::min(m_gaps[p], distance);
-            list.append({m_pairs[p].first, m_pairs[p].second, gap});
-        }
+        for (std::size_t p = 0; p < m_pairs.size(); ++p)
+            list.append({m_pairs[p].first, m_pairs[p].second, gapOf(p)});
         for (int i = 0; i < n; ++i) {
             list.append({n + i, i, 0});
             list.append({i, 2 * n + i, 0});

@@ -21,12 +21,16 @@ struct Demand
     unsigned sourceStamp = 0;
 };
 
-bool lessDemand(const Demand &a, const Demand &b)
+// A type of its own rather than a function pointer, so that the heap's steps inline it.
+struct LessDemand
 {
-    if (a.key != b.key)
-        return a.key < b.key;
-    return a.constraint > b.constraint;
-}
+    bool operator()(const Demand &a, const Demand &b) const
+    {
+        if (a.key != b.key)
+            return a.key < b.key;
+        return a.constraint > b.constraint;
+    }
+};
 
 struct DemandHeap
 {
@@ -36,18 +40,22 @@ struct DemandHeap
     void push(Demand d)
     {
         entries.push_back(d);
-        std::push_heap(entries.begin(), entries.end(), lessDemand);
+        std::push_heap(entries.begin(), entries.end(), LessDemand());
     }
     void pop()
     {
-        std::pop_heap(entries.begin(), entries.end(), lessDemand);
+        std::pop_heap(entries.begin(), entries.end(), LessDemand());
         entries.pop_back();
     }
 };
 
 struct Block
 {
-    std::vector<int> vars;
+    // The block's variables as a list through Solver::m_nextVar: one allocation per
+    // variable and per merge was much of a large solve's time.
+    int firstVar = -1;
+    int lastVar = -1;
+    int varCount = 0;
     double weight = 0;
     double weightedDesire = 0; // sum of weight times (desired position minus offset)
     double position = 0;
@@ -65,6 +73,7 @@ public:
         , m_incomingStart(desired.size() + 1, 0)
         , m_block(desired.size(), -1)
         , m_offset(desired.size(), 0)
+        , m_nextVar(desired.size(), -1)
     {
         // The incoming constraints of each variable in one array, in constraint order: a
         // list per variable made most of the solve's time go to the allocator.
@@ -85,6 +94,11 @@ public:
 
     QList<double> solve(const QList<int> &given)
     {
+        // From the start, however often solved: the constraints may have new gaps.
+        std::fill(m_block.begin(), m_block.end(), -1);
+        std::fill(m_offset.begin(), m_offset.end(), 0);
+        std::fill(m_nextVar.begin(), m_nextVar.end(), -1);
+        m_blocks.clear();
         const std::vector<int> order = given.size() == m_desired.size() ? std::vector<int>(given.cbegin(), given.cend())
                                                                         : byDesiredPosition();
         for (int v : order) {
@@ -141,7 +155,8 @@ private:
         const int b = int(m_blocks.size());
         m_blocks.emplace_back();
         Block &block = m_blocks.back();
-        block.vars.push_back(v);
+        block.firstVar = block.lastVar = v;
+        block.varCount = 1;
         block.weight = weightOf(v);
         block.weightedDesire = block.weight * m_desired[v];
         block.position = m_desired[v];
@@ -196,24 +211,27 @@ private:
     // its variables in place. Returns the surviving block.
     int merge(int left, int right, double delta)
     {
-        const bool keepLeft = m_blocks[left].vars.size() >= m_blocks[right].vars.size();
+        const bool keepLeft = m_blocks[left].varCount >= m_blocks[right].varCount;
         const int survivor = keepLeft ? left : right;
         const int absorbed = keepLeft ? right : left;
         // The absorbed variables' offsets change by this in the survivor's frame.
         const double move = keepLeft ? delta : -delta;
         Block &s = m_blocks[survivor];
         Block &a = m_blocks[absorbed];
-        for (int v : a.vars) {
+        for (int v = a.firstVar; v >= 0; v = m_nextVar[v]) {
             m_offset[v] += move;
             m_block[v] = survivor;
-            s.vars.push_back(v);
         }
+        m_nextVar[s.lastVar] = a.firstVar;
+        s.lastVar = a.lastVar;
+        s.varCount += a.varCount;
+        a.firstVar = a.lastVar = -1;
+        a.varCount = 0;
         s.weight += a.weight;
         s.weightedDesire += a.weightedDesire - a.weight * move;
         s.position = s.weightedDesire / s.weight;
         a.in.shift -= move;
         mergeHeaps(s.in, a.in);
-        std::vector<int>().swap(a.vars);
         ++s.stamp;
         return survivor;
     }
@@ -248,6 +266,7 @@ private:
     std::vector<int> m_incoming;
     std::vector<int> m_block;
     std::vector<double> m_offset;
+    std::vector<int> m_nextVar;
     std::vector<Block> m_blocks;
 };
 
@@ -257,6 +276,44 @@ QList<double> solveSeparation(const QList<double> &desired, const QList<Separati
                               const QList<double> &weights, const QList<int> &order)
 {
     return Solver(desired, constraints, weights).solve(order);
+}
+
+struct SeparationProblem::Data
+{
+    Data(const QList<double> &desired, const QList<SeparationConstraint> &constraints, const QList<double> &weights,
+         const QList<int> &order)
+        : desired(desired)
+        , constraints(constraints)
+        , weights(weights)
+        , order(order)
+        , solver(this->desired, this->constraints, this->weights)
+    {
+    }
+
+    const QList<double> desired;
+    QList<SeparationConstraint> constraints;
+    const QList<double> weights;
+    const QList<int> order;
+    Solver solver;
+};
+
+SeparationProblem::SeparationProblem(const QList<double> &desired, const QList<SeparationConstraint> &constraints,
+                                     const QList<double> &weights, const QList<int> &order)
+    : d(std::make_unique<Data>(desired, constraints, weights, order))
+{
+}
+
+SeparationProblem::~SeparationProblem() = default;
+
+void SeparationProblem::setGap(qsizetype constraint, double gap)
+{
+    if (constraint >= 0 && constraint < d->constraints.size())
+        d->constraints[constraint].gap = gap;
+}
+
+QList<double> SeparationProblem::solve()
+{
+    return d->solver.solve(d->order);
 }
 
 } // namespace layout

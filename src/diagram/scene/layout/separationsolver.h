@@ -2,6 +2,8 @@
 
 #include <QList>
 
+#include <memory>
+
 // Placing values on one axis as near their desired positions as a set of separation
 // constraints allows: the block-merging method of placing variables with separation
 // constraints (Dwyer, Marriott and Stuckey). Used to move boxes apart and to spread lines
@@ -23,5 +25,24 @@ struct SeparationConstraint
 // that does not exist are ignored.
 QList<double> solveSeparation(const QList<double> &desired, const QList<SeparationConstraint> &constraints,
                               const QList<double> &weights = {}, const QList<int> &order = {});
+
+// One problem solved again with other gaps, each solve giving what solveSeparation gives:
+// what depends only on which variables the constraints join is worked out once.
+class SeparationProblem
+{
+public:
+    SeparationProblem(const QList<double> &desired, const QList<SeparationConstraint> &constraints,
+                      const QList<double> &weights = {}, const QList<int> &order = {});
+    ~SeparationProblem();
+    SeparationProblem(const SeparationProblem &) = delete;
+    SeparationProblem &operator=(const SeparationProblem &) = delete;
+
+    void setGap(qsizetype constraint, double gap);
+    QList<double> solve();
+
+private:
+    struct Data;
+    std::unique_ptr<Data> d;
+};
 
 } // namespace layout
