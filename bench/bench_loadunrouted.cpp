@@ -45,6 +45,7 @@ void loadUnrouted(int tables)
     bench::report(QStringLiteral("load until painted, min / median / max of 3 (target < 5000)"), spread(figures.loads));
     bench::report(QStringLiteral("  of which routing"), spread(figures.routing));
     bench::report(QStringLiteral("longest stall"), spread(figures.stalls));
+    bench::report(QStringLiteral("process CPU of the load"), spread(figures.cpu));
 }
 
 } // namespace

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+#include <sys/resource.h>
+
 namespace bench {
 
 // A diagram scene shown in a view of the given size, as the window has it; the figures of
@@ -88,7 +90,17 @@ struct ShownLoads
     QList<double> loads;
     QList<double> routing;
     QList<double> stalls;
+    QList<double> cpu; // process CPU of each load, every thread's
 };
+
+// CPU the whole process has used so far, user and system, in milliseconds.
+inline double processCpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval &t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
 
 inline ShownLoads loadShown(const QJsonObject &document, int runs)
 {
@@ -97,6 +109,7 @@ inline ShownLoads loadShown(const QJsonObject &document, int runs)
         ShownScene shown;
         StallWatch stall;
         QElapsedTimer timer;
+        const double cpuBefore = processCpuMs();
         timer.start();
         stall.start();
         shown.scene.loadFromJson(document);
@@ -104,8 +117,9 @@ inline ShownLoads loadShown(const QJsonObject &document, int runs)
         shown.waitForPaint();
         figures.stalls.append(stall.stop());
         figures.loads.append(timer.nsecsElapsed() / 1e6);
+        figures.cpu.append(processCpuMs() - cpuBefore);
     }
-    for (QList<double> *list : {&figures.loads, &figures.routing, &figures.stalls})
+    for (QList<double> *list : {&figures.loads, &figures.routing, &figures.stalls, &figures.cpu})
         std::sort(list->begin(), list->end());
     return figures;
 }

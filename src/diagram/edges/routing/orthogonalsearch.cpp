@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <future>
 #include <limits>
@@ -94,10 +95,20 @@ struct Line
     }
 };
 
-struct Node
+// One cache line: the search steps to a neighbour without reading the neighbour itself.
+struct alignas(64) Node
 {
     QPointF at;
     std::array<int, DirectionCount> next{-1, -1, -1, -1};
+    // Where each neighbour lies: its x east and west, its y south and north; the other
+    // coordinate is this node's own, as both lie on one line.
+    std::array<double, DirectionCount> toward{};
+
+    QPointF neighbourAt(int direction) const
+    {
+        return direction == East || direction == West ? QPointF(toward[direction], at.y())
+                                                      : QPointF(at.x(), toward[direction]);
+    }
 };
 
 // Whether a coordinate of a node is that of the point looked for; a plain distance test,
@@ -783,6 +794,23 @@ thread_local SharedMarks sharedMarks;
 // fresh pages at every search.
 thread_local std::vector<Node> keptNodes;
 
+struct GraphLines
+{
+    std::vector<Line> across;
+    std::vector<Line> upDown;
+};
+thread_local GraphLines keptGraphLines;
+
+// The working arrays of joining a graph's lines, kept by the thread.
+struct JoinArrays
+{
+    std::vector<int> byLow;
+    std::vector<int> byHigh;
+    std::vector<std::uint64_t> spanning;
+    std::vector<int> above;
+};
+thread_local JoinArrays keptJoinArrays;
+
 
 // The corner line sets of the last few searches among many boxes, shared by every thread:
 // lines of a load may search one wide area, and the threads routing them wait for the one
@@ -878,8 +906,17 @@ public:
             m_walledOff = true;
             return;
         }
-        std::vector<Line> across;
-        std::vector<Line> upDown;
+        // The lines' room, kept by the thread for its next graph: freed, arrays this large
+        // make the allocator tidy up its small chunks each time.
+        struct LinesTaken
+        {
+            GraphLines lines = std::exchange(keptGraphLines, {});
+            ~LinesTaken() { keptGraphLines = std::move(lines); }
+        } taken;
+        std::vector<Line> &across = taken.lines.across;
+        std::vector<Line> &upDown = taken.lines.upDown;
+        across.clear();
+        upDown.clear();
         bool reused = false;
         const KeptCornerLines::Lines kept = cornerLines(obstacles, margin, across, upDown, reused);
         std::vector<int> all(m_blockers.size());
@@ -1155,15 +1192,20 @@ private:
     void connect(const std::vector<Line> &across, const std::vector<Line> &upDown)
     {
         const std::size_t count = upDown.size();
-        std::vector<int> byLow(count);
-        std::vector<int> byHigh(count);
+        JoinArrays &arrays = keptJoinArrays;
+        std::vector<int> &byLow = arrays.byLow;
+        std::vector<int> &byHigh = arrays.byHigh;
+        byLow.resize(count);
+        byHigh.resize(count);
         for (std::size_t i = 0; i < count; ++i)
             byLow[i] = byHigh[i] = int(i);
         std::sort(byLow.begin(), byLow.end(), [&](int a, int b) { return upDown[a].low < upDown[b].low; });
         std::sort(byHigh.begin(), byHigh.end(), [&](int a, int b) { return upDown[a].high < upDown[b].high; });
-        std::vector<std::uint64_t> spanning((count + 63) / 64, 0);
+        std::vector<std::uint64_t> &spanning = arrays.spanning;
+        spanning.assign((count + 63) / 64, 0);
         // The last node made on each line up and down, the one above the next.
-        std::vector<int> above(count, -1);
+        std::vector<int> &above = arrays.above;
+        above.assign(count, -1);
         std::size_t opened = 0;
         std::size_t closed = 0;
         for (const Line &h : across) {
@@ -1190,11 +1232,15 @@ private:
                     m_nodes.push_back({QPointF(upDown[v].at, h.at)});
                     if (previous >= 0) {
                         m_nodes[previous].next[East] = id;
+                        m_nodes[previous].toward[East] = m_nodes[id].at.x();
                         m_nodes[id].next[West] = previous;
+                        m_nodes[id].toward[West] = m_nodes[previous].at.x();
                     }
                     if (above[v] >= 0) {
                         m_nodes[above[v]].next[South] = id;
+                        m_nodes[above[v]].toward[South] = m_nodes[id].at.y();
                         m_nodes[id].next[North] = above[v];
+                        m_nodes[id].toward[North] = m_nodes[above[v]].at.y();
                     }
                     previous = id;
                     above[v] = id;
@@ -1218,14 +1264,31 @@ struct State
 {
     double estimate = 0; // cost so far plus the distance still to go
     int id = 0;          // node * 4 + direction of arrival
-
-    friend bool operator<(const State &a, const State &b)
-    {
-        if (a.estimate != b.estimate)
-            return a.estimate < b.estimate;
-        return a.id < b.id;
-    }
 };
+
+// A state as one integer that orders as (estimate, id): the estimate's bits, turned so
+// that they compare as unsigned in the order of the numbers, above the id. The heap then
+// compares two entries without a branch.
+using StateKey = unsigned __int128;
+
+StateKey keyOf(const State &state)
+{
+    const double estimate = state.estimate + 0.0; // -0 orders as 0
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &estimate, sizeof bits);
+    bits = (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t(1) << 63);
+    return (StateKey(bits) << 32) | std::uint32_t(state.id);
+}
+
+State stateOf(StateKey key)
+{
+    std::uint64_t bits = std::uint64_t(key >> 32);
+    bits = (bits >> 63) != 0 ? bits & ~(std::uint64_t(1) << 63) : ~bits;
+    State state;
+    std::memcpy(&state.estimate, &bits, sizeof bits);
+    state.id = int(std::uint32_t(key));
+    return state;
+}
 
 // The states still to look at, least first: a heap of four children per parent, which
 // takes fewer levels and cache lines than a binary one for the same order.
@@ -1233,61 +1296,65 @@ class OpenStates
 {
 public:
     // Takes storage's room, emptied, for its heap.
-    explicit OpenStates(std::vector<State> &&storage)
+    explicit OpenStates(std::vector<StateKey> &&storage)
         : m_heap(std::move(storage))
     {
         m_heap.clear();
     }
     // The heap's room, for the next search.
-    std::vector<State> release() { return std::move(m_heap); }
+    std::vector<StateKey> release() { return std::move(m_heap); }
 
     bool empty() const { return m_heap.empty(); }
 
     void push(const State &state)
     {
+        const StateKey key = keyOf(state);
         std::size_t at = m_heap.size();
-        m_heap.push_back(state);
+        m_heap.push_back(key);
         while (at > 0) {
             const std::size_t up = (at - 1) / Arity;
-            if (!(state < m_heap[up]))
+            if (!(key < m_heap[up]))
                 break;
             m_heap[at] = m_heap[up];
             at = up;
         }
-        m_heap[at] = state;
+        m_heap[at] = key;
     }
 
     State pop()
     {
-        const State least = m_heap.front();
-        const State last = m_heap.back();
+        const StateKey least = m_heap.front();
+        const StateKey last = m_heap.back();
         m_heap.pop_back();
         const std::size_t size = m_heap.size();
         if (size == 0)
-            return least;
+            return stateOf(least);
+        StateKey *heap = m_heap.data();
         std::size_t at = 0;
         for (;;) {
             const std::size_t first = at * Arity + 1;
             if (first >= size)
                 break;
             std::size_t smallest = first;
+            StateKey smallestKey = heap[first];
             const std::size_t end = std::min(first + Arity, size);
             for (std::size_t c = first + 1; c < end; ++c) {
-                if (m_heap[c] < m_heap[smallest])
-                    smallest = c;
+                const bool less = heap[c] < smallestKey;
+                smallest = less ? c : smallest;
+                smallestKey = less ? heap[c] : smallestKey;
             }
-            if (!(m_heap[smallest] < last))
+            if (!(smallestKey < last))
                 break;
-            m_heap[at] = m_heap[smallest];
+            heap[at] = smallestKey;
             at = smallest;
         }
-        m_heap[at] = last;
-        return least;
+        heap[at] = last;
+        return stateOf(least);
     }
 
 private:
     static constexpr std::size_t Arity = 4;
-    std::vector<State> m_heap;
+    std::vector<StateKey> m_heap;
 };
 
 // The arrays of a search, kept by each thread for its next one: a search among many boxes
@@ -1298,7 +1365,7 @@ struct SearchArrays
     std::vector<double> best;
     std::vector<double> stepCosts;
     std::vector<int> parent;
-    std::vector<State> open;
+    std::vector<StateKey> open;
 };
 thread_local SearchArrays keptArrays;
 
@@ -1328,8 +1395,8 @@ std::vector<int> cheapestPath(const VisibilityGraph &graph, int start, int goal,
     // Length still to go plus a bend for every way of moving the path must still take
     // besides the one it moves in: never more than the real cost, so the search stays exact
     // while it looks at far fewer states.
-    const auto remaining = [&](int node, int moving) {
-        const QPointF d = target - nodes[node].at;
+    const auto remaining = [&](const QPointF &at, int moving) {
+        const QPointF d = target - at;
         unsigned ways = (1u << moving) | (1u << entering);
         if (d.x() > 0)
             ways |= 1u << East;
@@ -1339,9 +1406,9 @@ std::vector<int> cheapestPath(const VisibilityGraph &graph, int start, int goal,
             ways |= 1u << South;
         else if (d.y() < 0)
             ways |= 1u << North;
-        int count = 0;
-        for (; ways; ways &= ways - 1)
-            ++count;
+        // ways holds four bits at most: counted by table, without a call.
+        constexpr int bitsIn[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+        const int count = bitsIn[ways];
         return greed * (std::abs(d.x()) + std::abs(d.y()) + (count - 1) * bendCost);
     };
 
@@ -1358,7 +1425,7 @@ std::vector<int> cheapestPath(const VisibilityGraph &graph, int start, int goal,
     OpenStates open(std::move(arrays.open));
     const int first = start * DirectionCount + leaving;
     best[first] = 0;
-    open.push({remaining(start, leaving), first});
+    open.push({remaining(nodes[start].at, leaving), first});
 
     double bestTotal = std::numeric_limits<double>::infinity();
     int bestEnd = -1;
@@ -1375,7 +1442,7 @@ std::vector<int> cheapestPath(const VisibilityGraph &graph, int start, int goal,
         // that its estimate is the same is taken right beside the cheaper one and adds
         // nothing.
         const double reached = best[s.id];
-        if (s.estimate > reached + remaining(node, arrived))
+        if (s.estimate > reached + remaining(nodes[node].at, arrived))
             continue;
         // Arriving at the goal moving outward from the box would turn straight back.
         if (node == goal && arrived != outwardOf(ends.toSide)) {
@@ -1389,21 +1456,22 @@ std::vector<int> cheapestPath(const VisibilityGraph &graph, int start, int goal,
             const int next = nodes[node].next[d];
             if (next < 0 || d == opposite(arrived))
                 continue;
+            const QPointF nextAt = nodes[node].neighbourAt(d);
             double step = 0;
             if (drawn) {
                 double &known = stepCosts[std::size_t(node) * DirectionCount + d];
                 if (known < 0)
-                    known = stepCost(nodes[node].at, nodes[next].at);
+                    known = stepCost(nodes[node].at, nextAt);
                 step = known;
             } else {
-                step = stepCost(nodes[node].at, nodes[next].at);
+                step = stepCost(nodes[node].at, nextAt);
             }
             const double cost = reached + step + (d == arrived ? 0 : bendCost);
             const int id = next * DirectionCount + d;
             if (cost < best[id]) {
                 best[id] = cost;
                 parent[id] = s.id;
-                open.push({cost + remaining(next, d), id});
+                open.push({cost + remaining(nextAt, d), id});
             }
         }
     }
