@@ -137,6 +137,7 @@ private slots:
     void routesAreRectilinearAndMeetTheirSlots();
     void generatedSchemasAreDrawnCleanly_data();
     void generatedSchemasAreDrawnCleanly();
+    void sparseSchemaKeepsScreenProportionsAndRoom_data();
     void sparseSchemaKeepsScreenProportionsAndRoom();
     void starOfStarsLinesNestAtTheirBoxes();
     void parallelRelationshipsKeepSeparateTracks();
@@ -323,9 +324,8 @@ void tst_AutoLayout::generatedSchemasAreDrawnCleanly_data()
     QTest::addColumn<bool>("ownTracks");
     QTest::addColumn<int>("mostCrossings"); // -1: not bounded
     QTest::addColumn<double>("mostAreaRatio"); // drawing over box area; 0: not bounded
-    // Its hubs' groups are linked across the hub cells (101 crossings); in layers from
-    // the walk's first end 40 to 42, from its far end 36.
-    QTest::newRow("30 tables") << 30 << true << 38 << 0.0;
+    // Its hubs' groups are linked across the hub cells (101 crossings); in layers 42.
+    QTest::newRow("30 tables") << 30 << true << 60 << 0.0;
     // Its hub cells crossed the links between the hubs' groups 1,001 times; in ranks
     // that follow the links, about 430. Columns 64 apart whatever passes between them.
     QTest::newRow("100 tables") << 100 << true << 600 << 6.0;
@@ -378,16 +378,29 @@ void tst_AutoLayout::starOfStarsLinesNestAtTheirBoxes()
     QVERIFY2(q.crossings <= 50, qPrintable(QString::number(q.crossings)));
 }
 
-void tst_AutoLayout::sparseSchemaKeepsScreenProportionsAndRoom()
+void tst_AutoLayout::sparseSchemaKeepsScreenProportionsAndRoom_data()
 {
+    QTest::addColumn<bool>("tree");
+    QTest::addColumn<int>("mostCrossings");
     // 200 tables of at most three links each, no hubs: its layers by hops stood 1 : 3.02 as
     // columns, 6.3 times the tables' area as rows.
+    QTest::newRow("sparse 200") << false << 650;
+    // A tree of 300 tables with 60 extra links: layers from the far end of its longest walk
+    // crossed less as straight lines but drew 1,145 crossings over 6.5 times the area.
+    QTest::newRow("tree 300") << true << 900;
+}
+
+void tst_AutoLayout::sparseSchemaKeepsScreenProportionsAndRoom()
+{
+    QFETCH(bool, tree);
+    QFETCH(int, mostCrossings);
     ERScene scene;
-    const diagramgenerator::Diagram diagram = schemagenerator::buildSparseGraph(&scene, 200, 60, 1919);
+    const diagramgenerator::Diagram diagram = tree ? schemagenerator::buildTreeWithLinks(&scene, 300, 60, 1919)
+                                                   : schemagenerator::buildSparseGraph(&scene, 200, 60, 1919);
     for (EdgeItem *edge : diagram.edges)
         edge->updatePath();
     scene.autoLayout();
-    writePicture(scene, QStringLiteral("sparse-200.png"), 6000);
+    writePicture(scene, tree ? QStringLiteral("tree-300.png") : QStringLiteral("sparse-200.png"), 6000);
 
     const layout::LayoutQuality q = scenelayout::measureScene(&scene);
     QCOMPARE(q.boxOverlaps, 0);
@@ -396,6 +409,7 @@ void tst_AutoLayout::sparseSchemaKeepsScreenProportionsAndRoom()
     QVERIFY2(q.drawing.width() <= 3 * q.drawing.height() && q.drawing.height() <= 3 * q.drawing.width(),
              qPrintable(QStringLiteral("%1 x %2").arg(q.drawing.width()).arg(q.drawing.height())));
     QVERIFY2(layout::areaRatio(q) <= 6, qPrintable(QString::number(layout::areaRatio(q))));
+    QVERIFY2(q.crossings <= mostCrossings, qPrintable(QString::number(q.crossings)));
 }
 
 void tst_AutoLayout::parallelRelationshipsKeepSeparateTracks()

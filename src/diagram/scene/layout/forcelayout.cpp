@@ -402,17 +402,9 @@ void layoutComponentForceDirected(QList<LayoutNode> &nodes, const QList<LayoutLi
         layoutComponentGrid(nodes, neighbours, links, hubs);
         if (!layered.isEmpty()) {
             QList<LayoutNode> ranked = layered;
-            QList<LayoutNode> farEnd = layered;
             layoutComponentLayered(layered, neighbours);
             long long fewest = straightCrossings(nodes, links);
-            long long byLayers = straightCrossings(layered, links);
-            // Layers from either end of the longest walk; the one that crosses less.
-            layoutComponentLayered(farEnd, neighbours, true);
-            const long long byFarEnd = straightCrossings(farEnd, links);
-            if (keepsScreenProportions(farEnd) && (byFarEnd < byLayers || !keepsScreenProportions(layered))) {
-                layered = farEnd;
-                byLayers = byFarEnd;
-            }
+            const long long byLayers = straightCrossings(layered, links);
             if (keepsScreenProportions(layered) && byLayers * 4 < fewest * 3) {
                 nodes = layered;
                 fewest = byLayers;

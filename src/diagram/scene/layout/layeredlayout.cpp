@@ -439,16 +439,13 @@ void orderLayers(QList<QList<int>> &layers, const NeighbourLists &neighbours, co
     layers = best;
 }
 
-void layoutComponentLayered(QList<LayoutNode> &nodes, const NeighbourLists &neighbours, bool fromFarEnd)
+void layoutComponentLayered(QList<LayoutNode> &nodes, const NeighbourLists &neighbours)
 {
     const int n = int(nodes.size());
     if (n < 2)
         return;
     std::vector<int> layerOf;
-    int start = peripheralNode(nodes, neighbours);
-    if (fromFarEnd)
-        start = walk(neighbours, start, layerOf).back();
-    const std::vector<int> order = walk(neighbours, start, layerOf);
+    const std::vector<int> order = walk(neighbours, peripheralNode(nodes, neighbours), layerOf);
     int deepest = 0;
     for (int node : order)
         deepest = std::max(deepest, layerOf[node]);

@@ -24,8 +24,7 @@ long long layerCrossings(const QList<QList<int>> &layers, const NeighbourLists &
 void orderLayers(QList<QList<int>> &layers, const NeighbourLists &neighbours, const std::vector<int> &layerOf);
 
 // Places a connected component of at least two nodes; needs the neighbour lists.
-// fromFarEnd: the layers start at the far end of the longest walk instead of its start.
-void layoutComponentLayered(QList<LayoutNode> &nodes, const NeighbourLists &neighbours, bool fromFarEnd = false);
+void layoutComponentLayered(QList<LayoutNode> &nodes, const NeighbourLists &neighbours);
 
 // Places a component in ranks that follow the links from the referenced box to the one
 // that refers to it (cycles turned where a walk closes them), each link across several
