@@ -216,6 +216,22 @@ private:
         });
     }
 
+    // Saves w's imported project under name, opens it in a new window and finds the same
+    // tables, lines and project there.
+    void checkSurvivesSaveAs(MainWindow &w, const QString &name, int tables, int lines)
+    {
+        MainWindowProbe probe(w);
+        m_prompts.reset();
+        const QString saved = tempPath(name);
+        QVERIFY(runFileAction(w, m_prompts, "action_Save_As", saved, true));
+        MainWindow reopened;
+        MainWindowProbe again(reopened);
+        QVERIFY(open(reopened, m_prompts, saved));
+        QCOMPARE(entitiesOf(again.scene()).size(), tables);
+        QCOMPARE(edgeCountOf(again.scene()), lines);
+        QCOMPARE(again.project()->toDocument(), probe.project()->toDocument());
+    }
+
     void cleanupEach() override { uiseam::setDialogRunner({}); }
 
 private Q_SLOTS:
@@ -662,15 +678,7 @@ private Q_SLOTS:
         QCOMPARE(entitiesOf(probe.scene()).size(), 2);
         QCOMPARE(edgeCountOf(probe.scene()), 1);
 
-        m_prompts.reset();
-        const QString saved = tempPath(QStringLiteral("unsure.json"));
-        QVERIFY(runFileAction(w, m_prompts, "action_Save_As", saved, true));
-        MainWindow reopened;
-        MainWindowProbe again(reopened);
-        QVERIFY(open(reopened, m_prompts, saved));
-        QCOMPARE(entitiesOf(again.scene()).size(), 2);
-        QCOMPARE(edgeCountOf(again.scene()), 1);
-        QCOMPARE(again.project()->toDocument(), probe.project()->toDocument());
+        checkSurvivesSaveAs(w, QStringLiteral("unsure.json"), 2, 1);
     }
 
     // Two lines join one track going down and leave it to the right: which table each ends at
@@ -729,15 +737,7 @@ private Q_SLOTS:
         QCOMPARE(entitiesOf(probe.scene()).size(), 4);
         QCOMPARE(edgeCountOf(probe.scene()), 0);
 
-        m_prompts.reset();
-        const QString saved = tempPath(QStringLiteral("shared.json"));
-        QVERIFY(runFileAction(w, m_prompts, "action_Save_As", saved, true));
-        MainWindow reopened;
-        MainWindowProbe again(reopened);
-        QVERIFY(open(reopened, m_prompts, saved));
-        QCOMPARE(entitiesOf(again.scene()).size(), 4);
-        QCOMPARE(edgeCountOf(again.scene()), 0);
-        QCOMPARE(again.project()->toDocument(), probe.project()->toDocument());
+        checkSurvivesSaveAs(w, QStringLiteral("shared.json"), 4, 0);
     }
 
     // Recognition runs on the overlay's worker; only the load is the GUI thread's.
