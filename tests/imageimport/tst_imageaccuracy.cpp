@@ -119,11 +119,10 @@ void TestImageAccuracy::svgRoute()
 }
 
 // Thirty tables over more than 3600 pixels, their long lines crossing each other and running
-// along box tops. Ends that lines leave side by side are told apart only at the picture's own
-// size; the link found last has no end marks read and is oriented by names.
+// along box tops, several ending side by side on one border.
 void TestImageAccuracy::wideDrawing()
 {
-    checkPictures({renderedPicture(QStringLiteral("wide-light.png"))}, Floors{100, 93, 97, 94, 77, 90, 0, 2, 0, 42});
+    checkPictures({renderedPicture(QStringLiteral("wide-light.png"))}, Floors{100, 93, 97, 96, 77, 95, 0, 2, 0, 71});
 }
 
 // The medium diagram at half its size: lines one pixel wide, marks of a few pixels.
