@@ -185,6 +185,7 @@ public:
         , m_ink(m_grid.size(), 0)
         , m_anchor(m_grid.size(), 0)
         , m_endOf(m_grid.size(), -1)
+        , m_pieceOf(m_grid.size(), -1)
     {
         for (const QPoint &p : connector.pixels)
             m_ink[size_t(m_grid.at(p))] = 1;
@@ -243,6 +244,7 @@ private:
         QPointF direction;
         bool terminal = false;  // the line ends at the box rather than passing along it
         int prongsMeet = -1;    // the node where its prongs meet, -1 for a single arm
+        QRect contact;          // where its own ink meets the border, within its end's
     };
     void findPorts();
     int boxOf(int port) const { return m_ends[size_t(m_ports[size_t(port)].end)].box; }
@@ -265,6 +267,8 @@ private:
     std::vector<uchar> m_ink;
     std::vector<uchar> m_anchor;
     std::vector<int> m_endOf;
+    std::vector<int> m_pieceOf;           // per cell: the piece of ink round one contact it lies in
+    std::vector<QRect> m_pieceContacts;   // per piece: its contact pixels
     std::vector<End> m_ends;
     std::vector<int> m_nodeOf;       // per cell: the raw node of a skeleton node pixel, else -1
     std::vector<int> m_nodeParent;   // raw nodes merged into one: ends first, then junctions
@@ -336,9 +340,15 @@ void Network::findEnds(const TracedConnector &connector, const QList<QRectF> &bo
         endOfRaw[i] = endOfRaw[size_t(root)];
         m_ends[size_t(endOfRaw[i])].contact |= raw[i].contact;
     }
-    for (int &end : m_endOf) {
-        if (end >= 0)
+    m_pieceContacts.reserve(raw.size());
+    for (const End &piece : raw)
+        m_pieceContacts.push_back(piece.contact);
+    for (size_t cell = 0; cell < m_endOf.size(); ++cell) {
+        int &end = m_endOf[cell];
+        if (end >= 0) {
+            m_pieceOf[cell] = end;
             end = endOfRaw[size_t(end)];
+        }
     }
     for (End &end : m_ends)
         end.rect = boxes.at(end.box);
@@ -800,10 +810,21 @@ void Network::findPorts()
             }
             if (port < 0) {
                 port = int(m_ports.size());
-                m_ports.push_back({end, {}, QPointF(), false, prong ? far : -1});
+                m_ports.push_back({end, {}, QPointF(), false, prong ? far : -1, QRect()});
                 starts.push_back(start);
             }
             m_ports[size_t(port)].arms.push_back(arm);
+            // The line's own contact: that of the pieces of the end its first pixel touches.
+            // Lines ending side by side on one border are one end, whose whole contact is
+            // theirs together and shows no one line's marks.
+            if (!chain.cells.empty()) {
+                const int cell = arm.atFrom ? chain.cells.front() : chain.cells.back();
+                for (const QPoint &offset : Ring) {
+                    const int piece = m_pieceOf[size_t(m_grid.step(cell, offset))];
+                    if (piece >= 0 && m_endOf[size_t(m_grid.step(cell, offset))] == end)
+                        m_ports[size_t(port)].contact |= m_pieceContacts[size_t(piece)];
+                }
+            }
             m_ports[size_t(port)].direction += armDirection(arm) / std::max(1.0, std::hypot(armDirection(arm).x(),
                                                                                             armDirection(arm).y()));
             m_portOf[size_t(stateOf(arm))] = port;
@@ -951,18 +972,38 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
         else
             cover(ways[size_t(p)], q, covered);
     };
+    // Lines that end side by side at one place of a box may be paired either way round at
+    // about the same cost: the links are the same, but which line's marks are whose is not
+    // known, and such ports keep the contact of their whole end.
+    std::vector<uchar> interchangeable(size_t(n), 0);
+    for (int p = 0; p < n; ++p) {
+        const int q = partner[size_t(p)];
+        for (int r = 0; r < n && q >= 0; ++r) {
+            const int s = partner[size_t(r)];
+            if (r == p || r == q || s < 0)
+                continue;
+            const double now = cost[size_t(p)][size_t(q)] + cost[size_t(r)][size_t(s)];
+            if (m_ports[size_t(r)].end == m_ports[size_t(q)].end
+                && cost[size_t(p)][size_t(r)] + cost[size_t(q)][size_t(s)] <= now + PairingTolerance)
+                interchangeable[size_t(q)] = interchangeable[size_t(r)] = 1;
+        }
+    }
+    const auto contactOf = [&](int port) {
+        const QRect &own = m_ports[size_t(port)].contact;
+        return own.isNull() || interchangeable[size_t(port)] ? m_ends[size_t(m_ports[size_t(port)].end)].contact : own;
+    };
     const auto join = [&](int p, int q) {
         coverPair(p, q);
-        const End &one = m_ends[size_t(m_ports[size_t(p)].end)];
-        const End &other = m_ends[size_t(m_ports[size_t(q)].end)];
-        const QPair<int, int> pair(std::min(one.box, other.box), std::max(one.box, other.box));
+        const int oneBox = boxOf(p);
+        const int otherBox = boxOf(q);
+        const QPair<int, int> pair(std::min(oneBox, otherBox), std::max(oneBox, otherBox));
         if (joined.contains(pair))
             return;
         joined.insert(pair);
-        const End &first = one.box < other.box ? one : other;
-        const End &second = one.box < other.box ? other : one;
-        joins.push_back({first.box, second.box, contactSpread(first.contact), contactSpread(second.contact),
-                         first.contact, second.contact});
+        const int first = oneBox < otherBox ? p : q;
+        const int second = oneBox < otherBox ? q : p;
+        joins.push_back({boxOf(first), boxOf(second), contactSpread(contactOf(first)), contactSpread(contactOf(second)),
+                         contactOf(first), contactOf(second)});
     };
     for (int p = 0; p < n; ++p) {
         const int q = partner[size_t(p)];

@@ -756,7 +756,7 @@ bool detectRasterBoxes(const QImage &picture, RecognizedDiagram &out)
 {
     if (picture.isNull())
         return false;
-    const QImage inked = thresholdImage(picture);
+    const QImage inked = thresholdImage(picture, workingSideLimit(picture.size()));
     if (inked.isNull())
         return false;
     const QImage working = closeInk(inked);

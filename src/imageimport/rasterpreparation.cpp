@@ -125,6 +125,13 @@ QImage closingPass(const QImage &source, uchar from, uchar to)
 
 } // namespace
 
+int workingSideLimit(const QSize &size)
+{
+    if (qint64(size.width()) * size.height() <= WorkingPixelLimit)
+        return std::max({WorkingSizeLimit, size.width(), size.height()});
+    return WorkingSizeLimit;
+}
+
 QImage inkGreyImage(QImage picture, int sizeLimit)
 {
     if (picture.isNull())
@@ -167,5 +174,6 @@ QImage closeInk(QImage binary)
 
 QImage binarizeImage(QImage picture)
 {
-    return closeInk(thresholdImage(std::move(picture)));
+    const int sizeLimit = workingSideLimit(picture.size());
+    return closeInk(thresholdImage(std::move(picture), sizeLimit));
 }

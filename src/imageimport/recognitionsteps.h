@@ -143,11 +143,17 @@ QJsonObject buildRecognizedDiagramJson(const RecognizedDiagram &result);
 
 // Raster preparation
 
-// Pictures wider or taller than this are worked on scaled down to fit.
+// Pictures wider or taller than this are worked on scaled down to fit, unless they have no
+// more pixels than WorkingPixelLimit: a drawing wider than it is tall keeps its lines apart
+// and its crossings and line ends as drawn, at the cost of a picture of 3600 x 2400.
 constexpr int WorkingSizeLimit = 3600;
+constexpr qint64 WorkingPixelLimit = qint64(WorkingSizeLimit) * 2400;
+
+// The longest side the working image of a picture of size keeps.
+int workingSideLimit(const QSize &size);
 
 // The black-and-white working image of a picture (Grayscale8, ink 0, background 255), at
-// most WorkingSizeLimit pixels on either side; null for a null picture. Transparent pixels
+// most workingSideLimit pixels on either side; null for a null picture. Transparent pixels
 // count as white.
 QImage binarizeImage(QImage picture);
 

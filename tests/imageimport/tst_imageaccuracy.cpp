@@ -118,11 +118,11 @@ void TestImageAccuracy::svgRoute()
     checkPictures(routePictures(true), Floors{100, 100, 100, 100, 100, 94, 0, 0, 0, 94});
 }
 
-// Thirty tables over more than the 3600 pixels the working image keeps, their long lines
-// crossing each other and running along box tops.
+// Thirty tables over more than 3600 pixels, their long lines crossing each other and running
+// along box tops, several ending side by side on one border.
 void TestImageAccuracy::wideDrawing()
 {
-    checkPictures({renderedPicture(QStringLiteral("wide-light.png"))}, Floors{100, 93, 97, 96, 74, 95, 3, 2, 0, 45});
+    checkPictures({renderedPicture(QStringLiteral("wide-light.png"))}, Floors{100, 93, 97, 96, 77, 95, 0, 2, 0, 71});
 }
 
 // The medium diagram at half its size: lines one pixel wide, marks of a few pixels.

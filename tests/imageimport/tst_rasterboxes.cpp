@@ -188,6 +188,8 @@ private slots:
     void forkMarksTheManyEnd();
     void endMarksGiveCardinalities_data();
     void endMarksGiveCardinalities();
+    void marksOfLinesEndingSideBySide_data();
+    void marksOfLinesEndingSideBySide();
     void dashedLines_data();
     void dashedLines();
     void connectorStageMatchesThePlainLoop();
@@ -701,6 +703,72 @@ void TestRasterBoxes::endMarksGiveCardinalities()
     const bool leftFirst = out.entities.at(link.oneIndex).rect.left() < out.entities.at(link.manyIndex).rect.left();
     QCOMPARE(leftFirst ? link.oneCardinality : link.manyCardinality, left);
     QCOMPARE(leftFirst ? link.manyCardinality : link.oneCardinality, right);
+}
+
+void TestRasterBoxes::marksOfLinesEndingSideBySide_data()
+{
+    QTest::addColumn<int>("upper");
+    QTest::addColumn<int>("lower");
+    using namespace edgemarkers;
+    QTest::newRow("zero or many over many") << int(ZeroOrMany) << int(Many);
+    QTest::newRow("many over zero or many") << int(Many) << int(ZeroOrMany);
+    QTest::newRow("many over zero or one") << int(Many) << int(ZeroOrOne);
+}
+
+// Two lines cross on their way from two boxes and end 16 pixels apart on one border, their
+// crow's feet touching: each link takes the marks of its own line there, not of both.
+void TestRasterBoxes::marksOfLinesEndingSideBySide()
+{
+    QFETCH(int, upper);
+    QFETCH(int, lower);
+    QImage picture(QSize(560, 320), QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    const QRectF a(20, 20, 120, 100);
+    const QRectF b(20, 200, 120, 100);
+    const QRectF c(400, 60, 120, 200);
+    const QList<QPointF> fromA{{140, 70}, {300, 70}, {300, 150}, {400, 150}};
+    const QList<QPointF> fromB{{140, 250}, {250, 250}, {250, 110}, {360, 110}, {360, 166}, {400, 166}};
+    {
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Qt::black, 1));
+        for (const QRectF &box : {a, b, c}) {
+            painter.drawRect(box);
+            painter.drawLine(QPointF(box.left(), box.top() + 24), QPointF(box.right(), box.top() + 24));
+            painter.fillRect(QRectF(box.left() + 10, box.top() + 8, 60, 8), Qt::black);
+            painter.fillRect(QRectF(box.left() + 10, box.top() + 40, 80, 8), Qt::black);
+        }
+        painter.setBrush(Qt::white);
+        for (const auto &[line, mark] : {std::pair{fromA, upper}, std::pair{fromB, lower}}) {
+            painter.drawPolyline(line.constData(), int(line.size()));
+            edgemarkers::paintMarker(&painter, edgemarkers::cardinalityMarker(edgemarkers::One),
+                                     edgemarkers::markerTransform(line.at(0), line.at(1)));
+            edgemarkers::paintMarker(&painter, edgemarkers::cardinalityMarker(mark),
+                                     edgemarkers::markerTransform(line.last(), line.at(line.size() - 2)));
+        }
+    }
+    RecognizedDiagram out;
+    QVERIFY(detectRasterBoxes(picture, out));
+    QCOMPARE(out.entities.size(), qsizetype(3));
+    QCOMPARE(out.links.size(), qsizetype(2));
+    QCOMPARE(out.report.unfollowedLines, 0);
+    const auto boxAt = [&](const QRectF &box) {
+        for (qsizetype i = 0; i < out.entities.size(); ++i) {
+            if (out.entities.at(i).rect.contains(box.center()))
+                return int(i);
+        }
+        return -1;
+    };
+    for (const auto &[from, mark] : {std::pair{a, upper}, std::pair{b, lower}}) {
+        const auto link = std::find_if(out.links.cbegin(), out.links.cend(), [&](const RecognizedLink &l) {
+            return std::min(l.oneIndex, l.manyIndex) == std::min(boxAt(from), boxAt(c))
+                && std::max(l.oneIndex, l.manyIndex) == std::max(boxAt(from), boxAt(c));
+        });
+        QVERIFY(link != out.links.cend());
+        const bool fromFirst = link->oneIndex == boxAt(from);
+        QCOMPARE(fromFirst ? link->oneCardinality : link->manyCardinality, int(edgemarkers::One));
+        QCOMPARE(fromFirst ? link->manyCardinality : link->oneCardinality, mark);
+    }
 }
 
 void TestRasterBoxes::dashedLines_data()

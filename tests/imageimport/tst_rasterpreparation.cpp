@@ -83,11 +83,15 @@ void TestRasterPreparation::workingSize_data()
 {
     QTest::addColumn<QSize>("input");
     QTest::addColumn<QSize>("working");
-    QTest::newRow("wide") << QSize(4000, 2000) << QSize(3600, 1800);
-    QTest::newRow("tall") << QSize(1000, 7200) << QSize(500, 3600);
+    // A side over 3600 is kept while the picture has no more pixels than one of 3600 x 2400.
+    QTest::newRow("wide, within the pixels") << QSize(4000, 2000) << QSize(4000, 2000);
+    QTest::newRow("wide, at the pixels") << QSize(4320, 2000) << QSize(4320, 2000);
+    QTest::newRow("wide, over") << QSize(4321, 2000) << QSize(3600, 1666);
+    QTest::newRow("tall, within the pixels") << QSize(1000, 7200) << QSize(1000, 7200);
+    QTest::newRow("tall, over") << QSize(2000, 7200) << QSize(1000, 3600);
     QTest::newRow("at the limit") << QSize(3600, 3600) << QSize(3600, 3600);
     QTest::newRow("odd width") << QSize(37, 5) << QSize(37, 5);
-    QTest::newRow("one row kept") << QSize(100000, 1) << QSize(3600, 1);
+    QTest::newRow("one row kept") << QSize(9000000, 1) << QSize(3600, 1);
     QTest::newRow("null") << QSize() << QSize();
 }
 
