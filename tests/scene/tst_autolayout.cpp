@@ -383,8 +383,9 @@ void tst_AutoLayout::sparseSchemaKeepsScreenProportionsAndRoom_data()
     QTest::addColumn<bool>("tree");
     QTest::addColumn<int>("mostCrossings");
     // 200 tables of at most three links each, no hubs: its layers by hops stood 1 : 3.02 as
-    // columns, 6.3 times the tables' area as rows.
-    QTest::newRow("sparse 200") << false << 650;
+    // columns, 6.3 times the tables' area as rows. Medians in the layers' sweeps: 570 -> 550
+    // crossings.
+    QTest::newRow("sparse 200") << false << 600;
     // A tree of 300 tables with 60 extra links: layers from the far end of its longest walk
     // crossed less as straight lines but drew 1,145 crossings over 6.5 times the area.
     QTest::newRow("tree 300") << true << 900;
