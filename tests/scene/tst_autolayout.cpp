@@ -324,8 +324,9 @@ void tst_AutoLayout::generatedSchemasAreDrawnCleanly_data()
     QTest::addColumn<bool>("ownTracks");
     QTest::addColumn<int>("mostCrossings"); // -1: not bounded
     QTest::addColumn<double>("mostAreaRatio"); // drawing over box area; 0: not bounded
-    // Its hubs' groups are linked across the hub cells (101 crossings); in layers 42.
-    QTest::newRow("30 tables") << 30 << true << 60 << 0.0;
+    // Its hubs' groups are linked across the hub cells (101 crossings); in layers 45, 37
+    // once the side choice weighs each line where the lines before it now run.
+    QTest::newRow("30 tables") << 30 << true << 40 << 0.0;
     // Its hub cells crossed the links between the hubs' groups 1,001 times; in ranks
     // that follow the links, about 430. Columns 64 apart whatever passes between them.
     QTest::newRow("100 tables") << 100 << true << 600 << 6.0;
@@ -363,7 +364,8 @@ void tst_AutoLayout::starOfStarsLinesNestAtTheirBoxes()
 {
     // A centre, 10 arms of 15 leaves: each arm's fan of lines leaves its box on a few
     // sides. Points ordered by the far boxes' centres along each side crossed 94 times;
-    // by the direction of the far ends' connection points, 40.
+    // by the direction of the far ends' connection points, 40; with the side choice in
+    // rounds that weigh the lines as they now run, 39.
     ERScene scene;
     const diagramgenerator::Diagram diagram = schemagenerator::buildStarOfStars(&scene, 10, 15, 1919);
     for (EdgeItem *edge : diagram.edges)
@@ -375,7 +377,7 @@ void tst_AutoLayout::starOfStarsLinesNestAtTheirBoxes()
     QCOMPARE(q.boxOverlaps, 0);
     QCOMPARE(q.segmentBoxHits, 0);
     QCOMPARE(q.sharedRunEdgePairs, 0);
-    QVERIFY2(q.crossings <= 50, qPrintable(QString::number(q.crossings)));
+    QVERIFY2(q.crossings <= 39, qPrintable(QString::number(q.crossings)));
 }
 
 void tst_AutoLayout::sparseSchemaKeepsScreenProportionsAndRoom_data()
@@ -383,8 +385,9 @@ void tst_AutoLayout::sparseSchemaKeepsScreenProportionsAndRoom_data()
     QTest::addColumn<bool>("tree");
     QTest::addColumn<int>("mostCrossings");
     // 200 tables of at most three links each, no hubs: its layers by hops stood 1 : 3.02 as
-    // columns, 6.3 times the tables' area as rows.
-    QTest::newRow("sparse 200") << false << 650;
+    // columns, 6.3 times the tables' area as rows. Medians in the layers' sweeps: 570 -> 550
+    // crossings.
+    QTest::newRow("sparse 200") << false << 600;
     // A tree of 300 tables with 60 extra links: layers from the far end of its longest walk
     // crossed less as straight lines but drew 1,145 crossings over 6.5 times the area.
     QTest::newRow("tree 300") << true << 900;

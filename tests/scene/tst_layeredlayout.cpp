@@ -20,6 +20,8 @@ private slots:
     void layerCrossingsCounts_data();
     void layerCrossingsCounts();
     void sweepsUntangleTwoCrossedPairs();
+    void medianSweepsUntangleWhatMeansLeave_data();
+    void medianSweepsUntangleWhatMeansLeave();
     void sweepsKeepATreePlanar();
     void longChainFoldsIntoBandsOfScreenProportions_data();
     void longChainFoldsIntoBandsOfScreenProportions();
@@ -123,6 +125,35 @@ void tst_LayeredLayout::sweepsUntangleTwoCrossedPairs()
     orderLayers(l.layers, l.neighbours, l.layerOf);
     QCOMPARE(layerCrossings(l.layers, l.neighbours, l.layerOf), 0LL);
     QCOMPARE(l.layers[0], (QList<int>{0, 1, 2}));
+}
+
+void tst_LayeredLayout::medianSweepsUntangleWhatMeansLeave_data()
+{
+    QTest::addColumn<bool>("withMedians");
+    QTest::addColumn<long long>("crossings");
+    // Box 5 is linked to 0, 3 and 4 and box 7 to 1, 2 and 4: by means both stand past 6
+    // and the sweeps settle at 7 crossings; by medians (3 and 2) the layer above turns.
+    QTest::newRow("means") << false << 7LL;
+    QTest::newRow("medians too") << true << 1LL;
+}
+
+void tst_LayeredLayout::medianSweepsUntangleWhatMeansLeave()
+{
+    QFETCH(bool, withMedians);
+    QFETCH(long long, crossings);
+    Layered l = layered({{0, 1, 2, 3, 4}, {5, 6, 7}},
+                        {{0, 5}, {1, 6}, {1, 7}, {2, 6}, {2, 7}, {3, 5}, {4, 5}, {4, 7}});
+    const long long given = layerCrossings(l.layers, l.neighbours, l.layerOf);
+    orderLayers(l.layers, l.neighbours, l.layerOf, withMedians);
+    QCOMPARE(layerCrossings(l.layers, l.neighbours, l.layerOf), crossings);
+    QVERIFY(crossings <= given);
+    // Every box still in its own layer, each once.
+    QList<int> first = l.layers[0];
+    QList<int> second = l.layers[1];
+    std::sort(first.begin(), first.end());
+    std::sort(second.begin(), second.end());
+    QCOMPARE(first, (QList<int>{0, 1, 2, 3, 4}));
+    QCOMPARE(second, (QList<int>{5, 6, 7}));
 }
 
 void tst_LayeredLayout::sweepsKeepATreePlanar()

@@ -48,6 +48,10 @@ constexpr double SceneRectMargin = 120;
 constexpr int EdgesPerEventTurn = 8;
 constexpr int TurnIntervalMs = 20;
 constexpr int MostCrowdedReroutes = 200;
+// Rounds of the side choice. Past MostLinesForRounds lines one round: at 1,000 tables the
+// rounds cost half a second for 1.5 % fewer crossings, and 10,000 tables must stay in a minute.
+constexpr int SideChoiceRounds = 3;
+constexpr qsizetype MostLinesForRounds = 4000;
 constexpr qsizetype LinesGriddedAside = 2000;
 // Neither order: the scene's indexes then hand over their items as they hold them.
 constexpr auto UnsortedItems = Qt::SortOrder(-1);
@@ -530,22 +534,47 @@ void ERScene::autoLayout()
             clock.lap(QStringLiteral("crossing repair"));
 
             // The side choice also weighs the other edges' lines a route would cross, as
-            // they stand after the repair.
-            EntityVisitSet changedSides;
-            std::unique_ptr<routing::DrawnLines> lines = drawnLinesOf(edges, turns);
-            DrawnRoutesScope weighCrossings(drawnEdges(edges), std::move(lines));
-            for (const QPointer<EdgeItem> &edge : std::as_const(edges)) {
-                if (edge && edge->autoRoute()) {
-                    changedSides.add(edge->from);
-                    changedSides.add(edge->to);
+            // they stand after the repair. A line that takes other sides is drawn there at
+            // once, so the lines after it weigh it where it now runs, not where it ran; the
+            // next round weighs every line as the spreading of the slots left it. Past
+            // MostLinesForRounds lines, one round weighs the lines as the repair left them.
+            const int rounds = edges.size() <= MostLinesForRounds ? SideChoiceRounds : 1;
+            for (int round = 0; round < rounds; ++round) {
+                EntityVisitSet changedSides;
+                {
+                    std::unique_ptr<routing::DrawnLines> lines = drawnLinesOf(edges, turns);
+                    DrawnRoutesScope weighCrossings(drawnEdges(edges), std::move(lines));
+                    for (const QPointer<EdgeItem> &edge : std::as_const(edges)) {
+                        if (!edge) {
+                            turns.whenDue();
+                            continue;
+                        }
+                        const QList<QPointF> before = edge->points;
+                        if (edge->autoRoute()) {
+                            changedSides.add(edge->from);
+                            changedSides.add(edge->to);
+                            if (rounds > 1)
+                                edge->updatePath();
+                        }
+                        if (rounds > 1 && edge->points != before)
+                            weighCrossings.update(edge);
+                        turns.whenDue();
+                    }
+                    for (const QPointer<EntityItem> &entity : changedSides.inOrder()) {
+                        arrangeEntitySlots(entity);
+                        turns.whenDue();
+                    }
+                    releaseLines(weighCrossings, turns, edges.size());
                 }
-                turns.whenDue();
+                if (changedSides.isEmpty() || round + 1 == rounds)
+                    break;
+                // The spreading moved the slots of these boxes' lines.
+                for (const QPointer<EdgeItem> &edge : std::as_const(edges)) {
+                    if (edge && (changedSides.contains(edge->from) || changedSides.contains(edge->to)))
+                        edge->updatePath();
+                    turns.whenDue();
+                }
             }
-            for (const QPointer<EntityItem> &entity : changedSides.inOrder()) {
-                arrangeEntitySlots(entity);
-                turns.whenDue();
-            }
-            releaseLines(weighCrossings, turns, edges.size());
         }
         turns.now();
         clock.lap(QStringLiteral("side choice"));

@@ -4,6 +4,8 @@
 #include "layeredlayout.h"
 #include "overlapremoval.h"
 
+#include <QLoggingCategory>
+
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
@@ -11,6 +13,9 @@
 namespace layout {
 
 namespace {
+
+// Which placement a component took and how often its straight lines cross under each.
+Q_LOGGING_CATEGORY(lcPlacement, "velmora.layout.placement", QtWarningMsg)
 
 constexpr double Pi = 3.14159265358979323846;
 
@@ -404,16 +409,30 @@ void layoutComponentForceDirected(QList<LayoutNode> &nodes, const QList<LayoutLi
             QList<LayoutNode> ranked = layered;
             layoutComponentLayered(layered, neighbours);
             long long fewest = straightCrossings(nodes, links);
+            const long long byCells = fewest;
+            const char *taken = "hub cells";
             const long long byLayers = straightCrossings(layered, links);
             if (keepsScreenProportions(layered) && byLayers * 4 < fewest * 3) {
                 nodes = layered;
                 fewest = byLayers;
+                taken = "layers";
             }
             // Ranks that follow the links keep a hub's groups in order with the tables
             // they refer to, where the hub cells cross them all.
-            if (layoutComponentRanked(ranked, links) && keepsScreenProportions(ranked)
-                && straightCrossings(ranked, links) * 4 < fewest * 3)
+            const bool rankedPlaced = layoutComponentRanked(ranked, links);
+            const long long byRanks = rankedPlaced ? straightCrossings(ranked, links) : -1;
+            if (rankedPlaced && keepsScreenProportions(ranked) && byRanks * 4 < fewest * 3) {
                 nodes = ranked;
+                taken = "ranks";
+            }
+            const auto shape = [](const QList<LayoutNode> &placed) {
+                const QRectF box = nodesBoundingBox(placed);
+                return box.width() / std::max(box.height(), 1.0);
+            };
+            qCDebug(lcPlacement).nospace() << n << " boxes, " << hubs.size() << " hubs: straight crossings "
+                                           << byCells << " in hub cells, " << byLayers << " in layers (width "
+                                           << shape(layered) << " x height), " << byRanks << " in ranks (width "
+                                           << shape(ranked) << " x height); took " << taken;
         }
         return;
     }
@@ -421,6 +440,8 @@ void layoutComponentForceDirected(QList<LayoutNode> &nodes, const QList<LayoutLi
     // about as tangled as the circle was; layers keep its crossings few at any size.
     if (n > ForcesUpTo) {
         layoutComponentLayered(nodes, neighbours);
+        qCDebug(lcPlacement).nospace() << n << " boxes in layers: straight crossings "
+                                       << straightCrossings(nodes, links);
         return;
     }
     placeByForces(nodes, links, neighbours);

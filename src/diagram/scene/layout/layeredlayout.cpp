@@ -87,13 +87,14 @@ std::vector<int> positionsIn(const QList<QList<int>> &layers, int n)
     return position;
 }
 
-// One sweep: each layer from `first` towards `last` takes the order of its nodes' mean
-// positions in the layer before it (as fractions of that layer's length); a node with no
-// neighbour there keeps its own place.
+// One sweep: each layer from `first` towards `last` takes the order of its nodes' mean (or
+// median) positions in the layer before it (as fractions of that layer's length); a node
+// with no neighbour there keeps its own place.
 void sweep(QList<QList<int>> &layers, const NeighbourLists &neighbours, const std::vector<int> &layerOf,
-           std::vector<int> &position, int first, int last, int step)
+           std::vector<int> &position, int first, int last, int step, bool median)
 {
     std::vector<double> key(position.size(), 0);
+    std::vector<double> places;
     for (int l = first; l != last + step; l += step) {
         QList<int> &layer = layers[l];
         const int fixed = l - step;
@@ -103,13 +104,21 @@ void sweep(QList<QList<int>> &layers, const NeighbourLists &neighbours, const st
         for (int node : layer) {
             double sum = 0;
             int count = 0;
+            places.clear();
             for (int next : neighbours[node]) {
                 if (layerOf[next] == fixed) {
-                    sum += (position[next] + 0.5) / fixedSize;
+                    const double place = (position[next] + 0.5) / fixedSize;
+                    sum += place;
+                    places.push_back(place);
                     ++count;
                 }
             }
-            key[node] = count > 0 ? sum / count : (position[node] + 0.5) / double(layer.size());
+            if (count > 0 && median) {
+                std::sort(places.begin(), places.end());
+                key[node] = count % 2 ? places[count / 2] : (places[count / 2 - 1] + places[count / 2]) / 2;
+            } else {
+                key[node] = count > 0 ? sum / count : (position[node] + 0.5) / double(layer.size());
+            }
         }
         std::stable_sort(layer.begin(), layer.end(), [&](int a, int b) {
             if (key[a] != key[b])
@@ -413,7 +422,8 @@ long long layerCrossings(const QList<QList<int>> &layers, const NeighbourLists &
     return crossings;
 }
 
-void orderLayers(QList<QList<int>> &layers, const NeighbourLists &neighbours, const std::vector<int> &layerOf)
+void orderLayers(QList<QList<int>> &layers, const NeighbourLists &neighbours, const std::vector<int> &layerOf,
+                 bool withMedians)
 {
     const int count = int(layers.size());
     if (count < 2)
@@ -423,10 +433,13 @@ void orderLayers(QList<QList<int>> &layers, const NeighbourLists &neighbours, co
     long long fewest = layerCrossings(layers, neighbours, layerOf);
     int withoutGain = 0;
     for (int s = 0; s < MostSweeps && fewest > 0 && withoutGain < SweepsWithoutGain; ++s) {
+        // Every other pair of sweeps by medians, where asked: a median ignores the one
+        // far neighbour that pulls a mean across the layer.
+        const bool median = withMedians && (s / 2) % 2 == 1;
         if (s % 2 == 0)
-            sweep(layers, neighbours, layerOf, position, 1, count - 1, 1);
+            sweep(layers, neighbours, layerOf, position, 1, count - 1, 1, median);
         else
-            sweep(layers, neighbours, layerOf, position, count - 2, 0, -1);
+            sweep(layers, neighbours, layerOf, position, count - 2, 0, -1, median);
         const long long crossings = layerCrossings(layers, neighbours, layerOf);
         if (crossings < fewest) {
             fewest = crossings;
@@ -463,7 +476,9 @@ void layoutComponentLayered(QList<LayoutNode> &nodes, const NeighbourLists &neig
         if (layerOf[i] == deepest + 1 && count > deepest + 1)
             layers[deepest + 1].append(i);
     }
-    orderLayers(layers, neighbours, layerOf);
+    // Layers by hops hold many links between boxes far apart in the layer before (a
+    // sparse graph's cycles); medians keep such a link from pulling a box across.
+    orderLayers(layers, neighbours, layerOf, true);
 
     placeBothWays(nodes, neighbours, layers, layerOf, TightBandSlack);
 }

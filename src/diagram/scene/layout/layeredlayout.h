@@ -19,9 +19,11 @@ long long layerCrossings(const QList<QList<int>> &layers, const NeighbourLists &
                          const std::vector<int> &layerOf);
 
 // Reorders every layer but the first by sweeps down and up the layers, each node taking
-// the mean position of its neighbours in the layer just placed; keeps the order with the
-// fewest crossings found. layerOf gives each node's layer.
-void orderLayers(QList<QList<int>> &layers, const NeighbourLists &neighbours, const std::vector<int> &layerOf);
+// the mean position of its neighbours in the layer just placed (withMedians: every other
+// pair of sweeps the median position); keeps the order with the fewest crossings found.
+// layerOf gives each node's layer.
+void orderLayers(QList<QList<int>> &layers, const NeighbourLists &neighbours, const std::vector<int> &layerOf,
+                 bool withMedians = false);
 
 // Places a connected component of at least two nodes; needs the neighbour lists.
 void layoutComponentLayered(QList<LayoutNode> &nodes, const NeighbourLists &neighbours);
