@@ -359,7 +359,7 @@ QImage lineWithMargins(const QImage &binary, const QRect &area, QPair<int, int> 
 }
 
 QString readLine(const QImage &binary, const QRect &line, const GlyphTemplateSet &templates, TextHeights *heights,
-                 GlyphTemplateCache *cells, bool *inFace = nullptr)
+                 GlyphTemplateCache *cells, bool *inFace = nullptr, double *misfit = nullptr)
 {
     const QRect area = line.intersected(binary.rect());
     if (area.right() - area.left() < 3 || area.bottom() - area.top() < 4)
@@ -394,6 +394,8 @@ QString readLine(const QImage &binary, const QRect &line, const GlyphTemplateSet
                                                            lineHeights.small, lineHeights.tall, *cells);
             qCDebug(lcGlyphs) << "line" << area << "entity font at" << cells->lastCellSize << "misfit"
                               << reading.misfit << reading.text;
+            if (misfit && !reading.text.isEmpty())
+                *misfit = reading.misfit;
             return reading.text;
         };
         const auto readWords = [&]() {
@@ -401,6 +403,8 @@ QString readLine(const QImage &binary, const QRect &line, const GlyphTemplateSet
                                                              smallHeightOf(components, shape), underlined, *cells);
             qCDebug(lcGlyphs) << "line" << area << "proportional face" << cells->wordFamily << "misfit"
                               << reading.misfit << reading.text;
+            if (misfit && !reading.text.isEmpty())
+                *misfit = reading.misfit;
             return reading.text;
         };
         // The face the picture has shown so far is tried first.
@@ -439,6 +443,14 @@ QString readLine(const QImage &binary, const QRect &line, const GlyphTemplateSet
                       << shape.heights.small << shape.heights.tall << text;
     return cleanRecognizedText(text);
 }
+
+// How poorly a small line read in the entity font must fit to be read again at a heavier threshold,
+// and how much nearer its background that lies (as a share of background to ink).
+constexpr double RethresholdedMisfit = 0.1;
+constexpr double DepthShift = 0.07;
+// The heavier reading is taken only where it fits clearly better: a heavier a fits about as
+// well as an e.
+constexpr double RethresholdedMargin = 0.9;
 
 // The background of a line (its commonest grey) and its ink (the grey its darkest pixels reach).
 struct LineGrey
@@ -558,7 +570,28 @@ QList<TextFragment> recognizeRegionText(const QImage &binary, const QList<QRectF
             }
             const bool knownBefore = faceKnown();
             bool inFace = false;
-            const QString text = readLine(image, local, set, &heights, &templates, &inFace);
+            double misfit = 1.0;
+            QString text = readLine(image, local, set, &heights, &templates, &inFace, &misfit);
+            // A line in the entity font too small for its grid (read word by word) that fits it
+            // poorly is read again thresholded nearer its background: strokes drawn half a pixel
+            // wide come out broken at the line's threshold, and a t loses its bar to an i or an
+            // L. Lighter than that, bars vanish and the poorer readings fit as well; the
+            // proportional faces' readings of one line at two thresholds do not compare so.
+            const bool smallEntityFont = templates.lastCellSize == 0 && isEntityFontFamily(templates.wordFamily);
+            if (inFace && knownBefore && smallEntityFont && misfit > RethresholdedMisfit && level.hasContrast()) {
+                const double heavier = std::max(depth - DepthShift, 0.2);
+                const int threshold = int(std::lround(level.background - heavier * (level.background - level.ink)));
+                QRect otherLocal;
+                const QImage otherImage = lineThresholded(grey, line, threshold, &otherLocal);
+                TextHeights otherHeights = heights;
+                bool otherInFace = false;
+                double otherMisfit = 1.0;
+                const QString otherText = readLine(otherImage, otherLocal, set, &otherHeights, &templates,
+                                                   &otherInFace, &otherMisfit);
+                qCDebug(lcGlyphs) << "line" << line << "again at" << threshold << "misfit" << otherMisfit << otherText;
+                if (otherInFace && otherMisfit < misfit * RethresholdedMargin)
+                    text = otherText;
+            }
             if (!inFace && !knownBefore)
                 unread.push_back({line, image, local, text.isEmpty() ? -1 : fragments.size()});
             if (text.isEmpty())

@@ -281,6 +281,11 @@ QString wordFamilyName(int family)
     return family >= 0 && size_t(family) < Families.size() ? QString::fromLatin1(Families[size_t(family)]) : QString();
 }
 
+bool isEntityFontFamily(int family)
+{
+    return family == EntityFontFamily;
+}
+
 WordFace::WordFace(const QString &family, WordStyle style, int scaleKey, int inkBelow, int spread)
 {
     const double scale = scaleKey / double(CellScaleSteps);

@@ -65,6 +65,9 @@ class GlyphTemplateCache;
 // The name of the proportional face at a place in the reader's list of faces.
 QString wordFamilyName(int family);
 
+// Whether the face at a place in the list is the application's own monospace.
+bool isEntityFontFamily(int family);
+
 // Reads a line in whichever of the known proportional faces fits it, at the size its small
 // letters show; the face and size found are kept in the cache for the picture's next lines.
 // The text is empty when no face fits well.

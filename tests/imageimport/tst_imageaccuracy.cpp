@@ -147,7 +147,7 @@ void TestImageAccuracy::textAtOtherSizesAndFaces_data()
     QTest::addColumn<double>("titles");
     QTest::addColumn<double>("attributeNames");
     QTest::newRow("90 %") << QStringLiteral("medium-0.9-light.png") << 100.0 << 95.0;
-    QTest::newRow("75 %") << QStringLiteral("medium-0.75-light.png") << 83.0 << 88.0;
+    QTest::newRow("75 %") << QStringLiteral("medium-0.75-light.png") << 100.0 << 100.0;
     QTest::newRow("75 %, dark") << QStringLiteral("medium-0.75-dark.png") << 100.0 << 100.0;
     QTest::newRow("DejaVu Sans") << QStringLiteral("medium-dejavusans-light.png") << 100.0 << 100.0;
     QTest::newRow("Liberation Sans") << QStringLiteral("medium-liberationsans-light.png") << 91.0 << 90.0;
