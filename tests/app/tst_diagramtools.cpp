@@ -109,7 +109,7 @@ QPointF centreOf(EntityItem *box)
 // The centre of the name cell of a box's row.
 QPointF rowPoint(EntityItem *box, int row)
 {
-    for (QGraphicsItem *child : box->childItems()) {
+    for (QGraphicsItem *child : box->cellLayer()->childItems()) {
         if (child->type() != DiagramItemType::SingleLineTextItem)
             continue;
         if (box->rowIndexOfTextItem(static_cast<SingleLineTextItem *>(child)) == row)
@@ -548,7 +548,7 @@ private Q_SLOTS:
             edge->setSelected(true);
         if (selection == "A-row"_L1) {
             a->setSelected(false);
-            for (QGraphicsItem *item : a->childItems()) {
+            for (QGraphicsItem *item : a->cellLayer()->childItems()) {
                 if (item->type() == DiagramItemType::SingleLineTextItem) {
                     item->setFlag(QGraphicsItem::ItemIsSelectable);
                     item->setSelected(true);

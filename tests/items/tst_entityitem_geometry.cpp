@@ -39,6 +39,8 @@ private slots:
     void slotForScenePointPicksFacingSide();
     void releasedSlotIsReused();
     void freeSlotStaysInsideTheBox();
+    void pointsOnTheBoxFindItsParts_data();
+    void pointsOnTheBoxFindItsParts();
 
     void viewKindClearsKeysOneWay();
     void rowFontsFollowKeys();
@@ -310,6 +312,73 @@ void tst_EntityItemGeometry::freeSlotStaysInsideTheBox()
     QCOMPARE(b->pos(), QPointF(8, 40));
     QCOMPARE(box.freeSlot(), b);
     a->setEdge(nullptr);
+}
+
+void tst_EntityItemGeometry::pointsOnTheBoxFindItsParts_data()
+{
+    QTest::addColumn<QString>("part");
+    QTest::addColumn<bool>("moved");
+    for (const bool moved : {false, true}) {
+        const char *const suffix = moved ? " after a move and a wider row" : "";
+        for (const char *part : {"title", "name", "type", "margin", "slot"})
+            QTest::addRow("%s%s", part, suffix) << QString::fromLatin1(part) << moved;
+    }
+}
+
+// The scene finds the boxes through its index and their parts under them: a point on a
+// cell finds the cell above its box, one on the outer half of a connection square (beyond
+// the box's bounds) finds the square, also after the box moved and grew.
+void tst_EntityItemGeometry::pointsOnTheBoxFindItsParts()
+{
+    QFETCH(QString, part);
+    QFETCH(bool, moved);
+    ERScene scene;
+    EntityItem *box = entitytest::addBox(&scene, QStringLiteral("t"), {{"id", "INT", true}, {"name", "TEXT"}},
+                                         QPointF(300, 200));
+    entitytest::addBox(&scene, QStringLiteral("other"), {{"id", "INT", true}}, QPointF(0, 0));
+    QVERIFY(!scene.items(QPointF(-5000, -5000)).size());
+    if (moved) {
+        box->setPos(1200, -400);
+        box->addAttributeRow(QStringLiteral("a_much_longer_column_name_than_the_box_had"), QStringLiteral("TEXT"),
+                             false, false, false, false);
+    }
+    SlotItem *slot = box->slotForScenePoint(box->sceneBoundingRect().center() + QPointF(5000, 0));
+    QVERIFY(slot);
+    QCOMPARE(slot->side(), EntitySide::Right);
+    const int last = box->attributeCount() - 1;
+
+    QGraphicsItem *expected = box;
+    QPointF point = box->mapToScene(box->rect.bottomLeft() + QPointF(2, -2));
+    if (part == "title") {
+        expected = box->titleText_;
+    } else if (part == "name") {
+        expected = box->nameItems.at(last);
+    } else if (part == "type") {
+        expected = box->typeItems.at(last);
+    } else if (part == "slot") {
+        expected = slot;
+        // Beyond the box's bounds, still on the square.
+        point = slot->scenePos() + QPointF(4.5, 0);
+        QVERIFY(!box->sceneBoundingRect().contains(point));
+    }
+    if (expected != box && expected != slot)
+        point = expected->mapToScene(expected->shape().boundingRect().center());
+
+    QList<QGraphicsItem *> found;
+    for (QGraphicsItem *item : scene.items(point)) {
+        if (item->type() != DiagramItemType::EntityCellLayer)
+            found.append(item);
+    }
+    QVERIFY(!found.isEmpty());
+    QCOMPARE(found.first(), expected);
+    if (expected != slot)
+        QVERIFY(found.contains(box));
+    // A rubber band over the box selects the box alone, not its parts.
+    scene.setSelectionArea(QPainterPath());
+    QPainterPath band;
+    band.addRect(box->sceneBoundingRect().adjusted(-10, -10, 10, 10));
+    scene.setSelectionArea(band);
+    QCOMPARE(scene.selectedItems(), QList<QGraphicsItem *>{box});
 }
 
 void tst_EntityItemGeometry::viewKindClearsKeysOneWay()

@@ -676,7 +676,7 @@ void tst_EntityItemRows::boxDeletedWithEdgesAttached()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     for (const QPointer<SingleLineTextItem> &cell : cells)
         QVERIFY(cell.isNull());
-    QCOMPARE(m_scene->items().size(), 1 + parent->childItems().size());
+    QCOMPARE(m_scene->items().size(), 1 + parent->childItems().size() + parent->cellLayer()->childItems().size());
 
     // The parent's deletion later finds nothing to do.
     delete parent;

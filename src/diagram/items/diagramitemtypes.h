@@ -12,7 +12,9 @@ enum : int {
     SlotItem = QGraphicsItem::UserType + 102,
     SingleLineTextItem = QGraphicsItem::UserType + 103,
     TextItem = QGraphicsItem::UserType + 104,
-    GroupItem = QGraphicsItem::UserType + 105
+    GroupItem = QGraphicsItem::UserType + 105,
+    // Holds the title and row cells of a box, so the scene indexes the box and not each cell.
+    EntityCellLayer = QGraphicsItem::UserType + 106
 };
 
 // The kinds the diagram document stores: boxes, relationship lines, notes and frames.

@@ -61,6 +61,38 @@ QFont EntityItem::entityFont(bool bold)
     return bold ? heavy : plain;
 }
 
+// The cells of a box as one child: the scene's area index holds the layer and leaves its
+// cells out (they lie within the box), so indexing, moving and finding boxes costs one
+// entry per box instead of one per cell. It draws nothing and takes no events. Being
+// transparent (its cells ignore that) keeps it out of the items found at a point, so the
+// box, not the layer, is what lies under a click beside the cells.
+class EntityItem::CellLayer : public QGraphicsItem
+{
+public:
+    explicit CellLayer(EntityItem *box)
+        : QGraphicsItem(box)
+    {
+        setFlags(ItemHasNoContents | ItemContainsChildrenInShape);
+        setAcceptedMouseButtons(Qt::NoButton);
+        setOpacity(0.0);
+    }
+    int type() const override { return DiagramItemType::EntityCellLayer; }
+    QRectF boundingRect() const override { return parentItem()->boundingRect(); }
+    void paint(QPainter *, const QStyleOptionGraphicsItem *, QWidget *) override {}
+    // Called with the box's own prepareGeometryChange: the layer's bounds are the box's.
+    void boxGeometryChanging() { prepareGeometryChange(); }
+
+protected:
+    QVariant itemChange(GraphicsItemChange change, const QVariant &value) override
+    {
+        if (change == ItemChildAddedChange) {
+            if (auto *cell = value.value<QGraphicsItem *>())
+                cell->setFlag(ItemIgnoresParentOpacity);
+        }
+        return QGraphicsItem::itemChange(change, value);
+    }
+};
+
 QString defaultKeyTypeForScene(QObject *scene)
 {
     if (auto *erScene = qobject_cast<ERScene *>(scene))
@@ -87,7 +119,8 @@ EntityItem::EntityItem(const QString &title, const QSizeF &size)
     txtLight = QColor(Qt::transparent);
     txtDark = QColor(Qt::transparent);
 
-    titleText_ = new SingleLineTextItem(this);
+    m_cellLayer = new CellLayer(this);
+    titleText_ = new SingleLineTextItem(m_cellLayer);
     titleText_->setPlainText(title);
     titleText_->setFont(entityFont(true));
     titleText_->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
@@ -147,9 +180,18 @@ EntityItem::~EntityItem()
     // Last child first: one leaves its parent's list from the end at once, from the front
     // only by moving all later ones, which for a box of 100,000 rows took longer than its load.
     slotItems.clear();
+    const QList<QGraphicsItem *> cellChildren = m_cellLayer->childItems();
+    for (auto child = cellChildren.crbegin(); child != cellChildren.crend(); ++child)
+        delete *child;
+    m_cellLayer = nullptr;
     const QList<QGraphicsItem *> children = childItems();
     for (auto child = children.crbegin(); child != children.crend(); ++child)
         delete *child;
+}
+
+QGraphicsItem *EntityItem::cellLayer() const
+{
+    return m_cellLayer;
 }
 
 QRectF EntityItem::boundingRect() const
@@ -406,6 +448,7 @@ void EntityItem::placeRows(const QList<QPair<qreal, qreal>> &widths)
     need += 20;
     if (need > rect.width()) {
         prepareGeometryChange();
+        m_cellLayer->boxGeometryChanging();
         rect.setWidth(need);
         placesChanged();
     }
@@ -473,6 +516,7 @@ void EntityItem::relayout()
     const bool sameSize = qFuzzyCompare(width, rect.width()) && qFuzzyCompare(height, rect.height());
     if (!sameSize) {
         prepareGeometryChange();
+        m_cellLayer->boxGeometryChanging();
         rect = QRectF(0, 0, width, height);
         placesChanged();
     }

@@ -204,6 +204,8 @@ public:
     QList<EdgeItem *> edges;
     QList<Attribute> attributes;
     SingleLineTextItem *titleText_ = nullptr;
+    // The item the title and row cells are children of (the connection slots are not).
+    QGraphicsItem *cellLayer() const;
     QList<SingleLineTextItem *> nameItems;
     QList<SingleLineTextItem *> typeItems;
     QColor bgLight;
@@ -306,6 +308,8 @@ private:
     QPointer<SingleLineTextItem> m_lastTypeCell;
     // The text colour every cell has; new cells are made in it.
     QColor m_cellTextColor;
+    class CellLayer;
+    CellLayer *m_cellLayer = nullptr;
     int m_layoutDeferral = 0;
     bool m_layoutPending = false;
     bool m_batchModeStarted = false;

@@ -109,7 +109,7 @@ QString EntityItem::uniqueName(const QString &base) const
 
 SingleLineTextItem *EntityItem::createCell(const QString &text, bool typeCell, bool foreignKey)
 {
-    auto *cell = new SingleLineTextItem(this);
+    auto *cell = new SingleLineTextItem(cellLayer());
     // Font and alignment before the text, so that the text is laid out once.
     cell->setFont(entityFont(false));
     cell->setDefaultTextColor(m_cellTextColor);

@@ -1166,6 +1166,8 @@ void SingleLineTextItem::mousePressEvent(QGraphicsSceneMouseEvent *event)
 void SingleLineTextItem::selectBoxOfCell(Qt::KeyboardModifiers modifiers)
 {
     QGraphicsItem *box = parentItem();
+    if (box && box->type() == DiagramItemType::EntityCellLayer)
+        box = box->parentItem();
     QGraphicsScene *owner = scene();
     if (!box || !owner || !(box->flags() & QGraphicsItem::ItemIsSelectable))
         return;

@@ -139,9 +139,18 @@ void ERView::resetZoom()
 void ERView::fitAll()
 {
     QGraphicsScene *viewScene = scene();
-    if (!viewScene || viewScene->items().isEmpty())
+    if (!viewScene)
         return;
-    fitRect(viewScene->itemsBoundingRect().adjusted(-40, -40, 40, 40));
+    // The scene's own bounding rectangle of its items lists them in stacking order first: a
+    // sort of every cell of every box, seconds in a diagram of thousands of boxes. The
+    // union does not depend on the order.
+    const QList<QGraphicsItem *> all = viewScene->items(Qt::SortOrder(-1));
+    if (all.isEmpty())
+        return;
+    QRectF bounds;
+    for (const QGraphicsItem *item : all)
+        bounds |= item->sceneBoundingRect();
+    fitRect(bounds.adjusted(-40, -40, 40, 40));
 }
 
 void ERView::fitRect(const QRectF &bounds)
