@@ -515,6 +515,14 @@ FaceReading readProportionalLine(const QImage &line, int baseline, QPair<int, in
                 return reading;
             return FaceReading{QString(), reading.misfit, reading.differing};
         }
+        // Letters measured otherwise (a bold title whose tails the line cut, a rule touching
+        // it) are most often still in the picture's face and size: taken there when they fit
+        // as well as a searched face must, before searching every face again.
+        const FaceReading same = readInStyles(line, baseline, core, underlined, cache, cache.wordFamily,
+                                              cache.wordScale, cache.wordInk, InkSpread);
+        qCDebug(lcWords) << "known face at other heights" << smallHeight << "misfit" << same.misfit << same.text;
+        if (!same.text.isEmpty() && same.misfit <= AcceptedMisfit)
+            return same;
     }
     if (cache.wordSearchesLeft <= 0)
         return FaceReading();

@@ -153,6 +153,8 @@ void TestImageAccuracy::textAtOtherSizesAndFaces_data()
     QTest::newRow("Liberation Sans") << QStringLiteral("medium-liberationsans-light.png") << 91.0 << 90.0;
     QTest::newRow("Inter") << QStringLiteral("medium-inter-light.png") << 83.0 << 86.0;
     QTest::newRow("Inter, dark") << QStringLiteral("medium-inter-dark.png") << 83.0 << 77.0;
+    // Bold titles whose letters measure otherwise than the names below them.
+    QTest::newRow("Inter, long names") << QStringLiteral("long-names-inter-light.png") << 75.0 << 100.0;
 }
 
 // The text of the medium diagram drawn smaller than its own size and in other faces: floors
