@@ -33,13 +33,19 @@ void layoutStall(const std::function<diagramgenerator::Diagram(ERScene *)> &buil
     timer.start();
     shown.scene.autoLayout();
     const double ms = timer.nsecsElapsed() / 1e6;
+    // The user waits for the paint after it too: the first one after the scene takes its
+    // area index back rebuilds that index.
+    shown.view.viewport()->update();
+    shown.waitForPaint();
+    const double paintedMs = timer.nsecsElapsed() / 1e6;
     const double longest = stalls.stop();
     bench::report(QStringLiteral("boxes, edges"),
                   QStringLiteral("%1, %2").arg(diagram.boxes.size()).arg(diagram.edges.size()));
     bench::reportMs(QStringLiteral("autoLayout"), ms);
     for (const scenelayout::StageTime &stage : scenelayout::lastStageTimes())
         bench::reportMs(QStringLiteral("  ") + stage.stage, stage.ms);
-    bench::reportMs(QStringLiteral("longest event-loop stall (target < 200)"), longest);
+    bench::reportMs(QStringLiteral("autoLayout until painted"), paintedMs);
+    bench::reportMs(QStringLiteral("longest event-loop stall, the paint included (target < 200)"), longest);
 
     const QString out = qEnvironmentVariable("VELMORA_BENCH_LAYOUT_OUT");
     if (!out.isEmpty()) {
