@@ -1,5 +1,6 @@
 #include "sceneindex.h"
 
+#include <QGraphicsItem>
 #include <QGraphicsScene>
 
 #include <algorithm>
@@ -14,10 +15,30 @@ int treeIndexDepthFor(qsizetype itemCount)
     return std::max(MinimumDepth, depth - ItemsPerLeafLog2);
 }
 
+namespace {
+
+// Whether the tree holds item: Qt leaves out the children of an item that keeps them
+// within its shape (a box's cells), however many there are.
+bool heldByTree(const QGraphicsItem *item)
+{
+    constexpr auto keepsChildren = QGraphicsItem::ItemContainsChildrenInShape | QGraphicsItem::ItemClipsChildrenToShape;
+    for (const QGraphicsItem *holder = item->parentItem(); holder; holder = holder->parentItem()) {
+        if (holder->flags() & keepsChildren)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void putBackTreeIndex(QGraphicsScene *scene)
 {
-    // Without an index the count is a copy of a list; with one it would sort them all.
-    const qsizetype itemCount = scene->items().size();
+    // Without an index the list is a copy; with one it would sort them all. Counting the
+    // cells the tree leaves out made it deep enough that every long line sat in four
+    // times the leaves, and the first paint after a layout of 10,000 tables rebuilt it for
+    // over a second.
+    const QList<QGraphicsItem *> items = scene->items();
+    const qsizetype itemCount = std::count_if(items.cbegin(), items.cend(), heldByTree);
     scene->setItemIndexMethod(QGraphicsScene::BspTreeIndex);
     scene->setBspTreeDepth(treeIndexDepthFor(itemCount));
     // A new index learns the scene rectangle only from this signal; without it the tree
