@@ -79,7 +79,7 @@ public:
     int type() const override { return DiagramItemType::EntityCellLayer; }
     QRectF boundingRect() const override { return parentItem()->boundingRect(); }
     void paint(QPainter *, const QStyleOptionGraphicsItem *, QWidget *) override {}
-    // Called with the box's own prepareGeometryChange: the layer's bounds are the box's.
+    // Called from the box's setBoxRect: the layer's bounds are the box's.
     void boxGeometryChanging() { prepareGeometryChange(); }
 
 protected:
@@ -192,6 +192,15 @@ EntityItem::~EntityItem()
 QGraphicsItem *EntityItem::cellLayer() const
 {
     return m_cellLayer;
+}
+
+void EntityItem::setBoxRect(const QRectF &box)
+{
+    // The cell layer's bounds are the box's: both tell the scene before they change.
+    prepareGeometryChange();
+    m_cellLayer->boxGeometryChanging();
+    rect = box;
+    placesChanged();
 }
 
 QRectF EntityItem::boundingRect() const
@@ -447,10 +456,7 @@ void EntityItem::placeRows(const QList<QPair<qreal, qreal>> &widths)
         need = qMax(maxName + 12 + maxType, titleW);
     need += 20;
     if (need > rect.width()) {
-        prepareGeometryChange();
-        m_cellLayer->boxGeometryChanging();
-        rect.setWidth(need);
-        placesChanged();
+        setBoxRect(QRectF(rect.topLeft(), QSizeF(need, rect.height())));
     }
 
     if (titleText_) {
@@ -515,10 +521,7 @@ void EntityItem::relayout()
     const bool routing = !EdgeItem::isRoutingSuppressed();
     const bool sameSize = qFuzzyCompare(width, rect.width()) && qFuzzyCompare(height, rect.height());
     if (!sameSize) {
-        prepareGeometryChange();
-        m_cellLayer->boxGeometryChanging();
-        rect = QRectF(0, 0, width, height);
-        placesChanged();
+        setBoxRect(QRectF(0, 0, width, height));
     }
     placeRows(widths);
     if (routing) {

@@ -310,6 +310,8 @@ private:
     QColor m_cellTextColor;
     class CellLayer;
     CellLayer *m_cellLayer = nullptr;
+    // Every change of the box's rectangle goes through here, so its cell layer follows.
+    void setBoxRect(const QRectF &box);
     int m_layoutDeferral = 0;
     bool m_layoutPending = false;
     bool m_batchModeStarted = false;
