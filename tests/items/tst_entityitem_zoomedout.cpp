@@ -1,13 +1,18 @@
 // Entity boxes in a view zoomed out until their rows are too small to read: they are drawn
-// plainly, and still show as the boxes they are, in their colours.
+// plainly, and still show as the boxes they are, in their colours; their cells are passed
+// by, which changes no pixel, and pictures made meanwhile still show every cell.
 #include "entityitem.h"
 #include "entitytestutil.h"
 #include "erscene.h"
 #include "erview.h"
+#include "sceneexport.h"
+#include "singlelinetextitem.h"
 #include "testsupport.h"
 #include "thememanager.h"
 
+#include <QFile>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QStyleOptionGraphicsItem>
 #include <QtTest>
 
@@ -20,6 +25,8 @@ class tst_EntityItemZoomedOut : public QObject
 private slots:
     void plainBoxLooksAsTheFullOne_data();
     void plainBoxLooksAsTheFullOne();
+    void cellsPassedByOnlyWhereNoneCanBeRead_data();
+    void cellsPassedByOnlyWhereNoneCanBeRead();
 };
 
 namespace {
@@ -132,6 +139,94 @@ void tst_EntityItemZoomedOut::plainBoxLooksAsTheFullOne()
     for (int dx = -1; dx <= 1; ++dx)
         closest = std::min(closest, distance(shown.pixel(side + QPoint(dx, 0)), outline.rgb()));
     QVERIFY2(closest < distance(scheme.background.rgb(), outline.rgb()) - 8, qPrintable(QString::number(closest)));
+}
+
+void tst_EntityItemZoomedOut::cellsPassedByOnlyWhereNoneCanBeRead_data()
+{
+    QTest::addColumn<qreal>("zoom");
+    QTest::addColumn<bool>("readable");
+    QTest::newRow("rows of 1.8 px") << 0.1 << false;
+    QTest::newRow("rows just under 3 px") << 0.166 << false;
+    QTest::newRow("rows of 3 px") << 0.167 << true;
+    QTest::newRow("rows of 18 px") << 1.0 << true;
+}
+
+// Whether the cells are visited follows the view's zoom. The view's pixels are those of a
+// view that visits every cell; a look-up at a cell finds it only where it can be read,
+// unless it has the keyboard focus; an export made meanwhile holds every name.
+void tst_EntityItemZoomedOut::cellsPassedByOnlyWhereNoneCanBeRead()
+{
+    QFETCH(qreal, zoom);
+    QFETCH(bool, readable);
+    ERScene scene;
+    scene.gridVisible = false;
+    QList<entitytest::Row> rows;
+    for (int i = 0; i < 30; ++i)
+        rows.append({QStringLiteral("column_%1").arg(i), QStringLiteral("INTEGER")});
+    EntityItem *box = entitytest::addBox(&scene, QStringLiteral("orders"), rows, QPointF(0, 0));
+    entitytest::addBox(&scene, QStringLiteral("lines"), rows, QPointF(400, 100));
+    SingleLineTextItem *cell = box->nameItems.at(12);
+    const QPointF onCell = cell->mapToScene(cell->boundingRect().center());
+
+    // Both views show the box centred, without scroll bars.
+    const auto showBox = [&](QGraphicsView *view) {
+        view->setScene(&scene);
+        view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view->resize(700, 700);
+        view->setSceneRect(box->sceneBoundingRect().adjusted(-20, -20, 20, 20));
+        view->setTransform(QTransform::fromScale(zoom, zoom));
+    };
+    ERView erView;
+    showBox(&erView);
+    const QImage shown = erView.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(scene.cellsDrawn(), readable);
+    QCOMPARE(scene.items(onCell).contains(cell), readable);
+
+    // Another view with the same transform that never passes cells by.
+    scene.setCellsDrawn(true);
+    QGraphicsView every;
+    every.setRenderHints(erView.renderHints());
+    showBox(&every);
+    QCOMPARE(every.viewportTransform(), erView.viewportTransform());
+    const QImage visited = every.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(shown, visited);
+    every.setScene(nullptr);
+
+    erView.viewport()->grab();
+    QCOMPARE(scene.cellsDrawn(), readable);
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(&scene, &activate);
+    cell->setFocus();
+    QCOMPARE(scene.focusItem(), cell);
+    QVERIFY(scene.items(onCell).contains(cell));
+    cell->clearFocus();
+    QCOMPARE(scene.items(onCell).contains(cell), readable);
+
+    // A box added meanwhile is like the others, and all come back at a readable zoom.
+    EntityItem *later = entitytest::addBox(&scene, QStringLiteral("later"), rows, QPointF(0, 800));
+    SingleLineTextItem *laterCell = later->typeItems.at(3);
+    const QPointF onLaterCell = laterCell->mapToScene(laterCell->boundingRect().center());
+    QCOMPARE(scene.items(onLaterCell).contains(laterCell), readable);
+    if (!readable) {
+        erView.setTransform(QTransform());
+        erView.viewport()->grab();
+        QVERIFY(scene.cellsDrawn());
+        QVERIFY(scene.items(onCell).contains(cell));
+        QVERIFY(scene.items(onLaterCell).contains(laterCell));
+        erView.setTransform(QTransform::fromScale(zoom, zoom));
+        erView.viewport()->grab();
+    }
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("zoomed.svg"));
+    QVERIFY(exportSceneToSvgFile(&scene, path));
+    QFile svg(path);
+    QVERIFY(svg.open(QIODevice::ReadOnly));
+    const QByteArray drawing = svg.readAll();
+    for (int i = 0; i < 30; ++i)
+        QVERIFY2(drawing.contains(QStringLiteral(">column_%1<").arg(i).toUtf8()), qPrintable(QString::number(i)));
+    QCOMPARE(scene.cellsDrawn(), readable);
 }
 
 QTEST_MAIN(tst_EntityItemZoomedOut)

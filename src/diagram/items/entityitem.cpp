@@ -64,8 +64,11 @@ QFont EntityItem::entityFont(bool bold)
 // The cells of a box as one child: the scene's area index holds the layer and leaves its
 // cells out (they lie within the box), so indexing, moving and finding boxes costs one
 // entry per box instead of one per cell. It draws nothing and takes no events. Being
-// transparent (its cells ignore that) keeps it out of the items found at a point, so the
-// box, not the layer, is what lies under a click beside the cells.
+// transparent keeps it out of the items found at a point, so the box, not the layer, is
+// what lies under a click beside the cells; while its cells are drawn they ignore that
+// transparency. When they are not (every view too far out to read a row) they take it,
+// and views and look-ups pass the whole layer by instead of visiting each cell: a fitted
+// diagram of thousands of tables holds ten times more cells than boxes.
 class EntityItem::CellLayer : public QGraphicsItem
 {
 public:
@@ -81,16 +84,28 @@ public:
     void paint(QPainter *, const QStyleOptionGraphicsItem *, QWidget *) override {}
     // Called from the box's setBoxRect: the layer's bounds are the box's.
     void boxGeometryChanging() { prepareGeometryChange(); }
+    void setCellsDrawn(bool on)
+    {
+        if (on == m_cellsDrawn)
+            return;
+        m_cellsDrawn = on;
+        const QList<QGraphicsItem *> cells = childItems();
+        for (QGraphicsItem *cell : cells)
+            cell->setFlag(ItemIgnoresParentOpacity, on);
+    }
 
 protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant &value) override
     {
         if (change == ItemChildAddedChange) {
             if (auto *cell = value.value<QGraphicsItem *>())
-                cell->setFlag(ItemIgnoresParentOpacity);
+                cell->setFlag(ItemIgnoresParentOpacity, m_cellsDrawn);
         }
         return QGraphicsItem::itemChange(change, value);
     }
+
+private:
+    bool m_cellsDrawn = true;
 };
 
 QString defaultKeyTypeForScene(QObject *scene)
@@ -192,6 +207,12 @@ EntityItem::~EntityItem()
 QGraphicsItem *EntityItem::cellLayer() const
 {
     return m_cellLayer;
+}
+
+void EntityItem::setCellsDrawn(bool on)
+{
+    const QGraphicsItem *focus = scene() ? scene()->focusItem() : nullptr;
+    m_cellLayer->setCellsDrawn(on || (focus && m_cellLayer->isAncestorOf(focus)));
 }
 
 void EntityItem::setBoxRect(const QRectF &box)

@@ -509,6 +509,8 @@ QVariant EntityItem::itemChange(GraphicsItemChange change, const QVariant &value
             static quint64 arrivals = 0;
             m_sceneArrival = ++arrivals;
         }
+        if (auto *erScene = qobject_cast<ERScene *>(value.value<QGraphicsScene *>()))
+            setCellsDrawn(erScene->cellsDrawn());
         placesChanged();
         break;
     case ItemParentHasChanged:

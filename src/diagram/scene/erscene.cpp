@@ -173,6 +173,17 @@ ERScene::ERScene(QObject *parent)
     connect(this, &QGraphicsScene::selectionChanged, this, &ERScene::scheduleHighlightRefresh);
     connect(ThemeManager::instance(), &ThemeManager::themeChanged, this, &ERScene::onThemeChanged);
     connect(this, &QGraphicsScene::changed, this, &ERScene::growSceneRect);
+    // A cell being edited stays drawn, however far out the view is.
+    connect(this, &QGraphicsScene::focusItemChanged, this, [this](QGraphicsItem *now, QGraphicsItem *before) {
+        for (QGraphicsItem *item : {before, now}) {
+            for (; item && !m_cellsDrawn; item = item->parentItem()) {
+                if (auto *entity = qgraphicsitem_cast<EntityItem *>(item)) {
+                    entity->setCellsDrawn(false);
+                    break;
+                }
+            }
+        }
+    });
 }
 
 ERScene::~ERScene()
@@ -627,6 +638,27 @@ bool ERScene::paintsOpaqueBackground() const
     const QColor background
         = backgroundOverrideEnabled ? backgroundOverrideColor : ThemeManager::instance()->colors().background;
     return background.alpha() == 255;
+}
+
+void ERScene::updateCellsDrawn()
+{
+    const QList<QGraphicsView *> shownIn = views();
+    bool readable = shownIn.isEmpty();
+    for (const QGraphicsView *view : shownIn)
+        readable = readable || EntityItem::rowsReadableAt(QStyleOptionGraphicsItem::levelOfDetailFromTransform(view->viewportTransform()));
+    setCellsDrawn(readable);
+}
+
+void ERScene::setCellsDrawn(bool on)
+{
+    if (on == m_cellsDrawn)
+        return;
+    m_cellsDrawn = on;
+    const QList<QGraphicsItem *> all = items(UnsortedOrder);
+    for (QGraphicsItem *item : all) {
+        if (auto *entity = qgraphicsitem_cast<EntityItem *>(item))
+            entity->setCellsDrawn(on);
+    }
 }
 
 void ERScene::drawBackground(QPainter *painter, const QRectF &rect)

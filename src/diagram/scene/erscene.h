@@ -169,6 +169,15 @@ public:
     // Whether drawBackground covers every pixel it is asked for with an opaque colour.
     bool paintsOpaqueBackground() const;
 
+    // Whether views and look-ups visit the boxes' cells. Off while every view showing the
+    // scene is too far out to read a row, where cells draw nothing: a fitted diagram of
+    // thousands of tables then costs a visit per box instead of one per cell.
+    bool cellsDrawn() const { return m_cellsDrawn; }
+    // Reads it again from the views' scales; a view calls it before it paints.
+    void updateCellsDrawn();
+    // Pictures made of the scene draw every cell whatever the views show.
+    void setCellsDrawn(bool on);
+
 signals:
     void textStyleDialogRequested();
     void groupStyleDialogRequested();
@@ -197,6 +206,7 @@ private:
     void growSceneRect(const QList<QRectF> &region);
     void uniteWithSceneRect(QRectF bounds);
     void onThemeChanged();
+    bool m_cellsDrawn = true;
     // The work of clearScene; leftovers are detached only when asked (the destructor
     // leaves them to the base class, which deletes them).
     void removeDiagramItems(bool detachLeftovers);

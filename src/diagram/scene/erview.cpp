@@ -283,7 +283,9 @@ bool ERView::focusNextPrevChild(bool next)
 // from one paint to the next; a paint that finds it stale fills as the viewport would.
 void ERView::paintEvent(QPaintEvent *event)
 {
-    const auto *erScene = qobject_cast<const ERScene *>(scene());
+    auto *erScene = qobject_cast<ERScene *>(scene());
+    if (erScene)
+        erScene->updateCellsDrawn();
     const bool covered = erScene && erScene->paintsOpaqueBackground() && backgroundBrush().style() == Qt::NoBrush;
     QWidget *area = viewport();
     if (!covered && area->testAttribute(Qt::WA_OpaquePaintEvent)) {

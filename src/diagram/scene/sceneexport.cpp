@@ -52,6 +52,7 @@ public:
             m_erScene->update(m_erScene->sceneRect());
             m_erScene->backgroundOverrideEnabled = true;
             m_erScene->update(m_erScene->sceneRect());
+            m_erScene->setCellsDrawn(true);
         }
     }
 
@@ -64,6 +65,7 @@ public:
             m_erScene->update(m_erScene->sceneRect());
             m_erScene->backgroundOverrideEnabled = m_override;
             m_erScene->update(m_erScene->sceneRect());
+            m_erScene->updateCellsDrawn();
         }
         for (const QPointer<QGraphicsEffect> &effect : qAsConst(m_effects)) {
             if (effect)
