@@ -526,7 +526,7 @@ void MainWindow::adoptLoadedScene(const QString &projectName)
     if (scene && currentModel) {
         // Sorting tens of thousands of items by stacking order is itself a stall: once
         // serves the registration and the capture. An import paints meanwhile, an Open not.
-        const ERScene::StackedItems stacked = ERScene::stackedItems(scene->items());
+        const ERScene::StackedItems stacked = scene->stackedItems();
         syncModelFromSceneInTurns(stacked, paintWhileSyncing);
         captureCurrentDiagram(&stacked, paintWhileSyncing);
     } else {
@@ -598,7 +598,7 @@ bool MainWindow::startSave(const std::function<void(bool written)> &finished)
             return job->buildPart();
         job->started = true;
         // One sort of the items by stacking order serves the registration and the capture.
-        const ERScene::StackedItems stacked = ERScene::stackedItems(scene->items());
+        const ERScene::StackedItems stacked = scene->stackedItems();
         {
             const FlagGuard turning(paintWhileSyncing);
             syncModelFromSceneInTurns(stacked);

@@ -355,7 +355,7 @@ void MainWindow::syncModelFromScene()
     // Every box before any line, so each line finds the tables of both its ends however
     // the items are stacked.
     if (paintWhileSyncing) {
-        syncModelFromSceneInTurns(ERScene::stackedItems(scene->items()));
+        syncModelFromSceneInTurns(scene->stackedItems());
         return;
     }
     const QList<QGraphicsItem *> items = scene->items();

@@ -54,6 +54,7 @@ private slots:
 
     void fixtureSurvivesWriteReadWrite();
     void documentFromItemsTakenEarlierIsTheSame();
+    void stackedItemsAsTheSceneStacksThem();
     void loadedStackingFollowsDocument();
     void hugeSpreadLoadsIntoBoundedSceneRect();
     void loadedSceneFindsWhatAWalkOverItsItemsFinds_data();
@@ -570,6 +571,31 @@ void tst_ERSceneDocument::documentFromItemsTakenEarlierIsTheSame()
     QVERIFY(!note);
     QCOMPARE(withoutNote, scene.toJson());
     QCOMPARE(withoutNote.value("annotations").toArray().size(), 1);
+}
+
+// The boxes, lines and notes taken without sorting the whole scene stand in the order the
+// scene's own sort gives, after changes of z and items taken out and put back.
+void tst_ERSceneDocument::stackedItemsAsTheSceneStacksThem()
+{
+    ERScene scene;
+    QVERIFY(scene.loadFromJson(readFixture(QStringLiteral("mixed_diagram.json"))));
+    const QList<EntityItem *> boxes = itemsOf<EntityItem>(scene);
+    const QList<EdgeItem *> lines = itemsOf<EdgeItem>(scene);
+    const QList<TextItem *> notes = itemsOf<TextItem>(scene);
+    QVERIFY(boxes.size() > 3 && lines.size() > 3 && !notes.isEmpty());
+    boxes.at(1)->setZValue(boxes.at(1)->zValue() + 1);
+    boxes.at(2)->setZValue(boxes.at(2)->zValue() - 1);
+    lines.at(0)->setZValue(lines.at(0)->zValue() + 1);
+    for (QGraphicsItem *item : {static_cast<QGraphicsItem *>(boxes.at(0)), static_cast<QGraphicsItem *>(lines.at(2)),
+                                static_cast<QGraphicsItem *>(notes.at(0))}) {
+        scene.removeItem(item);
+        scene.addItem(item);
+    }
+    const ERScene::StackedItems sorted = ERScene::stackedItems(scene.items(Qt::DescendingOrder));
+    const ERScene::StackedItems taken = scene.stackedItems();
+    QCOMPARE(taken.entities, sorted.entities);
+    QCOMPARE(taken.edges, sorted.edges);
+    QCOMPARE(taken.annotations, sorted.annotations);
 }
 
 void tst_ERSceneDocument::fixtureSurvivesWriteReadWrite()

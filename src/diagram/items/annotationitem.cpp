@@ -23,8 +23,12 @@ QVariant AnnotationItem::itemChange(GraphicsItemChange change, const QVariant &v
 {
     if (change == ItemSelectedChange)
         prepareGeometryChange(); // the shape follows the selection
-    else if (change == ItemSceneHasChanged)
+    else if (change == ItemSceneHasChanged) {
+        static quint64 arrivals = 0;
+        if (value.value<QGraphicsScene *>())
+            m_sceneArrival = ++arrivals;
         setZValue(m_z);
+    }
     else if (change == ItemPositionHasChanged)
         ERScene::noteEdit(this);
     return QGraphicsObject::itemChange(change, value);

@@ -19,6 +19,9 @@ public:
     virtual QRectF rect() const = 0;
     // Position and size in parent coordinates; a handle drag ends here.
     virtual void setGeometry(const QRectF &rect) = 0;
+    // Grows with each arrival of a note or frame in a scene: the later of two of equal z
+    // stands on top (see EntityItem::sceneArrival).
+    quint64 sceneArrival() const { return m_sceneArrival; }
 
 protected:
     // The item always stays at z, whatever scene it is put into.
@@ -39,6 +42,7 @@ protected:
 
 private:
     qreal m_z;
+    quint64 m_sceneArrival = 0;
     ResizeHandle m_resizeHandle = ResizeHandle::NoHandle;
     QRectF m_startRect;
     QPointF m_pressScenePos;

@@ -754,7 +754,7 @@ void ERScene::onThemeChanged()
 
 QJsonObject ERScene::toJson() const
 {
-    return toJson(stackedItems(items(Qt::DescendingOrder)), {});
+    return toJson(stackedItems(), {});
 }
 
 ERScene::StackedItems ERScene::stackedItems(const QList<QGraphicsItem *> &topmostFirst)
@@ -778,6 +778,44 @@ ERScene::StackedItems ERScene::stackedItems(const QList<QGraphicsItem *> &topmos
             break;
         }
     }
+    return stacked;
+}
+
+ERScene::StackedItems ERScene::stackedItems() const
+{
+    QList<EntityItem *> boxes;
+    QList<EdgeItem *> lines;
+    QList<AnnotationItem *> notes;
+    const QList<QGraphicsItem *> all = items(UnsortedOrder);
+    for (QGraphicsItem *item : all) {
+        switch (item->type()) {
+        case DiagramItemType::EntityItem:
+            boxes.append(static_cast<EntityItem *>(item));
+            break;
+        case DiagramItemType::EdgeItem:
+            lines.append(static_cast<EdgeItem *>(item));
+            break;
+        case DiagramItemType::TextItem:
+        case DiagramItemType::GroupItem:
+            notes.append(static_cast<AnnotationItem *>(item));
+            break;
+        default:
+            break;
+        }
+    }
+    // Top-level items of equal z stand in the order they came into the scene.
+    const auto onTop = [](const auto *a, const auto *b) {
+        if (a->zValue() != b->zValue())
+            return a->zValue() > b->zValue();
+        return a->sceneArrival() > b->sceneArrival();
+    };
+    std::sort(boxes.begin(), boxes.end(), onTop);
+    std::sort(lines.begin(), lines.end(), onTop);
+    std::sort(notes.begin(), notes.end(), onTop);
+    StackedItems stacked;
+    stacked.entities = {boxes.cbegin(), boxes.cend()};
+    stacked.edges = {lines.cbegin(), lines.cend()};
+    stacked.annotations = {notes.cbegin(), notes.cend()};
     return stacked;
 }
 

@@ -82,9 +82,12 @@ public:
         QList<QPointer<EdgeItem>> edges;
         QList<QPointer<AnnotationItem>> annotations;
     };
-    // From items as items() lists them (topmost first); sorting the items of a large
-    // diagram by stacking order is costly, so a caller may take it once for several uses.
+    // From items as items() lists them (topmost first).
     static StackedItems stackedItems(const QList<QGraphicsItem *> &topmostFirst);
+    // The same from the scene, sorting only its boxes, lines and notes by their own
+    // places in the stack: sorting every item would sort every cell too, most of a second
+    // in a diagram of thousands of tables. A caller may take it once for several uses.
+    StackedItems stackedItems() const;
     // The same document from items taken earlier, calling between after each item;
     // items deleted meanwhile are left out.
     QJsonObject toJson(const StackedItems &items, const std::function<void()> &between) const;

@@ -401,36 +401,11 @@ void ERScene::autoLayout()
     StageClock clock(this);
     EventTurns turns(this);
 
-    QList<QPointer<EntityItem>> entities;
-    QList<QPointer<EdgeItem>> edges;
+    // The boxes and lines from top to bottom, as they stand.
+    StackedItems stacked = stackedItems();
+    const QList<QPointer<EntityItem>> entities = std::move(stacked.entities);
+    QList<QPointer<EdgeItem>> edges = std::move(stacked.edges);
     const QList<QGraphicsItem *> all = items(UnsortedItems);
-    {
-        // The boxes and lines from top to bottom, as they stand. Sorting the whole scene
-        // would sort every cell and slot too, most of a second before the first turn in a
-        // diagram of thousands of boxes; the unsorted list is sorted here by the boxes'
-        // and lines' own places in the stack, whatever the index holds.
-        QList<EntityItem *> boxes;
-        QList<EdgeItem *> lines;
-        for (QGraphicsItem *item : std::as_const(all)) {
-            if (item->type() == EntityItem::Type)
-                boxes.append(static_cast<EntityItem *>(item));
-            else if (item->type() == EdgeItem::Type)
-                lines.append(static_cast<EdgeItem *>(item));
-        }
-        const auto onTop = [](const auto *a, const auto *b) {
-            if (a->zValue() != b->zValue())
-                return a->zValue() > b->zValue();
-            return a->sceneArrival() > b->sceneArrival();
-        };
-        std::sort(boxes.begin(), boxes.end(), onTop);
-        std::sort(lines.begin(), lines.end(), onTop);
-        entities.reserve(boxes.size());
-        for (EntityItem *box : std::as_const(boxes))
-            entities.append(box);
-        edges.reserve(lines.size());
-        for (EdgeItem *line : std::as_const(lines))
-            edges.append(line);
-    }
     if (entities.size() < 2)
         return;
 
