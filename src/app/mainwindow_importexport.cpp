@@ -400,7 +400,9 @@ void MainWindow::adoptImportedSchema(const QJsonObject &erJson, const QJsonObjec
             onDialectChanged(dialect);
     }
     turn();
-    ui->view->fitRect(scene->unsortedItemsBoundingRect().adjusted(-60, -60, 60, 60));
+    const QRectF bounds = scene->unsortedItemsBoundingRect();
+    turn();
+    ui->view->fitRect(bounds.adjusted(-60, -60, 60, 60));
     // Down before the first paint of the whole diagram: taken down after it, the overlay
     // would leave the whole view to be painted a second time.
     if (overlay)
@@ -410,6 +412,7 @@ void MainWindow::adoptImportedSchema(const QJsonObject &erJson, const QJsonObjec
     turn();
 
     markProjectUnchanged();
+    turn();
     const QString path = UiPrompts::current().getSaveFileName(this, tr("Save imported diagram"), QString(),
                                                               tr("JSON Files (*.json)"));
     if (!path.isEmpty()) {

@@ -983,6 +983,8 @@ void ERScene::createItemsFromDocument(const QJsonObject &document, LoadedItems &
 
 void ERScene::createEntities(const QJsonArray &array, LoadedItems &loaded)
 {
+    // Making a box measures its title: thousands of them are a pause of their own.
+    LoadTurns turns(this);
     for (const QJsonValue &element : array) {
         const QJsonObject object = element.toObject();
         const QJsonValue titleValue = object.value(QStringLiteral("title"));
@@ -991,8 +993,8 @@ void ERScene::createEntities(const QJsonArray &array, LoadedItems &loaded)
         if (object.contains(QStringLiteral("id")))
             entity->storedId = object.value(QStringLiteral("id")).toString();
         loaded.entities.append(entity);
+        turns.step();
     }
-    LoadTurns turns(this);
     // In the scene before they read their objects, as a box made by hand is.
     addTopmostFirst(this, loaded.entities);
 

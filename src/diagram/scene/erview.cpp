@@ -39,6 +39,10 @@ ERView::ERView(QWidget *parent)
     : QGraphicsView(parent)
 {
     setRenderHint(QPainter::Antialiasing, true);
+    // Every item sets the pen, brush and font it draws with and undoes its own clips, so
+    // the view need not save and restore the painter around each of them: in a large
+    // diagram that copy of the painter's state was a quarter of a paint.
+    setOptimizationFlag(QGraphicsView::DontSavePainterState);
     setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
     setDragMode(QGraphicsView::RubberBandDrag);
     setTransformationAnchor(QGraphicsView::AnchorUnderMouse);
@@ -101,6 +105,13 @@ void ERView::updateModeCursor()
 void ERView::applyZoom()
 {
     setTransform(QTransform::fromScale(zoomFactor, zoomFactor));
+    cellsMayHaveChanged();
+}
+
+void ERView::cellsMayHaveChanged()
+{
+    if (auto *erScene = qobject_cast<ERScene *>(scene()))
+        erScene->updateCellsDrawn();
 }
 
 void ERView::zoomBy(double factor)
@@ -159,6 +170,7 @@ void ERView::fitRect(const QRectF &bounds)
         || !std::isfinite(bounds.height()))
         return;
     fitInView(bounds, Qt::KeepAspectRatio);
+    cellsMayHaveChanged();
     const double scale = transform().m11();
     if (!(std::isfinite(scale) && scale > 0)) {
         applyZoom();
@@ -283,9 +295,8 @@ bool ERView::focusNextPrevChild(bool next)
 // from one paint to the next; a paint that finds it stale fills as the viewport would.
 void ERView::paintEvent(QPaintEvent *event)
 {
-    auto *erScene = qobject_cast<ERScene *>(scene());
-    if (erScene)
-        erScene->updateCellsDrawn();
+    cellsMayHaveChanged();
+    const auto *erScene = qobject_cast<const ERScene *>(scene());
     const bool covered = erScene && erScene->paintsOpaqueBackground() && backgroundBrush().style() == Qt::NoBrush;
     QWidget *area = viewport();
     if (!covered && area->testAttribute(Qt::WA_OpaquePaintEvent)) {
