@@ -4,9 +4,11 @@
 #include "entityitem.h"
 #include "entitytestutil.h"
 #include "erscene.h"
+#include "edgeitem.h"
 #include "erview.h"
 #include "sceneexport.h"
 #include "singlelinetextitem.h"
+#include "slotitem.h"
 #include "testsupport.h"
 #include "thememanager.h"
 
@@ -145,26 +147,33 @@ void tst_EntityItemZoomedOut::cellsPassedByOnlyWhereNoneCanBeRead_data()
 {
     QTest::addColumn<qreal>("zoom");
     QTest::addColumn<bool>("readable");
-    QTest::newRow("rows of 1.8 px") << 0.1 << false;
-    QTest::newRow("rows just under 3 px") << 0.166 << false;
-    QTest::newRow("rows of 3 px") << 0.167 << true;
-    QTest::newRow("rows of 18 px") << 1.0 << true;
+    QTest::addColumn<bool>("squares");
+    QTest::newRow("rows of 1.8 px, squares of 1 px") << 0.1 << false << false;
+    QTest::newRow("rows just under 3 px") << 0.166 << false << true;
+    QTest::newRow("rows of 3 px") << 0.167 << true << true;
+    QTest::newRow("rows of 18 px") << 1.0 << true << true;
 }
 
-// Whether the cells are visited follows the view's zoom. The view's pixels are those of a
-// view that visits every cell; a look-up at a cell finds it only where it can be read,
-// unless it has the keyboard focus; an export made meanwhile holds every name.
+// Whether the cells and the connection squares are visited follows the view's zoom. The
+// view's pixels are those of a view that visits every one; a look-up at a cell finds it
+// only where it can be read, unless it has the keyboard focus; an export made meanwhile
+// holds every name.
 void tst_EntityItemZoomedOut::cellsPassedByOnlyWhereNoneCanBeRead()
 {
     QFETCH(qreal, zoom);
     QFETCH(bool, readable);
+    QFETCH(bool, squares);
     ERScene scene;
     scene.gridVisible = false;
     QList<entitytest::Row> rows;
     for (int i = 0; i < 30; ++i)
         rows.append({QStringLiteral("column_%1").arg(i), QStringLiteral("INTEGER")});
     EntityItem *box = entitytest::addBox(&scene, QStringLiteral("orders"), rows, QPointF(0, 0));
-    entitytest::addBox(&scene, QStringLiteral("lines"), rows, QPointF(400, 100));
+    EntityItem *lines = entitytest::addBox(&scene, QStringLiteral("lines"), rows, QPointF(400, 100));
+    EdgeItem *edge = scene.createEdge(lines, box, false);
+    QVERIFY(edge && edge->fromSlot && edge->toSlot);
+    for (SlotItem *slot : {edge->fromSlot, edge->toSlot})
+        slot->setRevealed(true);
     SingleLineTextItem *cell = box->nameItems.at(12);
     const QPointF onCell = cell->mapToScene(cell->boundingRect().center());
 
@@ -182,9 +191,10 @@ void tst_EntityItemZoomedOut::cellsPassedByOnlyWhereNoneCanBeRead()
     const QImage shown = erView.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(scene.cellsDrawn(), readable);
     QCOMPARE(scene.items(onCell).contains(cell), readable);
+    QCOMPARE(bool(edge->fromSlot->flags() & QGraphicsItem::ItemHasNoContents), !squares);
 
     // Another view with the same transform that never passes cells by.
-    scene.setCellsDrawn(true);
+    scene.setDrawnScale(qInf());
     QGraphicsView every;
     every.setRenderHints(erView.renderHints());
     showBox(&every);

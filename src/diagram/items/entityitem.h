@@ -207,7 +207,7 @@ public:
     // The item the title and row cells are children of (the connection slots are not).
     QGraphicsItem *cellLayer() const;
     // Whether views and look-ups visit the box's cells: off while no view can read a row
-    // (see ERScene::updateCellsDrawn), except for a box whose cell has the keyboard focus.
+    // (see ERScene::drawnScale), except for a box whose cell has the keyboard focus.
     void setCellsDrawn(bool on);
     QList<SingleLineTextItem *> nameItems;
     QList<SingleLineTextItem *> typeItems;

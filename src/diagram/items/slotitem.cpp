@@ -18,6 +18,7 @@
 
 namespace {
 
+constexpr qreal SquareSide = 10.0;
 constexpr qreal HiddenOpacity = 0.01; // not 0, so the slot still takes hover events
 constexpr qreal MinimumMove = 0.01;
 
@@ -50,7 +51,7 @@ QPen restingPen()
 } // namespace
 
 SlotItem::SlotItem(QGraphicsItem *parent)
-    : QGraphicsRectItem(QRectF(-5.0, -5.0, 10.0, 10.0), parent)
+    : QGraphicsRectItem(QRectF(-SquareSide / 2, -SquareSide / 2, SquareSide, SquareSide), parent)
 {
     applyRestingLook();
     setZValue(11.0);
@@ -69,6 +70,20 @@ void SlotItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, 
     if (widget && scale * rect().width() < MinVisiblePixels)
         return;
     QGraphicsRectItem::paint(painter, option, widget);
+}
+
+bool SlotItem::visibleAt(qreal scale)
+{
+    return scale * SquareSide >= MinVisiblePixels;
+}
+
+QVariant SlotItem::itemChange(GraphicsItemChange change, const QVariant &value)
+{
+    if (change == ItemSceneHasChanged) {
+        if (auto *erScene = qobject_cast<ERScene *>(value.value<QGraphicsScene *>()))
+            setDrawn(erScene->slotsDrawn());
+    }
+    return QGraphicsRectItem::itemChange(change, value);
 }
 
 QPointF SlotItem::center() const

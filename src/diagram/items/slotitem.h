@@ -21,6 +21,11 @@ public:
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
     // Below this size on screen the square is not drawn in a view.
     static constexpr qreal MinVisiblePixels = 1.5;
+    // Whether the square is drawn at this scale of a view.
+    static bool visibleAt(qreal scale);
+    // Whether views visit the square at all: off while no view shows it big enough to
+    // draw (see ERScene::drawnScale).
+    void setDrawn(bool on) { setFlag(ItemHasNoContents, !on); }
 
     void setSide(EntitySide side) { m_side = side; }
     EntitySide side() const { return m_side; }
@@ -56,6 +61,7 @@ protected:
     void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
     void hoverEnterEvent(QGraphicsSceneHoverEvent *event) override;
     void hoverLeaveEvent(QGraphicsSceneHoverEvent *event) override;
+    QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
 
 private:
     void moveToIfApart(const QPointF &target);

@@ -176,7 +176,7 @@ ERScene::ERScene(QObject *parent)
     // A cell being edited stays drawn, however far out the view is.
     connect(this, &QGraphicsScene::focusItemChanged, this, [this](QGraphicsItem *now, QGraphicsItem *before) {
         for (QGraphicsItem *item : {before, now}) {
-            for (; item && !m_cellsDrawn; item = item->parentItem()) {
+            for (; item && !cellsDrawn(); item = item->parentItem()) {
                 if (auto *entity = qgraphicsitem_cast<EntityItem *>(item)) {
                     entity->setCellsDrawn(false);
                     break;
@@ -640,24 +640,40 @@ bool ERScene::paintsOpaqueBackground() const
     return background.alpha() == 255;
 }
 
-void ERScene::updateCellsDrawn()
+bool ERScene::cellsDrawn() const
 {
-    const QList<QGraphicsView *> shownIn = views();
-    bool readable = shownIn.isEmpty();
-    for (const QGraphicsView *view : shownIn)
-        readable = readable || EntityItem::rowsReadableAt(QStyleOptionGraphicsItem::levelOfDetailFromTransform(view->viewportTransform()));
-    setCellsDrawn(readable);
+    return EntityItem::rowsReadableAt(m_drawnScale);
 }
 
-void ERScene::setCellsDrawn(bool on)
+bool ERScene::slotsDrawn() const
 {
-    if (on == m_cellsDrawn)
+    return SlotItem::visibleAt(m_drawnScale);
+}
+
+void ERScene::updateDrawnScale()
+{
+    const QList<QGraphicsView *> shownIn = views();
+    qreal largest = shownIn.isEmpty() ? qInf() : 0.0;
+    for (const QGraphicsView *view : shownIn)
+        largest = std::max(largest, QStyleOptionGraphicsItem::levelOfDetailFromTransform(view->viewportTransform()));
+    setDrawnScale(largest);
+}
+
+void ERScene::setDrawnScale(qreal scale)
+{
+    const bool cellsBefore = cellsDrawn();
+    const bool slotsBefore = slotsDrawn();
+    m_drawnScale = scale;
+    const bool cells = cellsDrawn();
+    const bool squares = slotsDrawn();
+    if (cells == cellsBefore && squares == slotsBefore)
         return;
-    m_cellsDrawn = on;
     const QList<QGraphicsItem *> all = items(UnsortedOrder);
     for (QGraphicsItem *item : all) {
-        if (auto *entity = qgraphicsitem_cast<EntityItem *>(item))
-            entity->setCellsDrawn(on);
+        if (cells != cellsBefore && item->type() == EntityItem::Type)
+            static_cast<EntityItem *>(item)->setCellsDrawn(cells);
+        else if (squares != slotsBefore && item->type() == SlotItem::Type)
+            static_cast<SlotItem *>(item)->setDrawn(squares);
     }
 }
 

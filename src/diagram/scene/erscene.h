@@ -172,14 +172,19 @@ public:
     // Whether drawBackground covers every pixel it is asked for with an opaque colour.
     bool paintsOpaqueBackground() const;
 
-    // Whether views and look-ups visit the boxes' cells. Off while every view showing the
-    // scene is too far out to read a row, where cells draw nothing: a fitted diagram of
-    // thousands of tables then costs a visit per box instead of one per cell.
-    bool cellsDrawn() const { return m_cellsDrawn; }
-    // Reads it again from the views' scales; a view calls it before it paints.
-    void updateCellsDrawn();
-    // Pictures made of the scene draw every cell whatever the views show.
-    void setCellsDrawn(bool on);
+    // The largest scale at which a view shows the scene; infinite without a view. Below
+    // the scale at which a row can be read, views and look-ups pass the boxes' cells by;
+    // below the one at which a connection square is drawn, views pass the squares by.
+    // Where nothing of them would show, a fitted diagram of thousands of tables then
+    // costs a visit per box and line instead of one per cell and square.
+    qreal drawnScale() const { return m_drawnScale; }
+    bool cellsDrawn() const;
+    bool slotsDrawn() const;
+    // Reads it again from the views; a view calls it when its scale changes and before
+    // it paints.
+    void updateDrawnScale();
+    // Pictures made of the scene set it to infinity while they draw.
+    void setDrawnScale(qreal scale);
 
 signals:
     void textStyleDialogRequested();
@@ -209,7 +214,7 @@ private:
     void growSceneRect(const QList<QRectF> &region);
     void uniteWithSceneRect(QRectF bounds);
     void onThemeChanged();
-    bool m_cellsDrawn = true;
+    qreal m_drawnScale = qInf();
     // The work of clearScene; leftovers are detached only when asked (the destructor
     // leaves them to the base class, which deletes them).
     void removeDiagramItems(bool detachLeftovers);

@@ -105,13 +105,13 @@ void ERView::updateModeCursor()
 void ERView::applyZoom()
 {
     setTransform(QTransform::fromScale(zoomFactor, zoomFactor));
-    cellsMayHaveChanged();
+    scaleMayHaveChanged();
 }
 
-void ERView::cellsMayHaveChanged()
+void ERView::scaleMayHaveChanged()
 {
     if (auto *erScene = qobject_cast<ERScene *>(scene()))
-        erScene->updateCellsDrawn();
+        erScene->updateDrawnScale();
 }
 
 void ERView::zoomBy(double factor)
@@ -170,7 +170,7 @@ void ERView::fitRect(const QRectF &bounds)
         || !std::isfinite(bounds.height()))
         return;
     fitInView(bounds, Qt::KeepAspectRatio);
-    cellsMayHaveChanged();
+    scaleMayHaveChanged();
     const double scale = transform().m11();
     if (!(std::isfinite(scale) && scale > 0)) {
         applyZoom();
@@ -295,7 +295,7 @@ bool ERView::focusNextPrevChild(bool next)
 // from one paint to the next; a paint that finds it stale fills as the viewport would.
 void ERView::paintEvent(QPaintEvent *event)
 {
-    cellsMayHaveChanged();
+    scaleMayHaveChanged();
     const auto *erScene = qobject_cast<const ERScene *>(scene());
     const bool covered = erScene && erScene->paintsOpaqueBackground() && backgroundBrush().style() == Qt::NoBrush;
     QWidget *area = viewport();

@@ -74,10 +74,10 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    // Lets the scene know that what the view can read may have changed; a zoom or fit
-    // calls it at once, so that the change is not left to the next paint, and the paint
-    // calls it for transforms set from elsewhere.
-    void cellsMayHaveChanged();
+    // Lets the scene know that the view's scale may have changed (see
+    // ERScene::drawnScale); a zoom or fit calls it at once, so that the change is not left
+    // to the next paint, and the paint calls it for transforms set from elsewhere.
+    void scaleMayHaveChanged();
     // The scene's focus item when it is an in-place editor that is editing.
     SingleLineTextItem *focusedEditor() const;
     // A left press or release at event's position, which drives the base view's hand

@@ -52,7 +52,7 @@ public:
             m_erScene->update(m_erScene->sceneRect());
             m_erScene->backgroundOverrideEnabled = true;
             m_erScene->update(m_erScene->sceneRect());
-            m_erScene->setCellsDrawn(true);
+            m_erScene->setDrawnScale(qInf());
         }
     }
 
@@ -65,7 +65,7 @@ public:
             m_erScene->update(m_erScene->sceneRect());
             m_erScene->backgroundOverrideEnabled = m_override;
             m_erScene->update(m_erScene->sceneRect());
-            m_erScene->updateCellsDrawn();
+            m_erScene->updateDrawnScale();
         }
         for (const QPointer<QGraphicsEffect> &effect : qAsConst(m_effects)) {
             if (effect)
