@@ -1,12 +1,6 @@
-#include "edgeitem.h"
-#include "entityitem.h"
 #include "erscene.h"
 #include "erview.h"
 #include "singlelinetextitem.h"
-#include "textitem.h"
-
-#include <QFile>
-#include <QJsonDocument>
 
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -25,8 +19,6 @@ private slots:
     void tabReachesEditingEditor_data();
     void tabReachesEditingEditor();
     void tabMovesFocusWithoutEditor();
-    void paintsAsIfItSavedThePainterAroundEachItem_data();
-    void paintsAsIfItSavedThePainterAroundEachItem();
 };
 
 namespace {
@@ -115,46 +107,6 @@ void tst_ERView::tabMovesFocusWithoutEditor()
     QTest::keyClick(w.view, Qt::Key_Tab);
     QTRY_VERIFY(w.other->hasFocus());
     QCOMPARE(finished.size(), 0);
-}
-
-void tst_ERView::paintsAsIfItSavedThePainterAroundEachItem_data()
-{
-    QTest::addColumn<qreal>("zoom");
-    QTest::newRow("as is") << 1.0;
-    QTest::newRow("zoomed in") << 1.7;
-    QTest::newRow("zoomed out") << 0.4;
-}
-
-// The view leaves the painter's state to the items; each sets what it draws with and
-// undoes what it changes, so the pixels are those of a view that saves and restores the
-// painter around every item: boxes, lines, notes, selected ones and a cell being edited.
-void tst_ERView::paintsAsIfItSavedThePainterAroundEachItem()
-{
-    QFETCH(qreal, zoom);
-    QFile file(QFINDTESTDATA("data/mixed_diagram.json"));
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    ERScene scene;
-    QVERIFY(scene.loadFromJson(QJsonDocument::fromJson(file.readAll()).object()));
-    ERScene::StackedItems parts = scene.stackedItems();
-    QVERIFY(parts.entities.size() > 2 && parts.edges.size() > 1 && !parts.annotations.isEmpty());
-    parts.entities.at(0)->setSelected(true);
-    parts.edges.at(0)->setSelected(true);
-    parts.annotations.at(0)->setSelected(true);
-    SingleLineTextItem *cell = parts.entities.at(1)->nameItems.value(0);
-    QVERIFY(cell);
-    cell->beginEditing();
-    QVERIFY(cell->isEditing());
-
-    ERView view;
-    view.setScene(&scene);
-    view.resize(900, 700);
-    view.setTransform(QTransform::fromScale(zoom, zoom));
-    view.centerOn(scene.itemsBoundingRect().center());
-    QVERIFY(view.optimizationFlags() & QGraphicsView::DontSavePainterState);
-    const QImage leftToItems = view.viewport()->grab().toImage();
-    view.setOptimizationFlag(QGraphicsView::DontSavePainterState, false);
-    const QImage saved = view.viewport()->grab().toImage();
-    QCOMPARE(leftToItems, saved);
 }
 
 QTEST_MAIN(tst_ERView)

@@ -39,10 +39,6 @@ ERView::ERView(QWidget *parent)
     : QGraphicsView(parent)
 {
     setRenderHint(QPainter::Antialiasing, true);
-    // Every item sets the pen, brush and font it draws with and undoes its own clips, so
-    // the view need not save and restore the painter around each of them: in a large
-    // diagram that copy of the painter's state was a quarter of a paint.
-    setOptimizationFlag(QGraphicsView::DontSavePainterState);
     setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
     setDragMode(QGraphicsView::RubberBandDrag);
     setTransformationAnchor(QGraphicsView::AnchorUnderMouse);
