@@ -157,6 +157,42 @@ private:
     bool m_previous;
 };
 
+// The boxes, lines and notes among items, each kind in the order items lists them.
+struct DiagramParts
+{
+    QList<EntityItem *> boxes;
+    QList<EdgeItem *> lines;
+    QList<AnnotationItem *> notes;
+};
+
+DiagramParts diagramPartsOf(const QList<QGraphicsItem *> &items)
+{
+    DiagramParts parts;
+    for (QGraphicsItem *item : items) {
+        switch (item->type()) {
+        case DiagramItemType::EntityItem:
+            parts.boxes.append(static_cast<EntityItem *>(item));
+            break;
+        case DiagramItemType::EdgeItem:
+            parts.lines.append(static_cast<EdgeItem *>(item));
+            break;
+        case DiagramItemType::TextItem:
+        case DiagramItemType::GroupItem:
+            parts.notes.append(static_cast<AnnotationItem *>(item));
+            break;
+        default:
+            break;
+        }
+    }
+    return parts;
+}
+
+template<typename T>
+QList<QPointer<T>> guarded(const QList<T *> &items)
+{
+    return {items.cbegin(), items.cend()};
+}
+
 } // namespace
 
 bool ERScene::s_gridTiles = true;
@@ -388,26 +424,10 @@ void ERScene::removeDiagramItems(bool detachLeftovers)
             popup->hide();
     }
 
-    QList<EdgeItem *> edgeItems;
-    QList<EntityItem *> entityItems;
-    QList<QGraphicsItem *> annotations;
     const QList<QGraphicsItem *> all = items();
-    for (QGraphicsItem *item : all) {
-        switch (item->type()) {
-        case DiagramItemType::EdgeItem:
-            edgeItems.append(static_cast<EdgeItem *>(item));
-            break;
-        case DiagramItemType::EntityItem:
-            entityItems.append(static_cast<EntityItem *>(item));
-            break;
-        case DiagramItemType::TextItem:
-        case DiagramItemType::GroupItem:
-            annotations.append(item);
-            break;
-        default:
-            break;
-        }
-    }
+    const DiagramParts parts = diagramPartsOf(all);
+    const QList<EdgeItem *> &edgeItems = parts.lines;
+    const QList<EntityItem *> &entityItems = parts.boxes;
     qCDebug(lcScene) << "clearScene: edges:" << edgeItems.size() << "entities:" << entityItems.size();
 
     // Edges and boxes let go of each other first, so that they can then go in any order.
@@ -775,64 +795,23 @@ QJsonObject ERScene::toJson() const
 
 ERScene::StackedItems ERScene::stackedItems(const QList<QGraphicsItem *> &topmostFirst)
 {
-    StackedItems stacked;
-    for (QGraphicsItem *item : topmostFirst) {
-        switch (item->type()) {
-        case DiagramItemType::EntityItem:
-            stacked.entities.append(static_cast<EntityItem *>(item));
-            break;
-        case DiagramItemType::EdgeItem:
-            stacked.edges.append(static_cast<EdgeItem *>(item));
-            break;
-        case DiagramItemType::TextItem:
-            stacked.annotations.append(static_cast<TextItem *>(item));
-            break;
-        case DiagramItemType::GroupItem:
-            stacked.annotations.append(static_cast<GroupItem *>(item));
-            break;
-        default:
-            break;
-        }
-    }
-    return stacked;
+    const DiagramParts parts = diagramPartsOf(topmostFirst);
+    return {guarded(parts.boxes), guarded(parts.lines), guarded(parts.notes)};
 }
 
 ERScene::StackedItems ERScene::stackedItems() const
 {
-    QList<EntityItem *> boxes;
-    QList<EdgeItem *> lines;
-    QList<AnnotationItem *> notes;
-    const QList<QGraphicsItem *> all = items(UnsortedOrder);
-    for (QGraphicsItem *item : all) {
-        switch (item->type()) {
-        case DiagramItemType::EntityItem:
-            boxes.append(static_cast<EntityItem *>(item));
-            break;
-        case DiagramItemType::EdgeItem:
-            lines.append(static_cast<EdgeItem *>(item));
-            break;
-        case DiagramItemType::TextItem:
-        case DiagramItemType::GroupItem:
-            notes.append(static_cast<AnnotationItem *>(item));
-            break;
-        default:
-            break;
-        }
-    }
+    DiagramParts parts = diagramPartsOf(items(UnsortedOrder));
     // Top-level items of equal z stand in the order they came into the scene.
     const auto onTop = [](const auto *a, const auto *b) {
         if (a->zValue() != b->zValue())
             return a->zValue() > b->zValue();
         return a->sceneArrival() > b->sceneArrival();
     };
-    std::sort(boxes.begin(), boxes.end(), onTop);
-    std::sort(lines.begin(), lines.end(), onTop);
-    std::sort(notes.begin(), notes.end(), onTop);
-    StackedItems stacked;
-    stacked.entities = {boxes.cbegin(), boxes.cend()};
-    stacked.edges = {lines.cbegin(), lines.cend()};
-    stacked.annotations = {notes.cbegin(), notes.cend()};
-    return stacked;
+    std::sort(parts.boxes.begin(), parts.boxes.end(), onTop);
+    std::sort(parts.lines.begin(), parts.lines.end(), onTop);
+    std::sort(parts.notes.begin(), parts.notes.end(), onTop);
+    return {guarded(parts.boxes), guarded(parts.lines), guarded(parts.notes)};
 }
 
 QJsonObject ERScene::toJson(const StackedItems &items, const std::function<void()> &between) const
