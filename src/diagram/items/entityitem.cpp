@@ -211,6 +211,8 @@ QGraphicsItem *EntityItem::cellLayer() const
 
 void EntityItem::setCellsDrawn(bool on)
 {
+    if (!m_cellLayer)
+        return;
     const QGraphicsItem *focus = scene() ? scene()->focusItem() : nullptr;
     m_cellLayer->setCellsDrawn(on || (focus && m_cellLayer->isAncestorOf(focus)));
 }

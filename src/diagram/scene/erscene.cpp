@@ -209,16 +209,19 @@ ERScene::ERScene(QObject *parent)
     connect(this, &QGraphicsScene::selectionChanged, this, &ERScene::scheduleHighlightRefresh);
     connect(ThemeManager::instance(), &ThemeManager::themeChanged, this, &ERScene::onThemeChanged);
     connect(this, &QGraphicsScene::changed, this, &ERScene::growSceneRect);
-    // A cell being edited stays drawn, however far out the view is.
-    connect(this, &QGraphicsScene::focusItemChanged, this, [this](QGraphicsItem *now, QGraphicsItem *before) {
-        for (QGraphicsItem *item : {before, now}) {
-            for (; item && !cellsDrawn(); item = item->parentItem()) {
-                if (auto *entity = qgraphicsitem_cast<EntityItem *>(item)) {
-                    entity->setCellsDrawn(false);
-                    break;
-                }
-            }
+    // A cell being edited stays drawn, however far out the view is. The item that had the
+    // focus may be on its way out: only the box kept for it is asked again.
+    connect(this, &QGraphicsScene::focusItemChanged, this, [this](QGraphicsItem *now) {
+        EntityItem *box = nullptr;
+        for (QGraphicsItem *item = now; item && !box; item = item->parentItem())
+            box = qgraphicsitem_cast<EntityItem *>(item);
+        if (!cellsDrawn()) {
+            if (m_boxWithFocus && m_boxWithFocus != box)
+                m_boxWithFocus->setCellsDrawn(false);
+            if (box)
+                box->setCellsDrawn(false);
         }
+        m_boxWithFocus = box;
     });
 }
 

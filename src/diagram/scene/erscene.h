@@ -215,6 +215,8 @@ private:
     void uniteWithSceneRect(QRectF bounds);
     void onThemeChanged();
     qreal m_drawnScale = qInf();
+    // The box whose cell has the keyboard focus.
+    QPointer<EntityItem> m_boxWithFocus;
     // The work of clearScene; leftovers are detached only when asked (the destructor
     // leaves them to the base class, which deletes them).
     void removeDiagramItems(bool detachLeftovers);
