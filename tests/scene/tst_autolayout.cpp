@@ -331,8 +331,9 @@ void tst_AutoLayout::generatedSchemasAreDrawnCleanly_data()
     // that follow the links, about 430. Columns 64 apart whatever passes between them.
     QTest::newRow("100 tables") << 100 << true << 600 << 6.0;
     // Ranked below their lowest parent, hubs' links passed dozens of ranks (2,279
-    // crossings); in ranks that keep the links short, 2,142.
-    QTest::newRow("300 tables") << 300 << true << 2200 << 6.0;
+    // crossings); in ranks that keep the links short, 2,142; ordered by medians where
+    // they cross less, 2,000.
+    QTest::newRow("300 tables") << 300 << true << 2050 << 6.0;
 }
 
 void tst_AutoLayout::generatedSchemasAreDrawnCleanly()

@@ -757,7 +757,17 @@ static bool placeRanks(QList<LayoutNode> &nodes, const std::vector<std::vector<i
         for (int node : order)
             layers[layerOf[node]].append(node);
     }
-    orderLayers(layers, neighbours, layerOf);
+    if (longest == INT_MAX) {
+        // With a stand-in for every link, medians keep a hub's many links from dragging
+        // the boxes of a rank across it; the order with fewer crossings is kept.
+        QList<QList<int>> byMedians = layers;
+        orderLayers(layers, neighbours, layerOf);
+        orderLayers(byMedians, neighbours, layerOf, true);
+        if (layerCrossings(byMedians, neighbours, layerOf) < layerCrossings(layers, neighbours, layerOf))
+            layers = byMedians;
+    } else {
+        orderLayers(layers, neighbours, layerOf);
+    }
 
     placeBothWays(all, neighbours, layers, layerOf);
     for (int i = 0; i < n; ++i) {
