@@ -330,8 +330,10 @@ void tst_AutoLayout::generatedSchemasAreDrawnCleanly_data()
     // Its hub cells crossed the links between the hubs' groups 1,001 times; in ranks
     // that follow the links, about 430. Columns 64 apart whatever passes between them.
     QTest::newRow("100 tables") << 100 << true << 600 << 6.0;
-    // The channels beside the hubs are too crowded still for a track each.
-    QTest::newRow("300 tables") << 300 << false << -1 << 6.0;
+    // Ranked below their lowest parent, hubs' links passed dozens of ranks (2,279
+    // crossings); in ranks that keep the links short, 2,142; ordered by medians where
+    // they cross less, 2,000.
+    QTest::newRow("300 tables") << 300 << true << 2050 << 6.0;
 }
 
 void tst_AutoLayout::generatedSchemasAreDrawnCleanly()

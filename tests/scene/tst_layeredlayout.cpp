@@ -32,6 +32,8 @@ private slots:
     void rankedPlacementTurnsCycles();
     void rankedRefusesWhatNeedsTooManyStandIns();
     void rankedLinksFromOneBoxToEveryRankKeepTheDrawingCompact();
+    void shortRanksBringABoxNextToItsDeepChild_data();
+    void shortRanksBringABoxNextToItsDeepChild();
 };
 
 namespace {
@@ -246,12 +248,14 @@ void tst_LayeredLayout::rankedPlacementTurnsCycles()
 {
     QFETCH(int, count);
     QFETCH(QList<LayoutLink>, links);
-    QList<LayoutNode> list = nodes(count, 200, 120);
-    QVERIFY(layoutComponentRanked(list, links));
-    QVERIFY(allClear(list, RowGapRounded, RowGapRounded));
-    QList<LayoutNode> again = nodes(count, 200, 120);
-    QVERIFY(layoutComponentRanked(again, links));
-    QVERIFY(samePositions(list, again));
+    for (bool shortLinks : {false, true}) {
+        QList<LayoutNode> list = nodes(count, 200, 120);
+        QVERIFY(layoutComponentRanked(list, links, shortLinks));
+        QVERIFY(allClear(list, RowGapRounded, RowGapRounded));
+        QList<LayoutNode> again = nodes(count, 200, 120);
+        QVERIFY(layoutComponentRanked(again, links, shortLinks));
+        QVERIFY(samePositions(list, again));
+    }
 }
 
 void tst_LayeredLayout::rankedRefusesWhatNeedsTooManyStandIns()
@@ -286,6 +290,38 @@ void tst_LayeredLayout::rankedLinksFromOneBoxToEveryRankKeepTheDrawingCompact()
     const QRectF box = nodesBoundingBox(list);
     const double ratio = box.width() * box.height() / ((Chain + 1) * 200.0 * 120.0);
     QVERIFY2(ratio <= 5.5, qPrintable(QString::number(ratio)));
+}
+
+void tst_LayeredLayout::shortRanksBringABoxNextToItsDeepChild_data()
+{
+    QTest::addColumn<bool>("shortLinks");
+    QTest::addColumn<int>("ranksBetween");
+    QTest::newRow("each box below its lowest parent") << false << 3;
+    QTest::newRow("links as short as the directions allow") << true << 0;
+}
+
+void tst_LayeredLayout::shortRanksBringABoxNextToItsDeepChild()
+{
+    QFETCH(bool, shortLinks);
+    QFETCH(int, ranksBetween);
+    // Box 0 is referred to by 1 and by 6, the end of the chain 2 > 3 > 4 > 5 > 6. Below
+    // its lowest parent, 0 stands on the chain's first rank and its link to 6 passes
+    // three ranks; moved down with 1, both its links span one rank.
+    const QList<LayoutLink> links{{0, 1}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {0, 6}};
+    // Tall boxes, so that the five ranks stand in one band.
+    QList<LayoutNode> list = nodes(7, 40, 400);
+    QVERIFY(layoutComponentRanked(list, links, shortLinks));
+    QVERIFY(allClear(list, RowGapRounded, RowGapRounded));
+    const bool columns = std::abs(list[3].centreX - list[2].centreX) > std::abs(list[3].centreY - list[2].centreY);
+    const auto along = [&](int i) { return columns ? list[i].centreX : list[i].centreY; };
+    const double low = std::min(along(0), along(6));
+    const double high = std::max(along(0), along(6));
+    int between = 0;
+    for (int i = 2; i < 6; ++i) {
+        if (along(i) > low + 1 && along(i) < high - 1)
+            ++between;
+    }
+    QCOMPARE(between, ranksBetween);
 }
 
 QTEST_APPLESS_MAIN(tst_LayeredLayout)

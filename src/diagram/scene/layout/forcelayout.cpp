@@ -407,6 +407,7 @@ void layoutComponentForceDirected(QList<LayoutNode> &nodes, const QList<LayoutLi
         layoutComponentGrid(nodes, neighbours, links, hubs);
         if (!layered.isEmpty()) {
             QList<LayoutNode> ranked = layered;
+            QList<LayoutNode> shortRanked = layered;
             layoutComponentLayered(layered, neighbours);
             long long fewest = straightCrossings(nodes, links);
             const long long byCells = fewest;
@@ -419,8 +420,19 @@ void layoutComponentForceDirected(QList<LayoutNode> &nodes, const QList<LayoutLi
             }
             // Ranks that follow the links keep a hub's groups in order with the tables
             // they refer to, where the hub cells cross them all.
-            const bool rankedPlaced = layoutComponentRanked(ranked, links);
-            const long long byRanks = rankedPlaced ? straightCrossings(ranked, links) : -1;
+            bool rankedPlaced = layoutComponentRanked(ranked, links);
+            long long byRanks = rankedPlaced ? straightCrossings(ranked, links) : -1;
+            // Ranks that keep the links short cross far less where hubs' links would
+            // otherwise run over dozens of ranks, but more where they bunch the boxes
+            // of a few ranks together; the fewer crossings win.
+            if (layoutComponentRanked(shortRanked, links, true) && keepsScreenProportions(shortRanked)) {
+                const long long byShortRanks = straightCrossings(shortRanked, links);
+                if (!rankedPlaced || !keepsScreenProportions(ranked) || byShortRanks < byRanks) {
+                    ranked = shortRanked;
+                    byRanks = byShortRanks;
+                    rankedPlaced = true;
+                }
+            }
             if (rankedPlaced && keepsScreenProportions(ranked) && byRanks * 4 < fewest * 3) {
                 nodes = ranked;
                 taken = "ranks";

@@ -483,6 +483,203 @@ void layoutComponentLayered(QList<LayoutNode> &nodes, const NeighbourLists &neig
     placeBothWays(nodes, neighbours, layers, layerOf, TightBandSlack);
 }
 
+// Moves the ranks so that the links span as few ranks in all as the directions allow
+// (each child at least one rank below its parent): a spanning tree of links that span
+// one rank is improved by exchanging a tree link for another while that shortens the
+// total. A hub's children then sit on the ranks just below it, not wherever their other
+// parents pushed them, and its links cross few ranks. The rounds stop within a budget of
+// work so that very large components keep their cost; every choice is by index, so the
+// result is the same every time.
+static void tightenRanks(const std::vector<std::vector<int>> &children, std::vector<int> &rank)
+{
+    const int n = int(rank.size());
+    if (n < 2)
+        return;
+    std::vector<std::pair<int, int>> links;
+    for (int a = 0; a < n; ++a) {
+        for (int b : children[a])
+            links.emplace_back(a, b);
+    }
+    const int m = int(links.size());
+    std::vector<std::vector<int>> incident(n);
+    for (int e = 0; e < m; ++e) {
+        incident[links[e].first].push_back(e);
+        incident[links[e].second].push_back(e);
+    }
+    const auto slack = [&](int e) { return rank[links[e].second] - rank[links[e].first] - 1; };
+
+    // A tree of links without slack, grown from box 0; where none reaches further, the
+    // tree shifts by the least slack of a link leaving it.
+    std::vector<char> treeLink(m, 0);
+    std::vector<char> treeNode(n, 0);
+    std::vector<int> stack;
+    int inTree = 1;
+    treeNode[0] = 1;
+    const auto grow = [&](int from) {
+        stack.assign(1, from);
+        while (!stack.empty()) {
+            const int node = stack.back();
+            stack.pop_back();
+            for (int e : incident[node]) {
+                const int other = links[e].first == node ? links[e].second : links[e].first;
+                if (treeNode[other] || slack(e) != 0)
+                    continue;
+                treeNode[other] = 1;
+                treeLink[e] = 1;
+                ++inTree;
+                stack.push_back(other);
+            }
+        }
+    };
+    grow(0);
+    std::vector<int> members;
+    while (inTree < n) {
+        int best = -1;
+        for (int e = 0; e < m; ++e) {
+            if (treeNode[links[e].first] != treeNode[links[e].second] && (best < 0 || slack(e) < slack(best)))
+                best = e;
+        }
+        if (best < 0)
+            return; // not one component: leave the ranks as they are
+        const int delta = treeNode[links[best].second] ? -slack(best) : slack(best);
+        for (int i = 0; i < n; ++i) {
+            if (treeNode[i])
+                rank[i] += delta;
+        }
+        for (int i = 0; i < n; ++i) {
+            if (treeNode[i])
+                members.push_back(i);
+        }
+        for (int node : members)
+            grow(node);
+        members.clear();
+    }
+
+    std::vector<int> parentLink(n, -1);
+    std::vector<int> lim(n, 0);
+    std::vector<int> low(n, 0);
+    std::vector<long long> balance(n, 0); // links out of the subtree less links into it
+    std::vector<int> order;
+    std::vector<std::size_t> next(n, 0);
+    const long long budget = 40'000'000;
+    const long long perRound = 3LL * (n + m);
+    const long long rounds = std::min<long long>(8LL * n, budget / std::max<long long>(perRound, 1));
+    int start = 0;
+    for (long long round = 0; round < rounds; ++round) {
+        // Ranks from the tree (every tree link spans one rank), a post-order numbering
+        // and each subtree's balance, whose sign gives the tree link's cut value.
+        std::fill(parentLink.begin(), parentLink.end(), -1);
+        std::fill(next.begin(), next.end(), 0);
+        int counter = 0;
+        stack.assign(1, 0);
+        low[0] = 0;
+        std::vector<char> seen(n, 0);
+        seen[0] = 1;
+        while (!stack.empty()) {
+            const int node = stack.back();
+            if (next[node] == 0)
+                low[node] = counter;
+            bool descended = false;
+            while (next[node] < incident[node].size()) {
+                const int e = incident[node][next[node]++];
+                if (!treeLink[e])
+                    continue;
+                const int other = links[e].first == node ? links[e].second : links[e].first;
+                if (seen[other])
+                    continue;
+                seen[other] = 1;
+                parentLink[other] = e;
+                rank[other] = links[e].first == node ? rank[node] + 1 : rank[node] - 1;
+                stack.push_back(other);
+                descended = true;
+                break;
+            }
+            if (descended)
+                continue;
+            stack.pop_back();
+            lim[node] = counter++;
+            long long sum = 0;
+            for (int e : incident[node])
+                sum += links[e].first == node ? 1 : -1;
+            balance[node] += sum;
+        }
+        // Children are numbered before their parent, so their sums flow up in lim order.
+        order.assign(n, 0);
+        for (int i = 0; i < n; ++i)
+            order[lim[i]] = i;
+        for (int k = 0; k < n; ++k) {
+            const int node = order[k];
+            if (parentLink[node] < 0)
+                continue;
+            const int e = parentLink[node];
+            const int parent = links[e].first == node ? links[e].second : links[e].first;
+            balance[parent] += balance[node];
+        }
+        // A tree link whose cut value is negative: the links across its cut pull the
+        // other way more than it holds them.
+        int leaving = -1;
+        int sub = -1;
+        for (int k = 0; k < n; ++k) {
+            const int node = (start + k) % n;
+            const int e = parentLink[node];
+            if (e < 0)
+                continue;
+            const long long cut = links[e].first == node ? balance[node] : -balance[node];
+            if (cut < 0) {
+                leaving = e;
+                sub = node;
+                start = (node + 1) % n;
+                break;
+            }
+        }
+        std::fill(balance.begin(), balance.end(), 0);
+        if (leaving < 0)
+            break;
+        const bool subIsTail = links[leaving].first == sub;
+        const auto inSub = [&](int node) { return low[sub] <= lim[node] && lim[node] <= lim[sub]; };
+        int entering = -1;
+        for (int e = 0; e < m; ++e) {
+            if (treeLink[e])
+                continue;
+            const bool tailIn = inSub(links[e].first);
+            const bool headIn = inSub(links[e].second);
+            // From the head side of the leaving link to its tail side.
+            if (subIsTail ? (!tailIn && headIn) : (tailIn && !headIn)) {
+                if (entering < 0 || slack(e) < slack(entering))
+                    entering = e;
+            }
+        }
+        if (entering < 0)
+            break;
+        treeLink[leaving] = 0;
+        treeLink[entering] = 1;
+    }
+    // Ranks of the last tree, counted from 0.
+    {
+        std::fill(next.begin(), next.end(), 0);
+        std::vector<char> seen(n, 0);
+        stack.assign(1, 0);
+        seen[0] = 1;
+        while (!stack.empty()) {
+            const int node = stack.back();
+            stack.pop_back();
+            for (int e : incident[node]) {
+                if (!treeLink[e])
+                    continue;
+                const int other = links[e].first == node ? links[e].second : links[e].first;
+                if (seen[other])
+                    continue;
+                seen[other] = 1;
+                rank[other] = links[e].first == node ? rank[node] + 1 : rank[node] - 1;
+                stack.push_back(other);
+            }
+        }
+    }
+    const int lowest = *std::min_element(rank.begin(), rank.end());
+    for (int &r : rank)
+        r -= lowest;
+}
+
 // Places the ranked boxes. A link across several ranks, up to `longest` apart, runs
 // through one stand-in box per rank between, so that the ordering sees it and the columns
 // keep room for it; longer links are left to the routing. False where that would take
@@ -560,7 +757,17 @@ static bool placeRanks(QList<LayoutNode> &nodes, const std::vector<std::vector<i
         for (int node : order)
             layers[layerOf[node]].append(node);
     }
-    orderLayers(layers, neighbours, layerOf);
+    if (longest == INT_MAX) {
+        // With a stand-in for every link, medians keep a hub's many links from dragging
+        // the boxes of a rank across it; the order with fewer crossings is kept.
+        QList<QList<int>> byMedians = layers;
+        orderLayers(layers, neighbours, layerOf);
+        orderLayers(byMedians, neighbours, layerOf, true);
+        if (layerCrossings(byMedians, neighbours, layerOf) < layerCrossings(layers, neighbours, layerOf))
+            layers = byMedians;
+    } else {
+        orderLayers(layers, neighbours, layerOf);
+    }
 
     placeBothWays(all, neighbours, layers, layerOf);
     for (int i = 0; i < n; ++i) {
@@ -570,7 +777,7 @@ static bool placeRanks(QList<LayoutNode> &nodes, const std::vector<std::vector<i
     return true;
 }
 
-bool layoutComponentRanked(QList<LayoutNode> &nodes, const QList<LayoutLink> &links)
+bool layoutComponentRanked(QList<LayoutNode> &nodes, const QList<LayoutLink> &links, bool shortLinks)
 {
     const int n = int(nodes.size());
     if (n < 2)
@@ -672,6 +879,9 @@ bool layoutComponentRanked(QList<LayoutNode> &nodes, const QList<LayoutLink> &li
             nearest = std::min(nearest, rank[child]);
         rank[node] = nearest - 1;
     }
+
+    if (shortLinks)
+        tightenRanks(children, rank);
 
     QList<LayoutNode> everyLink = nodes;
     const bool placedAll = placeRanks(everyLink, children, rank, INT_MAX);

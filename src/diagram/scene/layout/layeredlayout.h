@@ -31,7 +31,9 @@ void layoutComponentLayered(QList<LayoutNode> &nodes, const NeighbourLists &neig
 // Places a component in ranks that follow the links from the referenced box to the one
 // that refers to it (cycles turned where a walk closes them), each link across several
 // ranks held by stand-ins so that the order and the room between boxes count it. False,
-// leaving the nodes as they were, where that would take too many stand-ins.
-bool layoutComponentRanked(QList<LayoutNode> &nodes, const QList<LayoutLink> &links);
+// leaving the nodes as they were, where that would take too many stand-ins. shortLinks
+// moves the ranks so that the links span as few ranks in all as their directions allow,
+// instead of each box on the rank just below its lowest parent.
+bool layoutComponentRanked(QList<LayoutNode> &nodes, const QList<LayoutLink> &links, bool shortLinks = false);
 
 } // namespace layout
