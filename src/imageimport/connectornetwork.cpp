@@ -4,6 +4,8 @@
 
 #include "boxtouchindex.h"
 
+#include <QDebug>
+#include <QLoggingCategory>
 #include <QSet>
 
 #include <algorithm>
@@ -13,6 +15,8 @@
 #include <numeric>
 #include <queue>
 #include <tuple>
+
+Q_LOGGING_CATEGORY(lcLinks, "velmora.imageimport.links", QtWarningMsg)
 
 namespace {
 
@@ -261,6 +265,7 @@ private:
     Arm straightOn(int node, const Arm &arm) const;
     bool turns(int node, const Arm &a, const Arm &b) const;
     void cover(const Ways &ways, int port, std::vector<uchar> &covered) const;
+    void logPairing(const std::vector<std::vector<double>> &cost, const std::vector<int> &partner) const;
     QPointF placeOf(int port) const { return QRectF(m_ends[size_t(m_ports[size_t(port)].end)].contact).center(); }
 
     LocalGrid m_grid;
@@ -850,6 +855,30 @@ void Network::findPorts()
     }
 }
 
+// What a connector's lines were taken to be, for looking into a link found or missed: its
+// ends, and each port with its partner and the cost of its ways to the others.
+void Network::logPairing(const std::vector<std::vector<double>> &cost, const std::vector<int> &partner) const
+{
+    qCDebug(lcLinks) << "connector of" << m_ends.size() << "ends," << m_ports.size() << "ports," << m_chains.size()
+                     << "chains";
+    for (size_t e = 0; e < m_ends.size(); ++e) {
+        qCDebug(lcLinks).nospace() << "  end " << e << ": box " << m_ends[e].box << " " << m_ends[e].rect
+                                   << ", contact " << m_ends[e].contact << (m_passing[e] ? ", passed" : "");
+    }
+    for (size_t p = 0; p < m_ports.size(); ++p) {
+        const Port &port = m_ports[p];
+        QStringList ways;
+        for (size_t q = 0; q < m_ports.size(); ++q) {
+            if (std::isfinite(cost[p][q]))
+                ways.append(QStringLiteral("%1:%2").arg(q).arg(cost[p][q], 0, 'f', 1));
+        }
+        qCDebug(lcLinks).nospace() << "  port " << p << ": end " << port.end << ", box " << boxOf(int(p))
+                                   << (port.terminal ? "" : ", passing") << ", leaves " << port.direction << ", "
+                                   << port.arms.size() << " arms, partner " << partner[p] << ", ways "
+                                   << ways.join(u' ');
+    }
+}
+
 // The ports paired once each with the least total cost of their ways, a pair's two ports
 // on different boxes or at two places of one box its line loops back to; a port without a
 // way to any other stays alone. A pair is kept only
@@ -959,6 +988,8 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
         if (!improved)
             break;
     }
+    if (lcLinks().isDebugEnabled())
+        logPairing(cost, partner);
     const auto boxPair = [&](int p, int q) {
         return std::pair<int, int>(std::min(boxOf(p), boxOf(q)), std::max(boxOf(p), boxOf(q)));
     };
