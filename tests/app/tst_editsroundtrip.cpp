@@ -49,14 +49,6 @@ QString storedRowIds(const DiagramItem *diagram, const QString &id)
     return rows.join(", "_L1);
 }
 
-QString columnIds(const TableItem *table)
-{
-    QStringList ids;
-    for (const ColumnItem *column : table->columns())
-        ids.append(column->id() + QLatin1Char('=') + column->name());
-    return ids.join(", "_L1);
-}
-
 bool storedEdgeAnywhere(const ModelItem *model, const QString &id)
 {
     for (const DiagramItem *diagram : model->diagrams()) {

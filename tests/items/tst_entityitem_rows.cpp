@@ -203,7 +203,7 @@ void tst_EntityItemRows::namesFoundAfterEveryRowChange()
         box->updateAttribute(1, QString(), "x", "TEXT", false, false, false);
     } else if (change == "read") {
         QJsonArray rows;
-        for (const QString &name : {"d", "c", "b", "a"})
+        for (const char *name : {"d", "c", "b", "a"})
             rows.append(QJsonObject{{"name", name}, {"type", "TEXT"}});
         box->fromJson(QJsonObject{{"title", "t"}, {"attributes", rows}});
     } else if (change == "edit") {
