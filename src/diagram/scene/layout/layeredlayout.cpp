@@ -507,6 +507,11 @@ static void tightenRanks(const std::vector<std::vector<int>> &children, std::vec
         incident[links[e].second].push_back(e);
     }
     const auto slack = [&](int e) { return rank[links[e].second] - rank[links[e].first] - 1; };
+    const auto otherEnd = [&](int e, int node) { return links[e].first == node ? links[e].second : links[e].first; };
+    // A tree link spans one rank: other, reached over link e from node, stands beside it.
+    const auto rankBeside = [&](int e, int node, int other) {
+        rank[other] = links[e].first == node ? rank[node] + 1 : rank[node] - 1;
+    };
 
     // A tree of links without slack, grown from box 0; where none reaches further, the
     // tree shifts by the least slack of a link leaving it.
@@ -521,7 +526,7 @@ static void tightenRanks(const std::vector<std::vector<int>> &children, std::vec
             const int node = stack.back();
             stack.pop_back();
             for (int e : incident[node]) {
-                const int other = links[e].first == node ? links[e].second : links[e].first;
+                const int other = otherEnd(e, node);
                 if (treeNode[other] || slack(e) != 0)
                     continue;
                 treeNode[other] = 1;
@@ -584,12 +589,12 @@ static void tightenRanks(const std::vector<std::vector<int>> &children, std::vec
                 const int e = incident[node][next[node]++];
                 if (!treeLink[e])
                     continue;
-                const int other = links[e].first == node ? links[e].second : links[e].first;
+                const int other = otherEnd(e, node);
                 if (seen[other])
                     continue;
                 seen[other] = 1;
                 parentLink[other] = e;
-                rank[other] = links[e].first == node ? rank[node] + 1 : rank[node] - 1;
+                rankBeside(e, node, other);
                 stack.push_back(other);
                 descended = true;
                 break;
@@ -612,7 +617,7 @@ static void tightenRanks(const std::vector<std::vector<int>> &children, std::vec
             if (parentLink[node] < 0)
                 continue;
             const int e = parentLink[node];
-            const int parent = links[e].first == node ? links[e].second : links[e].first;
+            const int parent = otherEnd(e, node);
             balance[parent] += balance[node];
         }
         // A tree link whose cut value is negative: the links across its cut pull the
@@ -666,11 +671,11 @@ static void tightenRanks(const std::vector<std::vector<int>> &children, std::vec
             for (int e : incident[node]) {
                 if (!treeLink[e])
                     continue;
-                const int other = links[e].first == node ? links[e].second : links[e].first;
+                const int other = otherEnd(e, node);
                 if (seen[other])
                     continue;
                 seen[other] = 1;
-                rank[other] = links[e].first == node ? rank[node] + 1 : rank[node] - 1;
+                rankBeside(e, node, other);
                 stack.push_back(other);
             }
         }
