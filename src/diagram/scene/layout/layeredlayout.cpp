@@ -508,14 +508,22 @@ static void tightenRanks(const std::vector<std::vector<int>> &children, std::vec
     }
     const auto slack = [&](int e) { return rank[links[e].second] - rank[links[e].first] - 1; };
     const auto otherEnd = [&](int e, int node) { return links[e].first == node ? links[e].second : links[e].first; };
-    // A tree link spans one rank: other, reached over link e from node, stands beside it.
-    const auto rankBeside = [&](int e, int node, int other) {
-        rank[other] = links[e].first == node ? rank[node] + 1 : rank[node] - 1;
-    };
 
     // A tree of links without slack, grown from box 0; where none reaches further, the
     // tree shifts by the least slack of a link leaving it.
     std::vector<char> treeLink(m, 0);
+    // The end of tree link e across from node, marked seen and ranked beside node (a tree
+    // link spans one rank); -1 where e is no tree link or that end was seen.
+    const auto reachOver = [&](int e, int node, std::vector<char> &seen) {
+        if (!treeLink[e])
+            return -1;
+        const int other = otherEnd(e, node);
+        if (seen[other])
+            return -1;
+        seen[other] = 1;
+        rank[other] = links[e].first == node ? rank[node] + 1 : rank[node] - 1;
+        return other;
+    };
     std::vector<char> treeNode(n, 0);
     std::vector<int> stack;
     int inTree = 1;
@@ -587,14 +595,10 @@ static void tightenRanks(const std::vector<std::vector<int>> &children, std::vec
             bool descended = false;
             while (next[node] < incident[node].size()) {
                 const int e = incident[node][next[node]++];
-                if (!treeLink[e])
+                const int other = reachOver(e, node, seen);
+                if (other < 0)
                     continue;
-                const int other = otherEnd(e, node);
-                if (seen[other])
-                    continue;
-                seen[other] = 1;
                 parentLink[other] = e;
-                rankBeside(e, node, other);
                 stack.push_back(other);
                 descended = true;
                 break;
@@ -669,14 +673,8 @@ static void tightenRanks(const std::vector<std::vector<int>> &children, std::vec
             const int node = stack.back();
             stack.pop_back();
             for (int e : incident[node]) {
-                if (!treeLink[e])
-                    continue;
-                const int other = otherEnd(e, node);
-                if (seen[other])
-                    continue;
-                seen[other] = 1;
-                rankBeside(e, node, other);
-                stack.push_back(other);
+                if (const int other = reachOver(e, node, seen); other >= 0)
+                    stack.push_back(other);
             }
         }
     }
