@@ -146,7 +146,7 @@ MainWindow::~MainWindow()
     if (scene) {
         scene->disconnect(this);
         // In no order: sorting every cell of a wide box was a good part of closing it.
-        for (QGraphicsItem *item : scene->items(Qt::SortOrder(-1))) {
+        for (QGraphicsItem *item : scene->items(ERScene::UnsortedOrder)) {
             if (QGraphicsObject *object = item->toGraphicsObject())
                 object->disconnect(this);
         }

@@ -629,7 +629,7 @@ void MainWindow::selectAll()
         // One reaction for the whole selection instead of one per item.
         const FlagGuard bulk(bulkUpdate);
         // Unsorted: in stacking order, every cell of every box would be sorted first.
-        const QList<QGraphicsItem *> items = scene->items(Qt::SortOrder(-1));
+        const QList<QGraphicsItem *> items = scene->items(ERScene::UnsortedOrder);
         for (QGraphicsItem *item : items) {
             if (isDiagramItemType(item->type()))
                 item->setSelected(true);

@@ -44,8 +44,6 @@ namespace {
 
 constexpr int PulseIntervalMs = 40;
 constexpr qreal SceneRectMargin = 300.0;
-// The order Qt's own item look-ups ask for when the order does not matter: no sorting.
-constexpr Qt::SortOrder UnsortedOrder = Qt::SortOrder(-1);
 // A load lets the event loop turn after the first this many boxes and edges, and then
 // every TurnIntervalMs milliseconds, so that the window stays alive during a long load.
 // Each turn walks the dirty state of every item on the scene: turns by the count would

@@ -82,6 +82,9 @@ public:
         QList<QPointer<EdgeItem>> edges;
         QList<QPointer<AnnotationItem>> annotations;
     };
+    // The order to ask items() for where the order does not matter: Qt then hands the
+    // items over as its index holds them instead of sorting every one.
+    static constexpr Qt::SortOrder UnsortedOrder = Qt::SortOrder(-1);
     // From items as items() lists them (topmost first).
     static StackedItems stackedItems(const QList<QGraphicsItem *> &topmostFirst);
     // The same from the scene, sorting only its boxes, lines and notes by their own

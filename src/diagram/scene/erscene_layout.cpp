@@ -53,8 +53,6 @@ constexpr int MostCrowdedReroutes = 200;
 constexpr int SideChoiceRounds = 3;
 constexpr qsizetype MostLinesForRounds = 4000;
 constexpr qsizetype LinesGriddedAside = 2000;
-// Neither order: the scene's indexes then hand over their items as they hold them.
-constexpr auto UnsortedItems = Qt::SortOrder(-1);
 
 QList<scenelayout::StageTime> &stageTimes()
 {
@@ -405,7 +403,7 @@ void ERScene::autoLayout()
     StackedItems stacked = stackedItems();
     const QList<QPointer<EntityItem>> entities = std::move(stacked.entities);
     QList<QPointer<EdgeItem>> edges = std::move(stacked.edges);
-    const QList<QGraphicsItem *> all = items(UnsortedItems);
+    const QList<QGraphicsItem *> all = items(UnsortedOrder);
     if (entities.size() < 2)
         return;
 

@@ -151,13 +151,10 @@ void ERView::fitAll()
     // The scene's own bounding rectangle of its items lists them in stacking order first: a
     // sort of every cell of every box, seconds in a diagram of thousands of boxes. The
     // union does not depend on the order.
-    const QList<QGraphicsItem *> all = viewScene->items(Qt::SortOrder(-1));
+    const QList<QGraphicsItem *> all = viewScene->items(ERScene::UnsortedOrder);
     if (all.isEmpty())
         return;
-    QRectF bounds;
-    for (const QGraphicsItem *item : all)
-        bounds |= item->sceneBoundingRect();
-    fitRect(bounds.adjusted(-40, -40, 40, 40));
+    fitRect(ERScene::boundsOfItems(all).adjusted(-40, -40, 40, 40));
 }
 
 void ERView::fitRect(const QRectF &bounds)
