@@ -116,9 +116,24 @@ void importIntoWindow(int tables)
     while (prompts.promptsOf(u"save-file"_s).isEmpty() && prompts.promptsOf(u"critical"_s).isEmpty()
            && clock.elapsed() < 600000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    QCoreApplication::processEvents();
-    const double totalMs = clock.nsecsElapsed() / 1e6;
+    // The first paint of the fitted diagram may come in parts after the question: idle is
+    // when the view has not painted for a while.
+    QWidget *viewport = window.findChild<QGraphicsView *>(u"view"_s)->viewport();
+    bench::PaintWatcher paints;
+    viewport->installEventFilter(&paints);
+    double totalMs = clock.nsecsElapsed() / 1e6;
+    QElapsedTimer quiet;
+    quiet.start();
+    while (quiet.elapsed() < 300) {
+        paints.painted = false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (paints.painted) {
+            totalMs = clock.nsecsElapsed() / 1e6;
+            quiet.restart();
+        }
+    }
     const double stallMs = stalls.stop();
+    viewport->removeEventFilter(&paints);
     uiseam::setDialogRunner(previousRunner);
 
     if (!prompts.promptsOf(u"critical"_s).isEmpty())

@@ -553,9 +553,20 @@ void MainWindow::onDialectChanged(const QString &dialect)
         scene->dialect = dialect;
     if (bulkUpdate)
         return;
-    if (currentModel)
-        currentModel->setDialect(dialect);
-    rebuildProjectTree();
+    if (!currentModel) {
+        rebuildProjectTree();
+        return;
+    }
+    currentModel->setDialect(dialect);
+    // Only the model's row shows the dialect: rebuilding every row of a large model for it
+    // would stop the window.
+    if (QStandardItem *row = findTreeItem(ExplorerKind::Model, currentModel->id())) {
+        const FlagGuard updating(updatingTree);
+        row->setData(dialect, ExplorerDialectRole);
+        refreshTableDetails();
+    } else {
+        rebuildProjectTree();
+    }
 }
 
 void MainWindow::onDetailsMappingsChanged()

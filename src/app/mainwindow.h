@@ -91,7 +91,9 @@ private slots:
     void initializeTreeModel();
     void releaseSceneSelection();
     void createEmptyProject();
-    void rebuildProjectTree();
+    // between, where given, runs after each row made: a model of thousands of tables takes
+    // a while to list.
+    void rebuildProjectTree(const std::function<void()> &between = {});
     void syncTreeSelectionFromScene();
     void onProjectTreeSelectionChanged();
     void onProjectTreeItemChanged(QStandardItem *item);
@@ -322,6 +324,10 @@ private:
     // loop paint (user input excluded) between the items it registers.
     bool paintWhileSyncing = false;
     bool updatingTree = false;
+    // A rebuild of the tree that turns the event loop is under way; one asked meanwhile
+    // runs after it.
+    bool rebuildingTree = false;
+    bool treeRebuildAsked = false;
     bool syncingColumns = false;
     bool spreadNewColumns = true;
     TableDetailsController *tableDetails = nullptr;

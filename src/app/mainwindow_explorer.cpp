@@ -166,14 +166,20 @@ ModelItem *MainWindow::modelForTreeIndex(const QModelIndex &index)
     return currentModel;
 }
 
-void MainWindow::rebuildProjectTree()
+void MainWindow::rebuildProjectTree(const std::function<void()> &between)
 {
     QTreeView *tree = ui->treeViewProject;
     if (!treeModel || !tree)
         return;
+    if (rebuildingTree) {
+        treeRebuildAsked = true;
+        return;
+    }
     {
         const FlagGuard selectionGuard(syncingSelection);
+        const FlagGuard rebuilding(rebuildingTree);
         treeModel->clear();
+        treeRowIndex.clear();
         treeModel->setColumnCount(1);
         if (!project) {
             treeRowIndex.clear();
@@ -181,8 +187,11 @@ void MainWindow::rebuildProjectTree()
             const FlagGuard treeGuard(updatingTree);
             // Rows are built detached and appended once, with the proxy filtering once.
             QHash<QPair<QString, QString>, QStandardItem *> index;
-            const auto row = [this, &index](QStandardItem *parent, const QString &text, const QString &kind,
-                                            const QString &id, bool editable) {
+            const auto row = [this, &index, &between](QStandardItem *parent, const QString &text,
+                                                      const QString &kind, const QString &id, bool editable) {
+                // The rows are not in the model yet: nothing that runs between sees them.
+                if (between)
+                    between();
                 QStandardItem *item = makeTreeItem(text, kind, id, editable);
                 const auto key = qMakePair(kind, id);
                 if (!index.contains(key))
@@ -243,6 +252,12 @@ void MainWindow::rebuildProjectTree()
             treeRowIndex = std::move(index);
             tree->expandAll();
         }
+    }
+    if (treeRebuildAsked) {
+        // What was asked while the rows were made may have changed the project.
+        treeRebuildAsked = false;
+        rebuildProjectTree();
+        return;
     }
     refreshNameEditors();
     if (!project)

@@ -379,6 +379,7 @@ void MainWindow::adoptImportedSchema(const QJsonObject &erJson, const QJsonObjec
         return;
     }
     const auto turn = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
+    turn();
     {
         const FlagGuard turning(paintWhileSyncing);
         adoptLoadedScene(tr("Imported model"));
@@ -407,6 +408,9 @@ void MainWindow::adoptImportedSchema(const QJsonObject &erJson, const QJsonObjec
     // would leave the whole view to be painted a second time.
     if (overlay)
         busySpinner->stop();
+    // The fit hid every box's rows; the first paint of the whole diagram comes in bands,
+    // each after a turn of its own.
+    ui->view->paintNextInBands();
     turn();
     // A turn between that paint and what follows, so that they make two pauses, not one.
     turn();

@@ -22,6 +22,7 @@
 #include "uiprompts.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QPointer>
@@ -527,13 +528,15 @@ void MainWindow::adoptLoadedScene(const QString &projectName)
         // Sorting tens of thousands of items by stacking order is itself a stall: once
         // serves the registration and the capture. An import paints meanwhile, an Open not.
         const ERScene::StackedItems stacked = scene->stackedItems();
+        if (paintWhileSyncing)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         syncModelFromSceneInTurns(stacked, paintWhileSyncing);
         captureCurrentDiagram(&stacked, paintWhileSyncing);
     } else {
         syncModelFromScene();
         captureCurrentDiagram();
     }
-    rebuildProjectTree();
+    rebuildProjectTree(paintWhileSyncing ? turnEveryPaintTurn() : std::function<void()>());
 }
 
 // ---- Save

@@ -175,13 +175,16 @@ void SchemaImporter::convertOnWorker(const QByteArray &output)
         }
         QMetaObject::invokeMethod(
             qApp,
-            [self, run, result] {
-                if (!self || self->m_run != run)
-                    return;
-                if (!result->error.isEmpty())
-                    emit self->failed(result->error);
-                else
-                    emit self->finished(result->erJson, result->schema);
+            [self, run, result]() mutable {
+                if (self && self->m_run == run) {
+                    if (!result->error.isEmpty())
+                        emit self->failed(result->error);
+                    else
+                        emit self->finished(result->erJson, result->schema);
+                }
+                // Thousands of tables are millions of small blocks to free: a worker frees
+                // them instead of the window's thread.
+                QThreadPool::globalInstance()->start([doomed = std::move(result)] {});
             },
             Qt::QueuedConnection);
     });

@@ -127,22 +127,33 @@ void readConstraint(const QJsonObject &constraint, SchemaTables &tables)
     }
 }
 
-SchemaTables readSchema(const QJsonObject &schema)
+// between, where given, runs after each table and constraint read: tens of thousands of
+// them take a while on the thread of the window.
+SchemaTables readSchema(const QJsonObject &schema, const std::function<void()> &between = {})
 {
+    const auto next = [&between] {
+        if (between)
+            between();
+    };
     SchemaTables tables;
     const QJsonObject meta = schema.value(QLatin1String("meta")).toObject();
     tables.inspectedSchema = meta.value(QLatin1String("schema")).toString();
     tables.nullabilityDeclared = meta.value(QLatin1String("dialect")).toString() != QLatin1String("csv");
     const QJsonArray tableList = schema.value(QLatin1String("tables")).toArray();
-    for (const QJsonValue &value : tableList)
+    for (const QJsonValue &value : tableList) {
         tables.tableIds.insert(tableOf(value.toObject(), QLatin1StringView("schema"), QLatin1StringView("name"), tables),
                                newItemId());
-    for (const QJsonValue &value : schema.value(QLatin1String("constraints")).toArray())
+        next();
+    }
+    for (const QJsonValue &value : schema.value(QLatin1String("constraints")).toArray()) {
         readConstraint(value.toObject(), tables);
+        next();
+    }
     for (const QJsonValue &value : tableList) {
         const QJsonObject table = value.toObject();
         tables.columnLists.insert(tableOf(table, QLatin1StringView("schema"), QLatin1StringView("name"), tables),
                                   table.value(QLatin1String("columns")).toArray());
+        next();
     }
     return tables;
 }
@@ -309,14 +320,23 @@ QJsonArray edgesOf(const SchemaTables &tables)
 // Gives the tables and foreign keys the ids the document drew for them: tables by their
 // titles, foreign keys by the edges, which the document lists in the same order. A table
 // or foreign key the document does not hold that way keeps no id.
-void takeDocumentIds(SchemaTables &tables, const QJsonObject &erJson)
+void takeDocumentIds(SchemaTables &tables, const QJsonObject &erJson, const std::function<void()> &between)
 {
+    const auto step = [&between] {
+        if (between)
+            between();
+    };
     QHash<QString, QString> idOfTitle;
-    for (const QJsonValue &entity : erJson.value(QLatin1String("entities")).toArray())
+    for (const QJsonValue &entity : erJson.value(QLatin1String("entities")).toArray()) {
         idOfTitle.insert(entity[QLatin1String("title")].toString(), entity[QLatin1String("id")].toString());
+        step();
+    }
     const QMap<TableRef, QString> titles = titlesOf(tables);
-    for (auto it = tables.tableIds.begin(); it != tables.tableIds.end(); ++it)
+    step();
+    for (auto it = tables.tableIds.begin(); it != tables.tableIds.end(); ++it) {
         it.value() = idOfTitle.value(titles.value(it.key()));
+        step();
+    }
 
     const QJsonArray edges = erJson.value(QLatin1String("edges")).toArray();
     qsizetype next = 0;
@@ -458,9 +478,9 @@ void SchemaImporter::applyDeclaredKeys(const QJsonObject &erJson, const QJsonObj
         if (between)
             between();
     };
-    SchemaTables tables = readSchema(schema);
+    SchemaTables tables = readSchema(schema, between);
     next();
-    takeDocumentIds(tables, erJson);
+    takeDocumentIds(tables, erJson, between);
     next();
     for (auto it = tables.tableIds.cbegin(); it != tables.tableIds.cend(); ++it) {
         if (!guard)

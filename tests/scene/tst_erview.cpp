@@ -2,10 +2,16 @@
 #include "erview.h"
 #include "singlelinetextitem.h"
 
+#include <QGraphicsRectItem>
+#include <QImage>
+#include <QScreen>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdlib>
 #include <QWidget>
 
 // Tab and Backtab reach an in-place editor that is editing, instead of moving focus
@@ -19,6 +25,7 @@ private slots:
     void tabReachesEditingEditor_data();
     void tabReachesEditingEditor();
     void tabMovesFocusWithoutEditor();
+    void bandedPaintEndsAsOnePaint();
 };
 
 namespace {
@@ -111,3 +118,78 @@ void tst_ERView::tabMovesFocusWithoutEditor()
 
 QTEST_MAIN(tst_ERView)
 #include "tst_erview.moc"
+
+namespace {
+
+// Counts the paints a widget gets.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+// A first paint of many items spread over bands: the first paint shows the background
+// alone, each turn adds a band, and the last leaves the pixels one paint gives.
+void tst_ERView::bandedPaintEndsAsOnePaint()
+{
+    ERScene scene;
+    scene.gridVisible = false;
+    // 13,000 squares: three bands.
+    for (int i = 0; i < 13000; ++i) {
+        auto *square = scene.addRect(0, 0, 30, 30, QPen(Qt::black), QBrush(Qt::darkCyan));
+        square->setPos((i % 130) * 40, (i / 130) * 40);
+    }
+    ERView view;
+    view.setScene(&scene);
+    view.resize(520, 420);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.fitRect(scene.itemsBoundingRect());
+    QCoreApplication::processEvents();
+    // What the window shows, not a fresh paint.
+    const auto shownNow = [&view] {
+        const QRect area(view.viewport()->mapTo(view.window(), QPoint(0, 0)), view.viewport()->size());
+        return view.screen()
+            ->grabWindow(view.window()->winId(), area.x(), area.y(), area.width(), area.height())
+            .toImage();
+    };
+    const QImage whole = shownNow();
+
+    PaintCounter counter;
+    view.viewport()->installEventFilter(&counter);
+    view.paintNextInBands();
+    const QImage first = view.viewport()->grab().toImage();
+    const QColor background = first.pixelColor(first.width() / 2, first.height() / 2);
+    // Nothing of the squares yet: one colour from top to bottom.
+    for (int y = 0; y < first.height(); y += 7)
+        QCOMPARE(first.pixelColor(first.width() / 2, y), background);
+    QVERIFY(whole.pixelColor(whole.width() / 2, whole.height() / 2) != background);
+
+    for (int turn = 0; turn < 20; ++turn)
+        QCoreApplication::processEvents();
+    QVERIFY(counter.paints >= 4);
+    const QImage shown = shownNow();
+    QCOMPARE(shown.size(), whole.size());
+    // Equal but for the faint fringe of a square beyond the bottom edge, which a paint of
+    // the whole view touches and one of the last band not.
+    int largest = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            const QRgb a = shown.pixel(x, y);
+            const QRgb b = whole.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                std::abs(qBlue(a) - qBlue(b))});
+        }
+    }
+    QVERIFY2(largest <= 2, qPrintable(QString::number(largest)));
+    view.viewport()->removeEventFilter(&counter);
+}

@@ -864,11 +864,13 @@ namespace {
 // it among its siblings of one z, so the first ends topmost, as the writer lists it;
 // restacking afterwards would walk every sibling for each item moved.
 template<typename Item>
-void addTopmostFirst(QGraphicsScene *scene, const QList<QPointer<Item>> &items)
+void addTopmostFirst(QGraphicsScene *scene, const QList<QPointer<Item>> &items, LoadTurns *turns = nullptr)
 {
     for (auto it = items.crbegin(); it != items.crend(); ++it) {
         if (Item *item = it->data())
             scene->addItem(item);
+        if (turns)
+            turns->step();
     }
 }
 
@@ -942,18 +944,50 @@ void ERScene::buildFromDocument(const QJsonObject &document)
         // change down to a walk over nearly all items.
         IndexMethodRollback noIndex(this, QGraphicsScene::NoIndex);
         createItemsFromDocument(document, loaded);
+        // Each step below walks every item: turns keep them apart.
+        const auto turn = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
+        turn();
         timer.start();
-        includeItemsInSceneRect();
+        includeLoadedInSceneRect(loaded);
         m_lastLoadTimings.sceneRect = elapsedMs(timer);
+        turn();
         timer.start();
         routeEdgesWithoutStoredRoute(loaded);
         m_lastLoadTimings.routing = elapsedMs(timer);
+        turn();
         // Again around the routed lines, still without the index: with it, listing the
         // items sorts them all by stacking order.
         timer.start();
-        includeItemsInSceneRect();
+        includeLoadedInSceneRect(loaded);
         m_lastLoadTimings.sceneRect += elapsedMs(timer);
+        turn();
     }
+}
+
+void ERScene::includeLoadedInSceneRect(const LoadedItems &loaded)
+{
+    // The scene held no diagram before the load; its other items lie inside the rectangle
+    // already. A box's children are measured in its own coordinates, which spares working
+    // out where each of its cells lies in the scene.
+    QRectF bounds;
+    const auto unite = [&bounds](const QGraphicsItem *item) {
+        bounds |= item->sceneBoundingRect();
+        if (!item->childItems().isEmpty())
+            bounds |= item->mapRectToScene(item->childrenBoundingRect());
+    };
+    for (const QPointer<EntityItem> &entity : loaded.entities) {
+        if (entity && entity->scene() == this)
+            unite(entity);
+    }
+    for (const QPointer<EdgeItem> &edge : loaded.edges) {
+        if (edge && edge->scene() == this)
+            unite(edge);
+    }
+    for (const QPointer<QGraphicsObject> &annotation : loaded.annotations) {
+        if (annotation && annotation->scene() == this)
+            unite(annotation);
+    }
+    uniteWithSceneRect(bounds);
 }
 
 void ERScene::createItemsFromDocument(const QJsonObject &document, LoadedItems &loaded)
@@ -992,7 +1026,7 @@ void ERScene::createEntities(const QJsonArray &array, LoadedItems &loaded)
         turns.step();
     }
     // In the scene before they read their objects, as a box made by hand is.
-    addTopmostFirst(this, loaded.entities);
+    addTopmostFirst(this, loaded.entities, &turns);
 
     for (qsizetype i = 0; i < loaded.entities.size(); ++i) {
         if (EntityItem *entity = loaded.entities.at(i).data())
@@ -1012,11 +1046,13 @@ void ERScene::createEntities(const QJsonArray &array, LoadedItems &loaded)
             previous.value()->storedId = newId();
         }
         loaded.entitiesById.insert(id, entity);
+        turns.step();
     }
     // The receivers of the signal may delete boxes.
     for (const QPointer<EntityItem> &entity : std::as_const(loaded.entities)) {
         if (entity)
             emit entityAdded(entity);
+        turns.step();
     }
 }
 
@@ -1051,10 +1087,11 @@ void ERScene::createEdges(const QJsonArray &array, LoadedItems &loaded)
         loaded.edges.append(edge);
         turns.step();
     }
-    addTopmostFirst(this, loaded.edges);
+    addTopmostFirst(this, loaded.edges, &turns);
     for (const QPointer<EdgeItem> &edge : std::as_const(loaded.edges)) {
         if (edge)
             emit edgeAdded(edge);
+        turns.step();
     }
 }
 

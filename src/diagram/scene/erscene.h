@@ -232,6 +232,8 @@ private:
     void createEdges(const QJsonArray &array, LoadedItems &loaded);
     void createAnnotations(const QJsonArray &array, LoadedItems &loaded);
     void routeEdgesWithoutStoredRoute(const LoadedItems &loaded);
+    // Grows the rectangle around what the load made, each item with its children.
+    void includeLoadedInSceneRect(const LoadedItems &loaded);
     void applyNewEntityColors(EntityItem *entity) const;
 
     bool paintGridFromTile(QPainter *painter, const QRectF &rect, const QColor &background,

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPointingDevice>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -18,6 +19,10 @@
 #include <limits>
 
 namespace {
+
+// Boxes, lines and notes a band of a spread first paint should hold at most.
+constexpr int ItemsPerBand = 6000;
+constexpr int MostBands = 16;
 
 bool isTabKey(const QKeyEvent *event)
 {
@@ -296,9 +301,69 @@ void ERView::paintEvent(QPaintEvent *event)
         QPainter painter(area);
         painter.fillRect(area->rect(), area->palette().brush(area->backgroundRole()));
     }
-    QGraphicsView::paintEvent(event);
+    if (m_bandCount > 0 && viewportTransform() != m_bandTransform) {
+        // Scrolled or zoomed meanwhile: the bands no longer say what is on screen.
+        m_bandCount = 0;
+        area->update();
+    }
+    if (m_bandCount > 0)
+        paintBand(event);
+    else
+        QGraphicsView::paintEvent(event);
     if (area->testAttribute(Qt::WA_OpaquePaintEvent) != covered)
         area->setAttribute(Qt::WA_OpaquePaintEvent, covered);
+}
+
+void ERView::paintNextInBands()
+{
+    if (!scene())
+        return;
+    int topLevel = 0;
+    const QList<QGraphicsItem *> all = scene()->items(ERScene::UnsortedOrder);
+    for (const QGraphicsItem *item : all)
+        topLevel += item->parentItem() ? 0 : 1;
+    const int bands = std::min(MostBands, topLevel / ItemsPerBand + 1);
+    if (bands < 2)
+        return;
+    m_bandCount = bands;
+    m_bandsPainted = 0;
+    m_bandTransform = viewportTransform();
+    viewport()->update();
+}
+
+void ERView::paintBand(QPaintEvent *event)
+{
+    // The bands above bottom are drawn; the first paint draws none of them, so that what
+    // came before it (a fit that hid every row) and the first band wait apart.
+    const QRect area = viewport()->rect();
+    const int bottom = area.top() + int(qint64(area.height()) * m_bandsPainted / m_bandCount);
+    const QRegion painted(QRect(area.left(), area.top(), area.width(), bottom - area.top()));
+    const QRegion drawn = event->region() & painted;
+    if (!drawn.isEmpty()) {
+        QPaintEvent part(drawn);
+        QGraphicsView::paintEvent(&part);
+    }
+    // Items of the last band drawn reach into the next ones: the background goes over
+    // them, so that every band shows whole once it is drawn.
+    const QRegion blank = event->region() - painted;
+    if (!blank.isEmpty()) {
+        QPainter painter(viewport());
+        painter.setClipRegion(blank);
+        painter.setWorldTransform(viewportTransform());
+        drawBackground(&painter, mapToScene(blank.boundingRect()).boundingRect());
+    }
+    if (m_bandsPainted >= m_bandCount) {
+        m_bandCount = 0;
+        return;
+    }
+    ++m_bandsPainted;
+    const int nextBottom = area.top() + int(qint64(area.height()) * m_bandsPainted / m_bandCount);
+    const QRect next(area.left(), bottom, area.width(), nextBottom - bottom);
+    // A turn of the event loop between bands, so that the window answers meanwhile.
+    QTimer::singleShot(0, this, [this, next] {
+        if (m_bandCount > 0)
+            viewport()->update(next);
+    });
 }
 
 bool ERView::viewportEvent(QEvent *event)

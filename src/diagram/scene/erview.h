@@ -32,6 +32,12 @@ public:
     void applyZoom();
     // Non-finite factors are ignored.
     void zoomBy(double factor);
+    // Spreads the next full paint over bands of the viewport, one band a turn of the event
+    // loop, when the scene holds enough boxes for it to matter. The first paint of an item
+    // in a view costs far more than the next ones (Qt keeps a record of fresh memory per
+    // item and view), so the first paint of a large diagram fitted whole would stop the
+    // window for as long as all of them take.
+    void paintNextInBands();
 
     double zoomFactor = 1.0;
     bool addTableMode = false;
@@ -74,6 +80,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // Paints what event asks for within the bands painted so far and the next one, and the
+    // background elsewhere; asks for the band after it.
+    void paintBand(QPaintEvent *event);
     // Lets the scene know that the view's scale may have changed (see
     // ERScene::drawnScale); a zoom or fit calls it at once, so that the change is not left
     // to the next paint, and the paint calls it for transforms set from elsewhere.
@@ -83,4 +92,8 @@ private:
     // A left press or release at event's position, which drives the base view's hand
     // scrolling for a middle-button pan.
     void sendSyntheticLeftButton(QEvent::Type type, QMouseEvent *event);
+
+    int m_bandCount = 0;
+    int m_bandsPainted = 0;
+    QTransform m_bandTransform;
 };
