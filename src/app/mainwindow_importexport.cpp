@@ -20,6 +20,7 @@
 #include "uiprompts.h"
 #include "uiseam.h"
 
+#include <QJsonArray>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -410,7 +411,8 @@ void MainWindow::adoptImportedSchema(const QJsonObject &erJson, const QJsonObjec
         busySpinner->stop();
     // The fit hid every box's rows; the first paint of the whole diagram comes in bands,
     // each after a turn of its own.
-    ui->view->paintNextInBands();
+    ui->view->paintNextInBands(erJson.value(QStringLiteral("entities")).toArray().size()
+                               + erJson.value(QStringLiteral("edges")).toArray().size());
     turn();
     // A turn between that paint and what follows, so that they make two pauses, not one.
     turn();

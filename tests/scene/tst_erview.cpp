@@ -166,7 +166,7 @@ void tst_ERView::bandedPaintEndsAsOnePaint()
 
     PaintCounter counter;
     view.viewport()->installEventFilter(&counter);
-    view.paintNextInBands();
+    view.paintNextInBands(13000);
     const QImage first = view.viewport()->grab().toImage();
     const QColor background = first.pixelColor(first.width() / 2, first.height() / 2);
     // Nothing of the squares yet: one colour from top to bottom.

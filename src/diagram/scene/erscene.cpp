@@ -766,7 +766,17 @@ QRectF ERScene::boundsOfItems(const QList<QGraphicsItem *> &items)
 
 QRectF ERScene::unsortedItemsBoundingRect() const
 {
-    return boundsOfItems(items(UnsortedOrder));
+    // Each item on its own with its children measured in its own coordinates, which Qt
+    // keeps: working out where each cell lies in the scene took most of the time.
+    QRectF bounds;
+    const QList<QGraphicsItem *> all = items(UnsortedOrder);
+    for (const QGraphicsItem *item : all) {
+        if (item->parentItem())
+            continue;
+        bounds |= item->sceneBoundingRect();
+        bounds |= item->mapRectToScene(item->childrenBoundingRect());
+    }
+    return bounds;
 }
 
 void ERScene::uniteWithSceneRect(QRectF bounds)

@@ -9,8 +9,10 @@
 #include "edgeswitchscope.h"
 #include "entityitem.h"
 #include "entityobstacleindex.h"
+#include "erview.h"
 #include "forcelayout.h"
 #include "hublayout.h"
+#include "orthogonalsearch.h"
 #include "layoutquality.h"
 #include "sceneindex.h"
 #include "scenelayout.h"
@@ -395,9 +397,28 @@ void ERScene::autoLayout()
         return;
     }
     QScopedValueRollback<bool> rebuilding(m_structuralChange, true);
+    // Made before the freeze, so that it acts after the views thaw: the first paint of every
+    // box and line in their new places comes in bands.
+    qsizetype laidOut = 0;
+    struct BandedFirstPaint
+    {
+        ERScene *scene;
+        const qsizetype &items;
+        ~BandedFirstPaint()
+        {
+            const QList<QGraphicsView *> shownIn = scene->views();
+            for (QGraphicsView *view : shownIn) {
+                if (auto *erView = qobject_cast<ERView *>(view))
+                    erView->paintNextInBands(items);
+            }
+        }
+    } bands{this, laidOut};
     ViewFreeze freeze(this);
     StageClock clock(this);
     EventTurns turns(this);
+    // A line blocked near both ends is searched for among thousands of boxes: such a search
+    // turns the event loop as it goes, as the passes do between lines.
+    const routing::SearchPause turnDuringSearch([&turns] { turns.whenDue(); });
 
     // The boxes and lines from top to bottom, as they stand.
     StackedItems stacked = stackedItems();
@@ -406,6 +427,7 @@ void ERScene::autoLayout()
     const QList<QGraphicsItem *> all = items(UnsortedOrder);
     if (entities.size() < 2)
         return;
+    laidOut = entities.size() + edges.size();
 
     const QRectF bounds = boundsOfItems(all);
     const QPointF home = bounds.width() > 0 && bounds.height() > 0 ? bounds.center() : QPointF(0, 0);
@@ -583,13 +605,17 @@ void ERScene::autoLayout()
     }
     // Serves the quick re-routes the moves queued and drops the full ones.
     EdgeItem::setBatchMode(false);
+    // Each step of the end walks every item: turns keep them apart.
+    turns.now();
     if (treeIndexed && itemIndexMethod() == NoIndex)
         putBackTreeIndex(this);
     clock.lap(QStringLiteral("end of batch"));
+    turns.now();
 
     setSceneRect(unsortedItemsBoundingRect().adjusted(-SceneRectMargin, -SceneRectMargin, SceneRectMargin, SceneRectMargin));
     update(sceneRect());
     clock.lap(QStringLiteral("scene rectangle"));
+    buildIndexBeforeFirstPaint();
     stageTimes() = clock.times();
 }
 

@@ -314,15 +314,9 @@ void ERView::paintEvent(QPaintEvent *event)
         area->setAttribute(Qt::WA_OpaquePaintEvent, covered);
 }
 
-void ERView::paintNextInBands()
+void ERView::paintNextInBands(qsizetype items)
 {
-    if (!scene())
-        return;
-    int topLevel = 0;
-    const QList<QGraphicsItem *> all = scene()->items(ERScene::UnsortedOrder);
-    for (const QGraphicsItem *item : all)
-        topLevel += item->parentItem() ? 0 : 1;
-    const int bands = std::min(MostBands, topLevel / ItemsPerBand + 1);
+    const int bands = int(std::min<qsizetype>(MostBands, items / ItemsPerBand + 1));
     if (bands < 2)
         return;
     m_bandCount = bands;

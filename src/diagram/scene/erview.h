@@ -33,11 +33,11 @@ public:
     // Non-finite factors are ignored.
     void zoomBy(double factor);
     // Spreads the next full paint over bands of the viewport, one band a turn of the event
-    // loop, when the scene holds enough boxes for it to matter. The first paint of an item
-    // in a view costs far more than the next ones (Qt keeps a record of fresh memory per
-    // item and view), so the first paint of a large diagram fitted whole would stop the
-    // window for as long as all of them take.
-    void paintNextInBands();
+    // loop, when it is to draw enough boxes, lines and notes (items) for it to matter. The
+    // first paint of an item in a view costs far more than the next ones (Qt keeps a record
+    // of fresh memory per item and view), so the first paint of a large diagram fitted
+    // whole would stop the window for as long as all of them take.
+    void paintNextInBands(qsizetype items);
 
     double zoomFactor = 1.0;
     bool addTableMode = false;

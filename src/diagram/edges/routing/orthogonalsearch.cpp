@@ -23,6 +23,8 @@ namespace {
 
 // How many states a search takes from its queue between two calls of the pause.
 constexpr unsigned PauseEvery = 2048;
+// How many lines across the joining of a graph's lines takes between two calls of the pause.
+constexpr std::size_t PauseEveryLines = 64;
 
 thread_local std::function<void()> pauseHook;
 thread_local bool pausing = false;
@@ -1192,7 +1194,14 @@ private:
     void connect(const std::vector<Line> &across, const std::vector<Line> &upDown)
     {
         const std::size_t count = upDown.size();
-        JoinArrays &arrays = keptJoinArrays;
+        // Held by this graph while it is joined: a search started during a pause below makes
+        // arrays of its own.
+        struct ArraysTaken
+        {
+            JoinArrays arrays = std::exchange(keptJoinArrays, {});
+            ~ArraysTaken() { keptJoinArrays = std::move(arrays); }
+        } taken;
+        JoinArrays &arrays = taken.arrays;
         std::vector<int> &byLow = arrays.byLow;
         std::vector<int> &byHigh = arrays.byHigh;
         byLow.resize(count);
@@ -1208,7 +1217,14 @@ private:
         above.assign(count, -1);
         std::size_t opened = 0;
         std::size_t closed = 0;
+        std::size_t sincePause = 0;
         for (const Line &h : across) {
+            // Among thousands of boxes the nodes run into millions: the caller may turn its
+            // event loop meanwhile.
+            if (++sincePause == PauseEveryLines) {
+                sincePause = 0;
+                pauseIfAsked();
+            }
             for (; opened < count && upDown[byLow[opened]].low <= h.at; ++opened)
                 spanning[std::size_t(byLow[opened]) / 64] |= std::uint64_t(1) << (byLow[opened] % 64);
             for (; closed < count && upDown[byHigh[closed]].high < h.at; ++closed)
