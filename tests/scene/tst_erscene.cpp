@@ -1,3 +1,4 @@
+#include "scenerendering.h"
 #include "scenetestutil.h"
 
 #include "dialectcatalog.h"
@@ -759,15 +760,7 @@ void tst_ERScene::crowdedGridPaintsAsTheTintOfItsLines()
         QVERIFY2(std::abs(mean(tint, channel) - mean(lines, channel)) <= 1.5,
                  qPrintable(QStringLiteral("channel %1: tint %2, lines %3")
                                 .arg(channel).arg(mean(tint, channel)).arg(mean(lines, channel))));
-    int farthest = 0;
-    for (int y = 0; y < tint.height(); ++y) {
-        for (int x = 0; x < tint.width(); ++x) {
-            const QRgb a = tint.pixel(x, y);
-            const QRgb b = lines.pixel(x, y);
-            farthest = std::max({farthest, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                                 std::abs(qBlue(a) - qBlue(b))});
-        }
-    }
+    const int farthest = scenetest::largestChannelDifference(tint, lines);
     QVERIFY2(farthest <= 6, qPrintable(QString::number(farthest)));
     // A tint, not the bare background, wherever lines were drawn.
     QCOMPARE(tint.pixelColor(200, 150) != background, lines.pixelColor(200, 150) != background);

@@ -1,5 +1,6 @@
 #include "erscene.h"
 #include "erview.h"
+#include "scenerendering.h"
 #include "singlelinetextitem.h"
 
 #include <QGraphicsRectItem>
@@ -10,8 +11,6 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include <algorithm>
-#include <cstdlib>
 #include <QWidget>
 
 // Tab and Backtab reach an in-place editor that is editing, instead of moving focus
@@ -181,15 +180,7 @@ void tst_ERView::bandedPaintEndsAsOnePaint()
     QCOMPARE(shown.size(), whole.size());
     // Equal but for the faint fringe of a square beyond the bottom edge, which a paint of
     // the whole view touches and one of the last band not.
-    int largest = 0;
-    for (int y = 0; y < shown.height(); ++y) {
-        for (int x = 0; x < shown.width(); ++x) {
-            const QRgb a = shown.pixel(x, y);
-            const QRgb b = whole.pixel(x, y);
-            largest = std::max({largest, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                                std::abs(qBlue(a) - qBlue(b))});
-        }
-    }
+    const int largest = scenetest::largestChannelDifference(shown, whole);
     QVERIFY2(largest <= 2, qPrintable(QString::number(largest)));
     view.viewport()->removeEventFilter(&counter);
 }

@@ -19,6 +19,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace scenetest {
 
@@ -120,6 +121,21 @@ inline QImage renderScene(QGraphicsScene &scene, const QString &testName, const 
     if (shown)
         *shown = source;
     return image;
+}
+
+// The largest difference of one colour channel between two pictures of one size.
+inline int largestChannelDifference(const QImage &a, const QImage &b)
+{
+    int largest = 0;
+    for (int y = 0; y < std::min(a.height(), b.height()); ++y) {
+        for (int x = 0; x < std::min(a.width(), b.width()); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                std::abs(qBlue(p) - qBlue(q))});
+        }
+    }
+    return largest;
 }
 
 // Share of the pixels inside rect (scene coordinates) that differ from white, in a picture
