@@ -1,19 +1,23 @@
 #include "bench.h"
+#include "imagebench.h"
 
 #include "applicationsetup.h"
+#include "erscene.h"
 #include "imageaccuracy.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QJsonDocument>
 #include <QProcess>
+#include <QSaveFile>
 #include <QTemporaryDir>
 
 namespace {
 
 // One picture of the workload: a committed diagram drawn by render_diagram with options, and
-// the group whose figures it counts towards.
+// the group whose figures it counts towards. A diagram given as a path is not a committed one.
 struct Picture
 {
     QString group;
@@ -21,6 +25,20 @@ struct Picture
     QString file;
     QStringList options;
 };
+
+// The image-raster workload's 120 boxes and 150 lines, written as a document for render_diagram,
+// so that its picture has a truth too; empty when it cannot be written.
+QString writeDenseDiagram(const QDir &dir)
+{
+    ERScene scene;
+    buildImageBenchDiagram(scene);
+    const QString path = dir.filePath(QStringLiteral("dense-120.json"));
+    QSaveFile file(path);
+    const QByteArray bytes = QJsonDocument(scene.toJson()).toJson(QJsonDocument::Compact);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        return {};
+    return path;
+}
 
 QStringList themeOptions(const QString &theme, const QString &suffix)
 {
@@ -32,7 +50,7 @@ QStringList themeOptions(const QString &theme, const QString &suffix)
     return options;
 }
 
-QList<Picture> workloadPictures()
+QList<Picture> workloadPictures(const QString &denseDiagram)
 {
     QList<Picture> pictures;
     // The fixtures of the accuracy tests.
@@ -93,6 +111,11 @@ QList<Picture> workloadPictures()
             }
         }
     }
+    // The dense picture the raster route is timed on, at the 3600 pixels it is timed at: a line
+    // traced wrongly there links boxes that have no relationship.
+    pictures.append({QStringLiteral("dense 120"), denseDiagram, QStringLiteral("dense-120-light.png"),
+                     themeOptions(QStringLiteral("light"), QStringLiteral("png"))
+                         + QStringList{QStringLiteral("--max-size"), QStringLiteral("3600")}});
     return pictures;
 }
 
@@ -105,11 +128,29 @@ void imageAccuracy()
     const QString render = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("render_diagram"));
     const QDir sources(QStringLiteral(VELMORA_SOURCE_DIR "/tests/imageimport/data"));
     QTemporaryDir dir;
+    // VELMORA_ACCURACY_KEEP=1 leaves the pictures and their truth files for a look at them.
+    if (qEnvironmentVariableIntValue("VELMORA_ACCURACY_KEEP") != 0) {
+        dir.setAutoRemove(false);
+        bench::report(QStringLiteral("pictures kept in"), dir.path());
+    }
     QStringList groups;
     QHash<QString, imageaccuracy::Figures> totals;
     QHash<QString, qint64> slowest;
-    for (const Picture &picture : workloadPictures()) {
-        const QString document = sources.filePath(QStringLiteral("diagrams/%1.json").arg(picture.diagram));
+    const QString dense = writeDenseDiagram(QDir(dir.path()));
+    if (dense.isEmpty()) {
+        bench::report(QStringLiteral("cannot write the dense diagram to"), dir.path());
+        return;
+    }
+    // VELMORA_ACCURACY_GROUPS=wide,dense scores only the groups named, to look into one.
+    const QStringList only = qEnvironmentVariable("VELMORA_ACCURACY_GROUPS").split(u',', Qt::SkipEmptyParts);
+    for (const Picture &picture : workloadPictures(dense)) {
+        if (!only.isEmpty() && std::none_of(only.cbegin(), only.cend(), [&](const QString &name) {
+                return picture.group.startsWith(name);
+            }))
+            continue;
+        const QString document = QDir::isAbsolutePath(picture.diagram)
+                                     ? picture.diagram
+                                     : sources.filePath(QStringLiteral("diagrams/%1.json").arg(picture.diagram));
         const QString path = dir.filePath(picture.file);
         const QString truth = path + QLatin1String(".truth.json");
         QProcess process;
@@ -155,5 +196,6 @@ void imageAccuracy()
 
 VELMORA_BENCH("image-accuracy",
               "image import: accuracy per picture and per group (test fixtures, other scales, a wide drawing, "
-              "links easy to confuse, other faces), as the floor tests measure it",
+              "links easy to confuse, other faces, the dense 120-box picture of image-raster), as the floor tests "
+              "measure it",
               imageAccuracy);

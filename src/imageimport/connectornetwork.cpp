@@ -5,6 +5,7 @@
 #include "boxtouchindex.h"
 
 #include <QDebug>
+#include <QHash>
 #include <QLoggingCategory>
 #include <QSet>
 
@@ -42,6 +43,17 @@ constexpr size_t MaxNetworkChains = 5000;
 // A rounded corner makes the arm a line bends into bend this much less than the arm across
 // from it; a square crossing or T shows no such difference.
 constexpr double CornerMargin = 0.12;
+// A line turning at a crossing rounds its corner: a few pixels off both lines the corner it
+// turns through holds at least CornerInk pixels of ink, CornerLead more than any other.
+constexpr int CornerNear = 2;
+constexpr int CornerFar = 4;
+constexpr int CornerInk = 3;
+constexpr int CornerLead = 2;
+constexpr double CornerAxisCosine = 0.9;
+// A line's end marks lie within this many pixels of its box.
+constexpr int MarkReach = 24;
+// An end that this many lines leave is several lines' ends side by side.
+constexpr int SharedEndLines = 3;
 // What a turn adds to a way's length, so that a line goes straight on where it can.
 constexpr double TurnCost = 16.0;
 // Lines leaving an end this close together that meet again within ProngLength pixels are the
@@ -184,17 +196,42 @@ struct Chain
 class Network
 {
 public:
-    Network(const TracedConnector &connector, const QList<QRectF> &boxes)
-        : m_grid(connector.pixels)
+    Network(const TracedConnector &connector, const QList<QRectF> &boxes, const QImage *drawn)
+        : m_drawn(drawn)
+        , m_grid(connector.pixels)
         , m_ink(m_grid.size(), 0)
         , m_anchor(m_grid.size(), 0)
         , m_endOf(m_grid.size(), -1)
         , m_pieceOf(m_grid.size(), -1)
     {
-        for (const QPoint &p : connector.pixels)
-            m_ink[size_t(m_grid.at(p))] = 1;
         for (const auto &contact : connector.contacts)
             m_anchor[size_t(m_grid.at(contact.first))] = 1;
+        // Away from the boxes the lines are traced as drawn: thickening them joins lines a few
+        // pixels apart. Near a box the thickened ink keeps each end's marks in one piece.
+        std::vector<uchar> nearBox(m_grid.size(), 0);
+        const bool asDrawn = m_drawn && !m_drawn->isNull();
+        if (asDrawn) {
+            const QRect local(m_grid.point(0), m_grid.point(int(m_grid.size()) - 1));
+            std::vector<int> seen;
+            for (const auto &contact : connector.contacts) {
+                if (std::find(seen.cbegin(), seen.cend(), contact.second) != seen.cend())
+                    continue;
+                seen.push_back(contact.second);
+                const QRect near = boxes.at(contact.second)
+                                       .toAlignedRect()
+                                       .adjusted(-MarkReach, -MarkReach, MarkReach, MarkReach)
+                                       .intersected(local);
+                for (int y = near.top(); y <= near.bottom(); ++y) {
+                    const int row = m_grid.at(QPoint(near.left(), y));
+                    std::fill(nearBox.begin() + row, nearBox.begin() + row + near.width(), uchar(1));
+                }
+            }
+        }
+        for (const QPoint &p : connector.pixels) {
+            const int cell = m_grid.at(p);
+            m_ink[size_t(cell)] = !asDrawn || m_anchor[size_t(cell)] || nearBox[size_t(cell)]
+                || (m_drawn->valid(p) && m_drawn->constScanLine(p.y())[p.x()] == 0);
+        }
         findEnds(connector, boxes);
         thin(connector);
         buildGraph();
@@ -227,6 +264,7 @@ private:
     void walkChain(int start);
     void pruneSpurs();
     void mergeJunctions();
+    std::vector<uchar> onCycles(const std::vector<int> &arcs) const;
     void measureArms();
     int otherNode(const Arm &arm) const;
     QPointF armDirection(const Arm &arm) const;
@@ -264,10 +302,13 @@ private:
     double bend(const Arm &from, const Arm &to) const;
     Arm straightOn(int node, const Arm &arm) const;
     bool turns(int node, const Arm &a, const Arm &b) const;
+    int cornerInk(int node, const QPointF &one, const QPointF &other) const;
+    bool cornerShown(int node, const Arm &a, const Arm &b) const;
     void cover(const Ways &ways, int port, std::vector<uchar> &covered) const;
     void logPairing(const std::vector<std::vector<double>> &cost, const std::vector<int> &partner) const;
     QPointF placeOf(int port) const { return QRectF(m_ends[size_t(m_ports[size_t(port)].end)].contact).center(); }
 
+    const QImage *m_drawn = nullptr;
     LocalGrid m_grid;
     std::vector<uchar> m_ink;
     std::vector<uchar> m_anchor;
@@ -603,26 +644,22 @@ void Network::mergeJunctions()
             m_nodeParent[size_t(std::max(a, b))] = std::min(a, b);
     }
     // A small ring of short lines between junctions is a circle marker the line runs through:
-    // it is one junction, or a line entering it would run round the ring.
-    std::vector<int> group(m_nodeParent.size());
-    std::iota(group.begin(), group.end(), 0);
-    std::vector<uchar> ring(m_nodeParent.size(), 0);
+    // it is one junction, or a line entering it would run round the ring. Only the short lines
+    // on a ring are merged: a short stretch of track leading to it is a line of its own, which
+    // other lines join or leave there.
     const auto isArc = [&](const Chain &chain) {
         return !chain.removed && !isEnd(chain.from) && !isEnd(chain.to) && int(chain.cells.size()) <= RingArcLength;
     };
-    for (const Chain &chain : m_chains) {
-        if (!isArc(chain))
-            continue;
-        const int a = findRoot(group, findRoot(m_nodeParent, chain.from));
-        const int b = findRoot(group, findRoot(m_nodeParent, chain.to));
-        if (a == b)
-            ring[size_t(a)] = 1;
-        else
-            group[size_t(std::max(a, b))] = std::min(a, b);
+    std::vector<int> arcs;
+    for (size_t c = 0; c < m_chains.size(); ++c) {
+        if (isArc(m_chains[c]))
+            arcs.push_back(int(c));
     }
-    for (Chain &chain : m_chains) {
-        if (!isArc(chain) || !ring[size_t(findRoot(group, findRoot(m_nodeParent, chain.from)))])
+    const std::vector<uchar> onRing = onCycles(arcs);
+    for (size_t k = 0; k < arcs.size(); ++k) {
+        if (!onRing[k])
             continue;
+        Chain &chain = m_chains[size_t(arcs[k])];
         chain.removed = true;
         const int a = findRoot(m_nodeParent, chain.from);
         const int b = findRoot(m_nodeParent, chain.to);
@@ -638,6 +675,84 @@ void Network::mergeJunctions()
     }
 }
 
+// Which of the chains arcs lie on a cycle of them: those that are no bridge between the
+// junctions they join (an iterative depth-first search keeping the lowest discovery time
+// reachable from each junction's subtree).
+std::vector<uchar> Network::onCycles(const std::vector<int> &arcs) const
+{
+    std::vector<uchar> cyclic(arcs.size(), 0);
+    QHash<int, int> index;  // junction root -> its place in the search
+    std::vector<std::vector<std::pair<int, int>>> links;  // per junction: (other junction, arc)
+    const auto place = [&](int raw) {
+        const int root = findRootConst(raw);
+        const auto found = index.constFind(root);
+        if (found != index.cend())
+            return found.value();
+        index.insert(root, int(links.size()));
+        links.emplace_back();
+        return int(links.size()) - 1;
+    };
+    for (size_t k = 0; k < arcs.size(); ++k) {
+        const Chain &chain = m_chains[size_t(arcs[k])];
+        const int a = place(chain.from);
+        const int b = place(chain.to);
+        if (a == b) {
+            cyclic[k] = 1;  // a loop at one junction
+            continue;
+        }
+        links[size_t(a)].push_back({b, int(k)});
+        links[size_t(b)].push_back({a, int(k)});
+    }
+    const int count = int(links.size());
+    std::vector<int> discovered(size_t(count), -1);
+    std::vector<int> low(size_t(count), 0);
+    int time = 0;
+    struct Frame
+    {
+        int junction;
+        int viaArc;
+        size_t next;
+    };
+    std::vector<Frame> stack;
+    std::vector<uchar> bridge(arcs.size(), 0);
+    for (int start = 0; start < count; ++start) {
+        if (discovered[size_t(start)] >= 0)
+            continue;
+        discovered[size_t(start)] = low[size_t(start)] = time++;
+        stack.push_back({start, -1, 0});
+        while (!stack.empty()) {
+            Frame &frame = stack.back();
+            const auto &out = links[size_t(frame.junction)];
+            if (frame.next < out.size()) {
+                const auto [other, arc] = out[frame.next++];
+                if (arc == frame.viaArc)
+                    continue;
+                if (discovered[size_t(other)] < 0) {
+                    discovered[size_t(other)] = low[size_t(other)] = time++;
+                    stack.push_back({other, arc, 0});
+                } else {
+                    low[size_t(frame.junction)] = std::min(low[size_t(frame.junction)], discovered[size_t(other)]);
+                }
+                continue;
+            }
+            const Frame done = frame;
+            stack.pop_back();
+            if (!stack.empty()) {
+                const int parent = stack.back().junction;
+                low[size_t(parent)] = std::min(low[size_t(parent)], low[size_t(done.junction)]);
+                if (low[size_t(done.junction)] > discovered[size_t(parent)])
+                    bridge[size_t(done.viaArc)] = 1;
+            }
+        }
+    }
+    for (size_t k = 0; k < arcs.size(); ++k) {
+        const Chain &chain = m_chains[size_t(arcs[k])];
+        if (findRootConst(chain.from) != findRootConst(chain.to))
+            cyclic[k] = !bridge[k];
+    }
+    return cyclic;
+}
+
 void Network::measureArms()
 {
     m_arms.assign(m_nodeParent.size(), {});
@@ -648,6 +763,14 @@ void Network::measureArms()
         return isEnd(root) ? QPointF(m_ends[size_t(root)].contact.center())
                            : m_nodeSum[size_t(root)] / std::max(1, m_nodePixels[size_t(root)]);
     };
+    // The lines leaving each end.
+    std::vector<int> shared(m_ends.size(), 0);
+    for (const Chain &chain : m_chains) {
+        for (const int n : {node(chain.from), node(chain.to)}) {
+            if (!chain.removed && isEnd(n))
+                ++shared[size_t(n)];
+        }
+    }
     for (size_t c = 0; c < m_chains.size(); ++c) {
         const Chain &chain = m_chains[c];
         if (chain.removed)
@@ -665,6 +788,14 @@ void Network::measureArms()
             const int far = std::min(ArmSample, count - 1);
             m_directions[c][0] = sample(far) - sample(skip);
             m_directions[c][1] = sample(count - 1 - far) - sample(count - 1 - skip);
+        } else if (isEnd(node(chain.from)) != isEnd(node(chain.to)) && count > 0
+                   && shared[size_t(node(isEnd(node(chain.from)) ? chain.from : chain.to))] >= SharedEndLines) {
+            // A few pixels between a box and the first junction: the middle of an end that several
+            // lines share says nothing of this one's way; its own first pixel does.
+            const bool fromEnd = isEnd(node(chain.from));
+            const QPointF out = position(fromEnd ? chain.to : chain.from) - sample(fromEnd ? 0 : count - 1);
+            m_directions[c][fromEnd ? 0 : 1] = out;
+            m_directions[c][fromEnd ? 1 : 0] = -out;
         } else {
             m_directions[c][0] = position(chain.to) - position(chain.from);
             m_directions[c][1] = -m_directions[c][0];
@@ -719,7 +850,60 @@ bool Network::turns(int node, const Arm &a, const Arm &b) const
     if (std::min(winA, winB) <= -CornerMargin)
         return false;
     if (acrossA.chain >= 0 && acrossB.chain >= 0)
-        return (std::isfinite(winA) && winA >= CornerMargin) || (std::isfinite(winB) && winB >= CornerMargin);
+        return (std::isfinite(winA) && winA >= CornerMargin) || (std::isfinite(winB) && winB >= CornerMargin)
+            || cornerShown(node, a, b);
+    return true;
+}
+
+// The drawn ink in the corner between two square directions from a node, a few pixels off
+// both lines: where a line turns at a crossing, its rounded bend fills that corner. -1 when
+// the directions are not square to each other along rows and columns.
+int Network::cornerInk(int node, const QPointF &one, const QPointF &other) const
+{
+    const auto axis = [](const QPointF &d) {
+        const double length = std::hypot(d.x(), d.y());
+        if (length <= 0)
+            return QPoint();
+        if (std::abs(d.x()) >= CornerAxisCosine * length)
+            return QPoint(d.x() > 0 ? 1 : -1, 0);
+        if (std::abs(d.y()) >= CornerAxisCosine * length)
+            return QPoint(0, d.y() > 0 ? 1 : -1);
+        return QPoint();
+    };
+    const QPoint u = axis(one);
+    const QPoint v = axis(other);
+    if (u.isNull() || v.isNull() || u.x() * v.x() + u.y() * v.y() != 0)
+        return -1;
+    const QPointF centre = m_nodeSum[size_t(node)] / std::max(1, m_nodePixels[size_t(node)]);
+    const QPoint c(qRound(centre.x()), qRound(centre.y()));
+    int ink = 0;
+    for (int i = CornerNear; i <= CornerFar; ++i) {
+        for (int j = CornerNear; j <= CornerFar; ++j) {
+            const QPoint p = c + u * i + v * j;
+            if (m_drawn->valid(p) && m_drawn->constScanLine(p.y())[p.x()] == 0)
+                ++ink;
+        }
+    }
+    return ink;
+}
+
+// Whether the drawing shows a line turning from arm a into arm b at a crossing too small for
+// the arms' directions to show the bend: the corner between them holds clearly more ink than
+// any other corner of the crossing.
+bool Network::cornerShown(int node, const Arm &a, const Arm &b) const
+{
+    // Only a plain crossing of two lines: a lump of merged junctions has corners of all kinds.
+    if (!m_drawn || m_drawn->isNull() || m_arms[size_t(node)].size() != 4)
+        return false;
+    const QPointF da = armDirection(a);
+    const QPointF db = armDirection(b);
+    const int turning = cornerInk(node, da, db);
+    if (turning < CornerInk)
+        return false;
+    for (const auto &[one, other] : {std::pair{-da, db}, std::pair{da, -db}, std::pair{-da, -db}}) {
+        if (cornerInk(node, one, other) + CornerLead > turning)
+            return false;
+    }
     return true;
 }
 
@@ -1155,7 +1339,8 @@ bool loopsBackTo(int box, const TracedConnector &connector, const QList<QRectF> 
                        [&](const QPoint &p) { return !around.contains(QPointF(p)); });
 }
 
-std::vector<ConnectorJoin> connectorJoins(const TracedConnector &connector, const QList<QRectF> &boxes, int *uncertain)
+std::vector<ConnectorJoin> connectorJoins(const TracedConnector &connector, const QList<QRectF> &boxes, int *uncertain,
+                                          const QImage *drawn)
 {
     const std::vector<int> met = contactBoxes(connector);
     if (met.size() == 1 && loopsBackTo(met.front(), connector, boxes))
@@ -1169,7 +1354,7 @@ std::vector<ConnectorJoin> connectorJoins(const TracedConnector &connector, cons
         // crossing the other line: a relationship of that box with itself.
         if (!loopsBackTo(met.front(), connector, boxes) && !loopsBackTo(met.back(), connector, boxes))
             return allPairs(met, connector);
-        const Network network(connector, boxes);
+        const Network network(connector, boxes, drawn);
         int ignored = 0;
         std::vector<ConnectorJoin> joins = network.isFollowed() ? network.joins(&ignored) : std::vector<ConnectorJoin>();
         const bool linked = std::any_of(joins.cbegin(), joins.cend(), [](const ConnectorJoin &join) {
@@ -1181,7 +1366,7 @@ std::vector<ConnectorJoin> connectorJoins(const TracedConnector &connector, cons
         }
         return joins;
     }
-    const Network network(connector, boxes);
+    const Network network(connector, boxes, drawn);
     if (!network.isFollowed())
         return allPairs(met, connector);
     int left = 0;

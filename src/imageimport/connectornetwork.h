@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QList>
 #include <QPoint>
 #include <QRectF>
@@ -37,5 +38,7 @@ struct ConnectorJoin
 // round a corner, and the lines' ends are paired with the least total length and turns. A
 // pairing that another of about the same cost contradicts is left out and counted in
 // *uncertain.
+// drawn, when given, is the picture's ink before it was thickened, in the same pixels: where
+// lines cross it shows the rounded corner of a line turning there.
 std::vector<ConnectorJoin> connectorJoins(const TracedConnector &connector, const QList<QRectF> &boxes,
-                                          int *uncertain = nullptr);
+                                          int *uncertain = nullptr, const QImage *drawn = nullptr);

@@ -746,7 +746,7 @@ QList<RecognizedLink> traceConnectors(const QImage &working, const QList<QRectF>
             ++stamp;
             if (connector.pixels.size() < MinimumConnectorPixels || connector.bandBoxes.empty())
                 continue;
-            linkJoins(connectorJoins(connector, boxes, unfollowed), inked, boxes, linked, links, &warned);
+            linkJoins(connectorJoins(connector, boxes, unfollowed, &inked), inked, boxes, linked, links, &warned);
         }
     }
     return links;

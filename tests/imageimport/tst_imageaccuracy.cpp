@@ -122,7 +122,7 @@ void TestImageAccuracy::svgRoute()
 // along box tops, several ending side by side on one border.
 void TestImageAccuracy::wideDrawing()
 {
-    checkPictures({renderedPicture(QStringLiteral("wide-light.png"))}, Floors{100, 93, 97, 96, 77, 95, 0, 2, 0, 71});
+    checkPictures({renderedPicture(QStringLiteral("wide-light.png"))}, Floors{100, 93, 97, 96, 81, 100, 0, 2, 0, 68});
 }
 
 // The medium diagram at half its size: lines one pixel wide, marks of a few pixels.

@@ -184,6 +184,8 @@ private slots:
     void selfLoopCrossedByALine();
     void linesSharingATrack_data();
     void linesSharingATrack();
+    void linesAFewPixelsApart_data();
+    void linesAFewPixelsApart();
     void forkMarksTheManyEnd_data();
     void forkMarksTheManyEnd();
     void endMarksGiveCardinalities_data();
@@ -604,6 +606,48 @@ void TestRasterBoxes::linesSharingATrack()
         traceConnectors(working, Rects{QRectF(p), QRectF(q), QRectF(r), QRectF(last)}, QImage(), &left);
     QCOMPARE(unorderedPairsOf(found), links);
     QCOMPARE(left, unfollowed);
+}
+
+void TestRasterBoxes::linesAFewPixelsApart_data()
+{
+    QTest::addColumn<int>("gap");
+    // Closing the working image fills a gap of four pixels: the lines are told apart by the
+    // picture as drawn.
+    QTest::newRow("gap of 4 px") << 4;
+    QTest::newRow("gap of 8 px") << 8;
+}
+
+// Two lines side by side over a long stretch away from the boxes, each turning off at both
+// ends to its own box: each links its own two boxes.
+void TestRasterBoxes::linesAFewPixelsApart()
+{
+    QFETCH(int, gap);
+    const QRect p(20, 20, 100, 60);
+    const QRect q(20, 200, 100, 60);
+    const QRect r(380, 20, 100, 60);
+    const QRect s(380, 200, 100, 60);
+    QImage drawn = blankWorking(501, 281);
+    for (const QRect &box : {p, q, r, s})
+        outline(drawn, box);
+    const int apart = gap + 2;
+    // p's line runs right, down to y = 130, right and up into r;
+    ink(drawn, 120, 50, 62, 2);
+    ink(drawn, 180, 50, 2, 82);
+    ink(drawn, 180, 130, 142, 2);
+    ink(drawn, 320, 50, 2, 82);
+    ink(drawn, 320, 50, 60, 2);
+    // q's runs right, up to just below p's, right beside it and down into s.
+    ink(drawn, 120, 230, 62 + apart, 2);
+    ink(drawn, 180 + apart, 130 + apart, 2, 102 - apart);
+    ink(drawn, 180 + apart, 130 + apart, 142 - 2 * apart, 2);
+    ink(drawn, 320 - apart, 130 + apart, 2, 102 - apart);
+    ink(drawn, 320 - apart, 230, 60 + apart, 2);
+    const QImage working = closeInk(drawn);
+    int left = 0;
+    const QList<RecognizedLink> found =
+        traceConnectors(working, Rects{QRectF(p), QRectF(q), QRectF(r), QRectF(s)}, drawn, &left);
+    QCOMPARE(unorderedPairsOf(found), (Pairs{{0, 2}, {1, 3}}));
+    QCOMPARE(left, 0);
 }
 
 void TestRasterBoxes::forkMarksTheManyEnd_data()

@@ -166,6 +166,7 @@ void Figures::add(const Figures &o)
     oriented += o.oriented;
     linksMade += o.linksMade;
     wrongLinks += o.wrongLinks;
+    wrongBetweenFound += o.wrongBetweenFound;
     endsRead += o.endsRead;
     wrongKeys += o.wrongKeys;
 }
@@ -269,6 +270,8 @@ bool scorePicture(const QString &picturePath, const QString &truthPath, Figures 
         const int to = truthOfBox.value(edge->to, -1);
         if (from < 0 || to < 0 || !related.contains({std::min(from, to), std::max(from, to)}))
             ++f.wrongLinks;
+        if (from >= 0 && to >= 0 && !related.contains({std::min(from, to), std::max(from, to)}))
+            ++f.wrongBetweenFound;
     }
     for (const TruthLink &link : truthLinks) {
         if (!match.contains(link.from) || !match.contains(link.to))
@@ -313,7 +316,10 @@ QString describe(const Figures &f)
                        figure("links", f.links(), f.linksFound, f.truthLinks),
                        figure("oriented", f.orientedShare(), f.oriented, f.orientable),
                        figure("ends", f.endsShare(), f.endsRead, f.linksFound),
-                       QStringLiteral("wrong links %1 of %2").arg(f.wrongLinks).arg(f.linksMade),
+                       QStringLiteral("wrong links %1 of %2").arg(f.wrongLinks).arg(f.linksMade)
+                           + (f.wrongBetweenFound == f.wrongLinks
+                                  ? QString()
+                                  : QStringLiteral(" (%1 between boxes found)").arg(f.wrongBetweenFound)),
                        QStringLiteral("wrong keys %1").arg(f.wrongKeys)}
         .join(QLatin1String(", "));
 }

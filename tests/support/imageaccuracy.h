@@ -25,6 +25,7 @@ struct Figures
     int oriented = 0;
     int linksMade = 0;   // edges after the import (of a box with itself too)
     int wrongLinks = 0;  // of those, edges between boxes with no relationship, or to a spurious box
+    int wrongBetweenFound = 0;  // of those, edges between two boxes of the picture: lines taken wrongly
     int endsRead = 0;    // links found whose cardinalities at both ends are those drawn
     int wrongKeys = 0;   // rows found flagged as a primary or foreign key they are not
 
