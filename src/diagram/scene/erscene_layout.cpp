@@ -54,12 +54,13 @@ constexpr int MostCrowdedReroutes = 200;
 constexpr int SideChoiceRounds = 3;
 constexpr qsizetype MostLinesForRounds = 4000;
 constexpr qsizetype LinesGriddedAside = 2000;
-// A line searched again keeps its new way only while that runs no further along other
-// lines and is at most this much longer per line it no longer crosses (a crossing costs
-// the search as much). Past MostLinesForRounds lines the searches are not made: at 1,000
-// tables they took a third of a second for 3 % fewer crossings.
-constexpr double SharedSlack = 10;
+// A line searched again keeps its new way only where that meets fewer lines and is at
+// most this much longer per line it no longer meets (a crossing costs the search as much).
+// Past MostLinesForRounds lines the searches are not made: at 1,000 tables they took a
+// third of a second for 4 % fewer crossings.
 constexpr double LengthPerUncrossedLine = 400;
+constexpr double SharedRun = 10;
+constexpr double RunAlongWeight = 0.5;
 
 QList<scenelayout::StageTime> &stageTimes()
 {
@@ -286,23 +287,24 @@ void repairCrossings(ERScene &scene, const QList<QPointer<EdgeItem>> &edges, Eve
     }
 }
 
-struct LinesMet
+// The lines a route crosses, and half a line for each of its segments that runs along
+// another: the tracks given out later part about half such pairs with a crossing.
+double linesMet(const QList<QPointF> &route, const routing::DrawnLines &lines, int own)
 {
     int crossed = 0;
-    double shared = 0; // length run along other lines
-};
-
-LinesMet linesMet(const QList<QPointF> &route, const routing::DrawnLines &lines, int own)
-{
-    LinesMet met;
-    for (qsizetype k = 1; k < route.size(); ++k)
-        lines.measureStep(route[k - 1], route[k], own, met.crossed, met.shared);
-    return met;
+    int runsAlong = 0;
+    for (qsizetype k = 1; k < route.size(); ++k) {
+        double shared = 0;
+        lines.measureStep(route[k - 1], route[k], own, crossed, shared);
+        if (shared > SharedRun)
+            ++runsAlong;
+    }
+    return crossed + RunAlongWeight * runsAlong;
 }
 
-// A line that crosses others is searched around the boxes again among the lines as they
-// now stand, and keeps the new way only where it crosses fewer of them: the candidate
-// shapes and the side choice weighed only the lines drawn before them.
+// A line that crosses or runs along others is searched around the boxes again among the
+// lines as they now stand, and keeps the new way only where it meets fewer of them: the
+// candidate shapes and the side choice weighed only the lines drawn before them.
 // Returns each line's route from before it took a new way (empty for the others).
 QList<routing::Route> uncrossLines(const QList<QPointer<EdgeItem>> &edges, EventTurns &turns)
 {
@@ -318,20 +320,17 @@ QList<routing::Route> uncrossLines(const QList<QPointer<EdgeItem>> &edges, Event
         if (!edge || edge->from == edge->to)
             continue;
         const int own = weigh.indexOf(edge);
-        const LinesMet metBefore = linesMet(edge->points, weigh.lines(), own);
-        const int crossed = metBefore.crossed;
-        if (crossed == 0)
+        const double met = linesMet(edge->points, weigh.lines(), own);
+        if (met == 0)
             continue;
         const QList<QPointF> before = edge->points;
         edge->rerouteAroundLines();
         edge->forgetQueuedReroutes();
         if (edge->points == before)
             continue;
-        const LinesMet metNow = linesMet(edge->points, weigh.lines(), own);
-        const int now = metNow.crossed;
+        const double now = linesMet(edge->points, weigh.lines(), own);
         const double longer = routing::routeLength(edge->points) - routing::routeLength(before);
-        if (now < crossed && metNow.shared <= metBefore.shared + SharedSlack
-            && longer <= LengthPerUncrossedLine * (crossed - now) && !edge->crossesEntity()) {
+        if (now < met && longer <= LengthPerUncrossedLine * (met - now) && !edge->crossesEntity()) {
             weigh.update(edge);
             former[i] = before;
             ++taken;
