@@ -325,15 +325,19 @@ void tst_AutoLayout::generatedSchemasAreDrawnCleanly_data()
     QTest::addColumn<int>("mostCrossings"); // -1: not bounded
     QTest::addColumn<double>("mostAreaRatio"); // drawing over box area; 0: not bounded
     // Its hubs' groups are linked across the hub cells (101 crossings); in layers 45, 37
-    // once the side choice weighs each line where the lines before it now run.
-    QTest::newRow("30 tables") << 30 << true << 40 << 0.0;
+    // once the side choice weighs each line where the lines before it now run; 31 once a
+    // crossed line weighs more than a bend there.
+    QTest::newRow("30 tables") << 30 << true << 33 << 0.0;
     // Its hub cells crossed the links between the hubs' groups 1,001 times; in ranks
     // that follow the links, about 430. Columns 64 apart whatever passes between them.
-    QTest::newRow("100 tables") << 100 << true << 600 << 6.0;
+    // Crossed lines weighing more than bends, and each crossing line searched again among
+    // the lines as drawn, 307.
+    QTest::newRow("100 tables") << 100 << true << 330 << 6.0;
     // Ranked below their lowest parent, hubs' links passed dozens of ranks (2,279
     // crossings); in ranks that keep the links short, 2,142; ordered by medians where
-    // they cross less, 2,000.
-    QTest::newRow("300 tables") << 300 << true << 2050 << 6.0;
+    // they cross less, 2,000; crossed lines weighing more than bends, 1,675; each crossing
+    // line searched again among the lines as drawn, 1,482.
+    QTest::newRow("300 tables") << 300 << true << 1520 << 6.0;
 }
 
 void tst_AutoLayout::generatedSchemasAreDrawnCleanly()
@@ -367,7 +371,8 @@ void tst_AutoLayout::starOfStarsLinesNestAtTheirBoxes()
     // A centre, 10 arms of 15 leaves: each arm's fan of lines leaves its box on a few
     // sides. Points ordered by the far boxes' centres along each side crossed 94 times;
     // by the direction of the far ends' connection points, 40; with the side choice in
-    // rounds that weigh the lines as they now run, 39.
+    // rounds that weigh the lines as they now run, 39; each crossing line searched again
+    // among the lines as drawn, 16.
     ERScene scene;
     const diagramgenerator::Diagram diagram = schemagenerator::buildStarOfStars(&scene, 10, 15, 1919);
     for (EdgeItem *edge : diagram.edges)
@@ -379,7 +384,7 @@ void tst_AutoLayout::starOfStarsLinesNestAtTheirBoxes()
     QCOMPARE(q.boxOverlaps, 0);
     QCOMPARE(q.segmentBoxHits, 0);
     QCOMPARE(q.sharedRunEdgePairs, 0);
-    QVERIFY2(q.crossings <= 39, qPrintable(QString::number(q.crossings)));
+    QVERIFY2(q.crossings <= 18, qPrintable(QString::number(q.crossings)));
 }
 
 void tst_AutoLayout::sparseSchemaKeepsScreenProportionsAndRoom_data()
@@ -388,11 +393,12 @@ void tst_AutoLayout::sparseSchemaKeepsScreenProportionsAndRoom_data()
     QTest::addColumn<int>("mostCrossings");
     // 200 tables of at most three links each, no hubs: its layers by hops stood 1 : 3.02 as
     // columns, 6.3 times the tables' area as rows. Medians in the layers' sweeps: 570 -> 550
-    // crossings.
-    QTest::newRow("sparse 200") << false << 600;
+    // crossings; 468 once each crossing line is searched again among the lines as drawn.
+    QTest::newRow("sparse 200") << false << 500;
     // A tree of 300 tables with 60 extra links: layers from the far end of its longest walk
-    // crossed less as straight lines but drew 1,145 crossings over 6.5 times the area.
-    QTest::newRow("tree 300") << true << 900;
+    // crossed less as straight lines but drew 1,145 crossings over 6.5 times the area. Now
+    // 628.
+    QTest::newRow("tree 300") << true << 660;
 }
 
 void tst_AutoLayout::sparseSchemaKeepsScreenProportionsAndRoom()

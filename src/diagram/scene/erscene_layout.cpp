@@ -15,6 +15,7 @@
 #include "orthogonalsearch.h"
 #include "layoutquality.h"
 #include "sceneindex.h"
+#include "sidepairs.h"
 #include "scenelayout.h"
 #include "segmentseparation.h"
 #include "slotarrangement.h"
@@ -55,6 +56,13 @@ constexpr int MostCrowdedReroutes = 200;
 constexpr int SideChoiceRounds = 3;
 constexpr qsizetype MostLinesForRounds = 4000;
 constexpr qsizetype LinesGriddedAside = 2000;
+// A line searched again keeps its new way only where that meets fewer lines and is at
+// most this much longer per line it no longer meets (a crossing costs the search as much).
+// Past MostLinesForRounds lines the searches are not made: at 1,000 tables they took a
+// third of a second for 4 % fewer crossings.
+constexpr double LengthPerUncrossedLine = 400;
+constexpr double SharedRun = 10;
+constexpr double RunAlongWeight = 0.5;
 
 QList<scenelayout::StageTime> &stageTimes()
 {
@@ -281,11 +289,96 @@ void repairCrossings(ERScene &scene, const QList<QPointer<EdgeItem>> &edges, Eve
     }
 }
 
+// The lines a route crosses, and half a line for each of its segments that runs along
+// another: the tracks given out later part about half such pairs with a crossing.
+double linesMet(const QList<QPointF> &route, const routing::DrawnLines &lines, int own)
+{
+    int crossed = 0;
+    int runsAlong = 0;
+    for (qsizetype k = 1; k < route.size(); ++k) {
+        double shared = 0;
+        lines.measureStep(route[k - 1], route[k], own, crossed, shared);
+        if (shared > SharedRun)
+            ++runsAlong;
+    }
+    return crossed + RunAlongWeight * runsAlong;
+}
+
+// A line that crosses or runs along others is searched around the boxes again among the
+// lines as they now stand, and keeps the new way only where it meets fewer of them: the
+// candidate shapes and the side choice weighed only the lines drawn before them.
+// Returns each line's route from before it took a new way (empty for the others).
+QList<routing::Route> uncrossLines(const QList<QPointer<EdgeItem>> &edges, EventTurns &turns)
+{
+    QList<routing::Route> former(edges.size());
+    if (edges.size() > MostLinesForRounds)
+        return former;
+    std::unique_ptr<routing::DrawnLines> lines = drawnLinesOf(edges, turns);
+    DrawnRoutesScope weigh(drawnEdges(edges), std::move(lines));
+    int taken = 0;
+    for (qsizetype i = 0; i < edges.size(); ++i) {
+        turns.whenDue();
+        EdgeItem *edge = edges[i];
+        if (!edge || edge->from == edge->to)
+            continue;
+        const int own = weigh.indexOf(edge);
+        const double met = linesMet(edge->points, weigh.lines(), own);
+        if (met == 0)
+            continue;
+        const QList<QPointF> before = edge->points;
+        edge->rerouteAroundLines();
+        edge->forgetQueuedReroutes();
+        if (edge->points == before)
+            continue;
+        const double now = linesMet(edge->points, weigh.lines(), own);
+        const double longer = routing::routeLength(edge->points) - routing::routeLength(before);
+        if (now < met && longer <= LengthPerUncrossedLine * (met - now) && !edge->crossesEntity()) {
+            weigh.update(edge);
+            former[i] = before;
+            ++taken;
+        } else {
+            edge->applyRoute(before);
+        }
+    }
+    qCDebug(lcLayout) << "lines taking a way that crosses fewer:" << taken;
+    releaseLines(weigh, turns, edges.size());
+    return former;
+}
+
+// The lines to route again because a channel had no track for them: the later of each
+// two on one track, or where one of the two left its way to cross fewer lines, that one,
+// which goes back to its way (former holds it; empty for lines that kept theirs).
+QList<int> crowdedLines(const QList<routing::Route> &separated, const QList<routing::Route> &former)
+{
+    QList<int> uncrossed;
+    for (qsizetype i = 0; i < former.size(); ++i) {
+        if (!former[i].isEmpty())
+            uncrossed.append(int(i));
+    }
+    const QList<int> later = layout::routesSharingTracks(separated);
+    if (uncrossed.isEmpty() || later.size() > MostCrowdedReroutes)
+        return later;
+    QList<int> lines;
+    for (int i : later) {
+        int back = -1;
+        for (int j : std::as_const(uncrossed)) {
+            if (j == i || !layout::routesSharingTracks({separated[i], separated[j]}).isEmpty()) {
+                back = j;
+                break;
+            }
+        }
+        lines.append(back >= 0 ? back : i);
+    }
+    std::sort(lines.begin(), lines.end());
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+    return lines;
+}
+
 // Gives lines sharing a channel tracks of their own, after the last routing pass so that
 // the tracks are what is drawn. The moves queued no quick re-routes worth running: every
 // edge has just been routed for the boxes where they stand.
 void separateParallelRoutes(const QList<QPointer<EdgeItem>> &edges, const QList<QPointer<EntityItem>> &entities,
-                            EventTurns &turns)
+                            const QList<routing::Route> &former, EventTurns &turns)
 {
     QList<routing::Route> before;
     before.reserve(edges.size());
@@ -310,7 +403,7 @@ void separateParallelRoutes(const QList<QPointer<EdgeItem>> &edges, const QList<
     // solve costs as much as the first: past MostCrowdedReroutes lines (a dense grid of
     // 2,000 boxes crowds 1,100, which took 28 s more) the tracks stay as first given.
     logRoutesQuality("first separation", separated);
-    const QList<int> crowded = layout::routesSharingTracks(separated);
+    const QList<int> crowded = crowdedLines(separated, former);
     qCDebug(lcLayout) << "lines crowded onto a shared track:" << crowded.size();
     if (!crowded.isEmpty() && crowded.size() <= MostCrowdedReroutes) {
         QList<EdgeItem *> drawn;
@@ -322,7 +415,10 @@ void separateParallelRoutes(const QList<QPointer<EdgeItem>> &edges, const QList<
             EdgeItem *edge = edges[i];
             if (!edge)
                 continue;
-            edge->rerouteAroundLines();
+            if (!former[i].isEmpty())
+                edge->applyRoute(former[i]);
+            else
+                edge->rerouteAroundLines();
             edge->forgetQueuedReroutes();
             before[i] = edge->points;
             steerClear.update(edge);
@@ -588,7 +684,9 @@ void ERScene::autoLayout()
             releaseLines(steerClear, turns, edges.size());
         }
         clock.lap(QStringLiteral("final routing"));
-        separateParallelRoutes(edges, entities, turns);
+        const QList<routing::Route> former = uncrossLines(edges, turns);
+        clock.lap(QStringLiteral("uncrossing"));
+        separateParallelRoutes(edges, entities, former, turns);
         clock.lap(QStringLiteral("separation"));
 
         // Each line's outline (a stroke of its path, kept until the path changes) is taken

@@ -1394,13 +1394,15 @@ std::vector<int> cheapestPath(const VisibilityGraph &graph, int start, int goal,
     // way that crosses fewer of them; weighing the distance still to go more makes it
     // settle for a way close to the cheapest in a fraction of the time.
     const double greed = drawn && graph.nodes().size() > costs.exactUpTo ? costs.greed : 1.0;
+    const double crossingCost =
+        drawn && drawn->routeCount() > costs.dearCrossingsUpTo ? costs.manyLinesCrossingCost : costs.crossingCost;
     const auto stepCost = [&](const QPointF &a, const QPointF &b) {
         double cost = std::abs(b.x() - a.x()) + std::abs(b.y() - a.y());
         if (drawn) {
             int crossings = 0;
             double shared = 0;
             drawn->measureStep(a, b, own, crossings, shared);
-            cost += crossings * costs.crossingCost + shared * costs.sharingCost;
+            cost += crossings * crossingCost + shared * costs.sharingCost;
         }
         return cost;
     };

@@ -28,7 +28,13 @@ struct SearchCosts
 {
     double margin = 12;   // how far beside a box the graph's lines run
     double bendCost = 60; // in units of length
-    double crossingCost = 40; // per line of another route crossed
+    // Per line of another route crossed: several bends, so a way round a few boxes is taken
+    // to keep clear of one line (at 40 the layout's searches crossed a tenth more lines).
+    double crossingCost = 400;
+    // The same among more than dearCrossingsUpTo drawn routes: there the dearer crossings
+    // made a 10,000-table layout's searches longer.
+    double manyLinesCrossingCost = 40;
+    std::size_t dearCrossingsUpTo = 4000;
     double sharingCost = 2;   // per unit of length run along a line of another route
     double greed = 3.0;       // weight of the distance still to go when lines are drawn
     std::size_t exactUpTo = 2000; // graphs of at most this many nodes are searched exactly
@@ -49,6 +55,7 @@ public:
     // The route's lines as they now stand, for the searches after it was routed again.
     // Lines beyond the first routes' bounds count in the grid's border cells.
     void replaceRoute(int route, const Route &now);
+    std::size_t routeCount() const { return m_routeLines.size(); }
 
 private:
     struct Line

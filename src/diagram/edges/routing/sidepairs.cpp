@@ -128,6 +128,9 @@ AutoRouteChoice chooseAutoRoute(const QRectF &fromRect, const QRectF &toRect, co
     const QList<QRectF> endRects{insetObstacleRect(fromRect), insetObstacleRect(toRect)};
     const AutoRouteContext scoring{obstacles, endRects, fromRect, toRect};
     AutoRouteChoice choice;
+    const double crossedLineCost = drawn && drawn->routeCount() > SearchCosts().dearCrossingsUpTo
+                                       ? ManyLinesCrossedLineCost
+                                       : CrossedLineCost;
     // Crossings only add to a cost: a route that cannot get under beat without them is not
     // worth counting them for.
     const auto score = [&](const Route &candidate, EntitySide fromSide, EntitySide toSide,
@@ -135,7 +138,7 @@ AutoRouteChoice chooseAutoRoute(const QRectF &fromRect, const QRectF &toRect, co
         const double cost = scoreAutoRoute(scoring, candidate, fromSide, toSide);
         if (!drawn || cost >= beat)
             return cost;
-        return cost + CrossedLineCost * countCrossedLines(candidate, *drawn, own);
+        return cost + crossedLineCost * countCrossedLines(candidate, *drawn, own);
     };
 
     auto isClean = [&](const Route &candidate) {

@@ -59,9 +59,14 @@ struct AutoRouteChoice
     int routesComputed = 0;
 };
 
-// Cost of crossing one line of another route in the automatic route selection: a quarter
-// of a bend, so a route takes another bend to keep clear of four or more lines.
-constexpr double CrossedLineCost = 2000;
+// Cost of crossing one line of another route in the automatic route selection: one and a
+// half bends, so a route takes another bend to keep clear of a single line. At a quarter
+// of a bend the layout drew 1 in 10 more crossings at 30 to 300 tables.
+constexpr double CrossedLineCost = 12000;
+// A quarter of a bend among more than SearchCosts::dearCrossingsUpTo drawn routes: a
+// 10,000-table layout then draws as it did, where the dearer crossings led to longer
+// route searches.
+constexpr double ManyLinesCrossedLineCost = 2000;
 
 // How many lines of other routes than own the route crosses.
 int countCrossedLines(const Route &route, const DrawnLines &drawn, int own);
