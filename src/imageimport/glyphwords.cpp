@@ -581,8 +581,9 @@ FaceReading readProportionalLine(const QImage &line, int baseline, QPair<int, in
             }
         }
     }
-    // The two faces that fit best at the middle level are tried at the other levels: a face
-    // drawn heavier may fit a heavy line best there and another face at its own level.
+    // The two faces that fit best at the middle level are tried at the other levels (the
+    // second only where it fits about as well as a face may): a face drawn heavier may fit a
+    // heavy line best there and another face at its own level.
     std::array<size_t, Families.size()> order;
     std::iota(order.begin(), order.end(), size_t(0));
     std::stable_sort(order.begin(), order.end(),
@@ -593,7 +594,7 @@ FaceReading readProportionalLine(const QImage &line, int baseline, QPair<int, in
     int bestInk = MiddleInk;
     for (size_t rank = 0; rank < RefinedFamilies; ++rank) {
         const size_t family = order[rank];
-        if (ofFamily[family].first.text.isEmpty())
+        if (ofFamily[family].first.text.isEmpty() || (rank > 0 && ofFamily[family].first.misfit > 2 * AcceptedMisfit))
             continue;
         const int scaleKey = ofFamily[family].second;
         if (ofFamily[family].first.misfit < best.misfit) {
