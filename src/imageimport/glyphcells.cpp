@@ -214,17 +214,20 @@ WordReading readWord(CellMatcher &matcher, int left, int right, double pitch)
 
 } // namespace
 
-QImage drawnScaledCharacter(QChar character, const QFont &font, double scale, QSize size, double originX, int baseline)
+QImage drawnScaledCharacter(QChar character, const QFont &font, double scale, QSize size, double originX, int baseline,
+                            bool lightOnDark)
 {
     QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::white);
+    image.fill(lightOnDark ? Qt::black : Qt::white);
     QPainter painter(&image);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
     painter.setFont(font);
-    painter.setPen(Qt::black);
+    painter.setPen(lightOnDark ? Qt::white : Qt::black);
     painter.scale(scale, scale);
     painter.drawText(QPointF(originX / scale, baseline / scale), QString(character));
     painter.end();
+    if (lightOnDark)
+        image.invertPixels();
     return image;
 }
 

@@ -50,8 +50,10 @@ private:
 class QFont;
 
 // One character drawn black on white as the scene draws text: at 10 points under a painter
-// scale, its origin at (originX, baseline) in pixels of the picture.
-QImage drawnScaledCharacter(QChar character, const QFont &font, double scale, QSize size, double originX, int baseline);
+// scale, its origin at (originX, baseline) in pixels of the picture. lightOnDark: drawn white
+// on black and inverted, which inks it more heavily.
+QImage drawnScaledCharacter(QChar character, const QFont &font, double scale, QSize size, double originX, int baseline,
+                            bool lightOnDark = false);
 
 // The pitch of a monospaced line (Grayscale8, ink 0, rows core.first..core.second) within 18 %
 // of an expected one; 0 when too few characters stand apart to tell.

@@ -325,12 +325,16 @@ QImage thresholdedCrop(const QImage &picture, const QRect &area)
 // The line with a few rows above and below, which hold the tops and tails of letters that
 // the line's rows may cut; rules and underlines are erased. The line's own rows are given
 // back in the copy's coordinates.
+QRect withMargins(const QImage &binary, const QRect &area)
+{
+    constexpr int Margin = 3;
+    return QRect(area.left(), area.top() - Margin, area.width(), area.height() + 2 * Margin).intersected(binary.rect());
+}
+
 QImage lineWithMargins(const QImage &binary, const QRect &area, QPair<int, int> *core,
                        std::vector<bool> *underlined = nullptr)
 {
-    constexpr int Margin = 3;
-    const QRect grown = QRect(area.left(), area.top() - Margin, area.width(), area.height() + 2 * Margin)
-                            .intersected(binary.rect());
+    const QRect grown = withMargins(binary, area);
     QImage line = binary.copy(grown);
     const int first = area.top() - grown.top();
     const int last = first + area.height() - 1;
@@ -358,8 +362,10 @@ QImage lineWithMargins(const QImage &binary, const QRect &area, QPair<int, int> 
     return line;
 }
 
+// grey, when given, is the picture binary was thresholded from, in the same pixels.
 QString readLine(const QImage &binary, const QRect &line, const GlyphTemplateSet &templates, TextHeights *heights,
-                 GlyphTemplateCache *cells, bool *inFace = nullptr, double *misfit = nullptr)
+                 GlyphTemplateCache *cells, bool *inFace = nullptr, double *misfit = nullptr,
+                 const QImage &grey = QImage())
 {
     const QRect area = line.intersected(binary.rect());
     if (area.right() - area.left() < 3 || area.bottom() - area.top() < 4)
@@ -399,8 +405,16 @@ QString readLine(const QImage &binary, const QRect &line, const GlyphTemplateSet
             return reading.text;
         };
         const auto readWords = [&]() {
-            const FaceReading reading = readProportionalLine(margins, shape.baseline + core.first, core,
-                                                             smallHeightOf(components, shape), underlined, *cells);
+            FaceReading reading = readProportionalLine(margins, shape.baseline + core.first, core,
+                                                       smallHeightOf(components, shape), underlined, *cells);
+            // The application's monospace draws i and l unlike; the proportional faces may not.
+            if (!grey.isNull() && !reading.text.isEmpty() && cells->wordFamily >= 0
+                && !isEntityFontFamily(cells->wordFamily)) {
+                const int smallHeight = cells->wordFace(cells->wordFamily, WordStyle::Regular, cells->wordScale,
+                                                        cells->wordInk).smallHeight;
+                restoreDottedStems(reading, grey.copy(withMargins(binary, area)), shape.baseline + core.first,
+                                   smallHeight);
+            }
             qCDebug(lcGlyphs) << "line" << area << "proportional face" << cells->wordFamily << "misfit"
                               << reading.misfit << reading.text;
             if (misfit && !reading.text.isEmpty())
@@ -507,10 +521,11 @@ QString recognizeCharacters(const QImage &binary, const QRect &line, const Glyph
 }
 
 QList<TextFragment> recognizeRegionText(const QImage &binary, const QList<QRectF> &boxes,
-                                        GlyphTemplateCache *cache, const QImage &grey)
+                                        GlyphTemplateCache *cache, const QImage &grey, bool lightOnDark)
 {
     GlyphTemplateCache ownCache;
     GlyphTemplateCache &templates = cache ? *cache : ownCache;
+    templates.lightOnDark = lightOnDark;
     QList<QList<QRect>> lines;
     lines.reserve(boxes.size());
     for (const QRectF &box : boxes) {
@@ -549,6 +564,7 @@ QList<TextFragment> recognizeRegionText(const QImage &binary, const QList<QRectF
         QRect line;
         QImage image;
         QRect local;
+        QImage grey;
         qsizetype fragment = -1;
     };
     std::vector<Unread> unread;
@@ -562,16 +578,18 @@ QList<TextFragment> recognizeRegionText(const QImage &binary, const QList<QRectF
             const LineGrey level = ownLevels ? levels.at(b).at(l) : LineGrey();
             QImage image = binary;
             QRect local = line;
+            QImage lineGrey = ownLevels ? grey : QImage();
             if (level.hasContrast()) {
                 const int threshold = int(std::lround(level.background - depth * (level.background - level.ink)));
                 qCDebug(lcGlyphs) << "line" << line << "background" << level.background << "ink" << level.ink
                                   << "threshold" << threshold;
                 image = lineThresholded(grey, line, threshold, &local);
+                lineGrey = grey.copy(QRect(line.topLeft() - local.topLeft(), image.size()));
             }
             const bool knownBefore = faceKnown();
             bool inFace = false;
             double misfit = 1.0;
-            QString text = readLine(image, local, set, &heights, &templates, &inFace, &misfit);
+            QString text = readLine(image, local, set, &heights, &templates, &inFace, &misfit, lineGrey);
             // A line in the entity font too small for its grid (read word by word) that fits it
             // poorly is read again thresholded nearer its background: strokes drawn half a pixel
             // wide come out broken at the line's threshold, and a t loses its bar to an i or an
@@ -587,13 +605,13 @@ QList<TextFragment> recognizeRegionText(const QImage &binary, const QList<QRectF
                 bool otherInFace = false;
                 double otherMisfit = 1.0;
                 const QString otherText = readLine(otherImage, otherLocal, set, &otherHeights, &templates,
-                                                   &otherInFace, &otherMisfit);
+                                                   &otherInFace, &otherMisfit, lineGrey);
                 qCDebug(lcGlyphs) << "line" << line << "again at" << threshold << "misfit" << otherMisfit << otherText;
                 if (otherInFace && otherMisfit < misfit * RethresholdedMargin)
                     text = otherText;
             }
             if (!inFace && !knownBefore)
-                unread.push_back({line, image, local, text.isEmpty() ? -1 : fragments.size()});
+                unread.push_back({line, image, local, lineGrey, text.isEmpty() ? -1 : fragments.size()});
             if (text.isEmpty())
                 continue;
             fragments.append({QRectF(line), text});
@@ -605,7 +623,7 @@ QList<TextFragment> recognizeRegionText(const QImage &binary, const QList<QRectF
             TextHeights none;
             bool inFace = false;
             const QString text = readLine(line.image, line.local, templates.templatesFor(line.line.height()), &none,
-                                          &templates, &inFace);
+                                          &templates, &inFace, nullptr, line.grey);
             if (!inFace)
                 continue;
             if (line.fragment >= 0)
@@ -622,9 +640,10 @@ QList<TextFragment> recognizePictureText(const QImage &picture, const QImage &th
 {
     if (thresholdedWorking.isNull())
         return {};
-    const QImage grey = inkGreyImage(picture, std::max(picture.width(), picture.height()));
+    bool lightOnDark = false;
+    const QImage grey = inkGreyImage(picture, std::max(picture.width(), picture.height()), &lightOnDark);
     if (grey.size() == thresholdedWorking.size())
-        return recognizeRegionText(thresholdedWorking, boxes, nullptr, grey);
+        return recognizeRegionText(thresholdedWorking, boxes, nullptr, grey, lightOnDark);
     const QImage full = thresholdGrey(grey);
     const double sx = double(full.width()) / thresholdedWorking.width();
     const double sy = double(full.height()) / thresholdedWorking.height();
@@ -632,7 +651,7 @@ QList<TextFragment> recognizePictureText(const QImage &picture, const QImage &th
     scaled.reserve(boxes.size());
     for (const QRectF &box : boxes)
         scaled.append(QRectF(box.x() * sx, box.y() * sy, box.width() * sx, box.height() * sy));
-    QList<TextFragment> fragments = recognizeRegionText(full, scaled, nullptr, grey);
+    QList<TextFragment> fragments = recognizeRegionText(full, scaled, nullptr, grey, lightOnDark);
     for (TextFragment &fragment : fragments) {
         const QRectF &r = fragment.rect;
         fragment.rect = QRectF(r.x() / sx, r.y() / sy, r.width() / sx, r.height() / sy);

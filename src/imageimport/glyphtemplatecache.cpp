@@ -32,9 +32,11 @@ QPair<int, int> GlyphTemplateCache::cellHeights(int scaleKey)
 
 const WordFace &GlyphTemplateCache::wordFace(int family, WordStyle style, int scaleKey, int inkBelow, int spread)
 {
-    const std::tuple<int, int, int, int, int> key(family, int(style), scaleKey, inkBelow, spread);
+    const std::tuple<int, int, int, int, int, bool> key(family, int(style), scaleKey, inkBelow, spread, lightOnDark);
     auto found = m_wordFaces.find(key);
-    if (found == m_wordFaces.end())
-        found = m_wordFaces.emplace(key, WordFace(wordFamilyName(family), style, scaleKey, inkBelow, spread)).first;
+    if (found == m_wordFaces.end()) {
+        found = m_wordFaces.emplace(key, WordFace(wordFamilyName(family), style, scaleKey, inkBelow, spread, lightOnDark))
+                    .first;
+    }
     return found->second;
 }

@@ -41,10 +41,13 @@ public:
     int wordRefinesLeft = 0;  // lines that may still move the size found
     double wordPitchSum = 0;  // the pitches the lines read so far show of a monospaced face
     int wordPitches = 0;
+    // The picture draws light text on a dark ground: the proportional faces are drawn so too,
+    // as text drawn light comes out heavier than the same text drawn dark.
+    bool lightOnDark = false;
 
 private:
     std::map<int, GlyphTemplateSet> m_sets;
     std::map<std::tuple<int, int, int>, CellFace> m_faces;
     std::map<int, QPair<int, int>> m_heights;
-    std::map<std::tuple<int, int, int, int, int>, WordFace> m_wordFaces;
+    std::map<std::tuple<int, int, int, int, int, bool>, WordFace> m_wordFaces;
 };

@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 Q_LOGGING_CATEGORY(lcWords, "velmora.imageimport.text.words", QtWarningMsg)
 
@@ -40,6 +41,12 @@ constexpr int SearchStep = 4;
 constexpr int LinesRefining = 4;
 constexpr double RefinedMargin = 0.9;
 constexpr int InkLevels[] = {80, 112, 128, 144, 176};
+constexpr size_t RefinedFamilies = 2;
+// How much lighter than the stem and the dot above it the row between them must be for a
+// stem read as l or I to be an i whose dot ran into it when thresholded.
+constexpr double DottedGap = 0.12;
+// A stem read as i that shows no lighter row at all there is an l.
+constexpr double UnbrokenStem = 0.04;
 // How much lighter and heavier than a line's level its characters are also tried.
 constexpr int InkSpread = 16;
 constexpr int MiddleInk = 128;
@@ -85,6 +92,7 @@ struct Step
 struct WordFit
 {
     QString text;
+    std::vector<QPair<int, int>> spans;  // as FaceReading::spans
     int differing = 0;
     int inked = 0;
 };
@@ -205,14 +213,19 @@ public:
                 while (!m_face.slanted && blank < m_spaceGap && placed[i].first - blank - 1 >= left
                        && !inked[size_t(placed[i].first - blank - 1)])
                     ++blank;
-                if (placed[i].first - previousEnd >= m_spaceGap && (m_face.slanted || blank >= m_spaceGap))
+                if (placed[i].first - previousEnd >= m_spaceGap && (m_face.slanted || blank >= m_spaceGap)) {
                     text.append(u' ');
+                    fit.spans.emplace_back(-1, 0);
+                }
             }
             text.append(glyph.character);
+            fit.spans.emplace_back(placed[i].first, glyph.width);
         }
         // No name begins with a stop or a comma: such a mark is what is left of a rule.
-        while (!text.isEmpty() && (text.front() == u'.' || text.front() == u','))
+        while (!text.isEmpty() && (text.front() == u'.' || text.front() == u',')) {
             text.remove(0, 1);
+            fit.spans.erase(fit.spans.begin());
+        }
         fit.text = text;
         return fit;
     }
@@ -286,7 +299,7 @@ bool isEntityFontFamily(int family)
     return family == EntityFontFamily;
 }
 
-WordFace::WordFace(const QString &family, WordStyle style, int scaleKey, int inkBelow, int spread)
+WordFace::WordFace(const QString &family, WordStyle style, int scaleKey, int inkBelow, int spread, bool lightOnDark)
 {
     const double scale = scaleKey / double(CellScaleSteps);
     const QFont font = wordFont(family, style);
@@ -312,7 +325,8 @@ WordFace::WordFace(const QString &family, WordStyle style, int scaleKey, int ink
     for (int phase = 0; phase < Phases; ++phase) {
         for (QChar character : WordCharacters) {
             const QImage image = drawnScaledCharacter(character, font, scale, QSize(DrawWidth, height),
-                                                DrawOrigin + double(phase) / Phases, drawnBaseline);
+                                                      DrawOrigin + double(phase) / Phases, drawnBaseline,
+                                                      lightOnDark);
             for (int level : levels) {
                 int left = DrawWidth;
                 int right = -1;
@@ -417,8 +431,10 @@ FaceReading readWordLine(const QImage &line, int baseline, QPair<int, int> core,
             // a gap no wider than two characters there is one.
             const bool hidden = x - previousRight <= 3 * face.space + 2 && isUnderlined(previousRight, x);
             reading.text.append(hidden ? u'_' : u' ');
+            reading.spans.emplace_back(-1, 0);
         }
         reading.text.append(word.text);
+        reading.spans.insert(reading.spans.end(), word.spans.begin(), word.spans.end());
         if (word.text.isEmpty()) {
             // Nothing covers the word: it counts as wholly misread.
             int ink = 0;
@@ -433,7 +449,22 @@ FaceReading readWordLine(const QImage &line, int baseline, QPair<int, int> core,
         union_ += word.inked;
         previousRight = right;
     }
-    reading.text = reading.text.simplified();
+    // Blanks left by words nothing covered collapse as simplified() would, their spans with them.
+    QString text;
+    std::vector<QPair<int, int>> spans;
+    for (qsizetype i = 0; i < reading.text.size(); ++i) {
+        const bool blank = reading.text.at(i) == u' ';
+        if (blank && (text.isEmpty() || text.back() == u' '))
+            continue;
+        text.append(reading.text.at(i));
+        spans.push_back(reading.spans[size_t(i)]);
+    }
+    if (!text.isEmpty() && text.back() == u' ') {
+        text.chop(1);
+        spans.pop_back();
+    }
+    reading.text = text;
+    reading.spans = std::move(spans);
     reading.misfit = union_ == 0 ? 1.0 : double(differing) / union_;
     reading.differing = differing;
     return reading;
@@ -513,7 +544,7 @@ FaceReading readProportionalLine(const QImage &line, int baseline, QPair<int, in
                              << reading.misfit << reading.text;
             if (reading.misfit <= AcceptedAtKnownFace)
                 return reading;
-            return FaceReading{QString(), reading.misfit, reading.differing};
+            return FaceReading{QString(), reading.misfit, reading.differing, {}};
         }
         // Letters measured otherwise (a bold title whose tails the line cut, a rule touching
         // it) are most often still in the picture's face and size: taken there when they fit
@@ -526,10 +557,8 @@ FaceReading readProportionalLine(const QImage &line, int baseline, QPair<int, in
     }
     if (cache.wordSearchesLeft <= 0)
         return FaceReading();
-    FaceReading best;
-    int bestFamily = -1;
-    int bestScale = 0;
-    int bestInk = MiddleInk;
+    // The best reading of each face at the middle ink level, with its scale.
+    std::array<std::pair<FaceReading, int>, Families.size()> ofFamily;
     for (size_t family = 0; family < Families.size(); ++family) {
         const QString name = QString::fromLatin1(Families[family]);
         const double xHeight = QFontMetricsF(wordFont(name, WordStyle::Regular)).xHeight();
@@ -547,21 +576,41 @@ FaceReading readProportionalLine(const QImage &line, int baseline, QPair<int, in
                 if (!smallHeightAgrees(face.smallHeight, smallHeight))
                     continue;
                 FaceReading reading = readWordLine(line, baseline, core, underlined, face);
-                if (!reading.text.isEmpty() && reading.misfit < best.misfit) {
-                    best = std::move(reading);
-                    bestFamily = int(family);
-                    bestScale = scaleKey;
-                }
+                if (!reading.text.isEmpty() && reading.misfit < ofFamily[family].first.misfit)
+                    ofFamily[family] = {std::move(reading), scaleKey};
             }
         }
     }
-    if (bestFamily >= 0) {
+    // The two faces that fit best at the middle level are tried at the other levels (the
+    // second only where it fits about as well as a face may): a face drawn heavier may fit a
+    // heavy line best there and another face at its own level.
+    std::array<size_t, Families.size()> order;
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return ofFamily[a].first.misfit < ofFamily[b].first.misfit; });
+    FaceReading best;
+    int bestFamily = -1;
+    int bestScale = 0;
+    int bestInk = MiddleInk;
+    for (size_t rank = 0; rank < RefinedFamilies; ++rank) {
+        const size_t family = order[rank];
+        if (ofFamily[family].first.text.isEmpty() || (rank > 0 && ofFamily[family].first.misfit > 2 * AcceptedMisfit))
+            continue;
+        const int scaleKey = ofFamily[family].second;
+        if (ofFamily[family].first.misfit < best.misfit) {
+            best = ofFamily[family].first;
+            bestFamily = int(family);
+            bestScale = scaleKey;
+            bestInk = MiddleInk;
+        }
         for (int ink : InkLevels) {
             if (ink == MiddleInk)
                 continue;
-            FaceReading reading = readInStyles(line, baseline, core, underlined, cache, bestFamily, bestScale, ink);
+            FaceReading reading = readInStyles(line, baseline, core, underlined, cache, int(family), scaleKey, ink);
             if (!reading.text.isEmpty() && reading.misfit < best.misfit) {
                 best = std::move(reading);
+                bestFamily = int(family);
+                bestScale = scaleKey;
                 bestInk = ink;
             }
         }
@@ -583,7 +632,7 @@ FaceReading readProportionalLine(const QImage &line, int baseline, QPair<int, in
                      << bestScale << "ink" << bestInk << "misfit" << best.misfit << best.text;
     if (bestFamily < 0 || best.misfit > AcceptedMisfit) {
         --cache.wordSearchesLeft;
-        return FaceReading{QString(), best.misfit, best.differing};
+        return FaceReading{QString(), best.misfit, best.differing, {}};
     }
     // In a monospaced face the pitch tells the size closer than how well one short line fits.
     if (size_t(bestFamily) == EntityFontFamily) {
@@ -609,4 +658,57 @@ FaceReading readProportionalLine(const QImage &line, int baseline, QPair<int, in
     if (!spread.text.isEmpty() && spread.misfit < best.misfit)
         best = std::move(spread);
     return best;
+}
+
+void restoreDottedStems(FaceReading &reading, const QImage &grey, int baseline, int smallHeight)
+{
+    if (grey.isNull() || smallHeight < 4 || reading.spans.size() != size_t(reading.text.size()))
+        return;
+    // The line's background is its commonest grey; its ink the darkest.
+    std::array<int, 256> counts{};
+    int ink = 255;
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar *row = grey.constScanLine(y);
+        for (int x = 0; x < grey.width(); ++x) {
+            ++counts[row[x]];
+            ink = std::min(ink, int(row[x]));
+        }
+    }
+    const int background = int(std::max_element(counts.begin(), counts.end()) - counts.begin());
+    const int contrast = background - ink;
+    if (contrast < 48)
+        return;
+    const int topOfSmall = baseline - smallHeight + 1;
+    for (qsizetype i = 0; i < reading.text.size(); ++i) {
+        const QChar c = reading.text.at(i);
+        const auto [left, width] = reading.spans[size_t(i)];
+        if ((c != u'l' && c != u'I' && c != u'i') || left < 0 || left + width > grey.width())
+            continue;
+        // The darkest grey of the stem's columns on each row.
+        const auto darkest = [&](int y) {
+            if (y < 0 || y >= grey.height())
+                return 255;
+            const uchar *row = grey.constScanLine(y);
+            return int(*std::min_element(row + left, row + left + width));
+        };
+        int stem = 0;
+        for (int y = topOfSmall + 1; y < baseline; ++y)
+            stem = std::max(stem, darkest(y));
+        // The lightest row where a dot would meet the stem, against the darker of dot and stem.
+        double lightest = -1;
+        for (int gap = topOfSmall - 2; gap <= topOfSmall; ++gap) {
+            int dot = 255;
+            for (int y = std::max(0, gap - smallHeight / 2); y < gap; ++y)
+                dot = std::min(dot, darkest(y));
+            const int dark = std::max(dot, stem);
+            if (dark - ink <= contrast / 2)
+                lightest = std::max(lightest, double(darkest(gap) - dark) / contrast);
+        }
+        if (lightest < 0)
+            continue;
+        if (c != u'i' && lightest >= DottedGap)
+            reading.text[i] = u'i';
+        else if (c == u'i' && lightest < UnbrokenStem)
+            reading.text[i] = u'l';
+    }
 }

@@ -22,7 +22,9 @@ public:
     WordFace() = default;
     // The face drawn at scaleKey / CellScaleSteps of the boxes' 10 points; inkBelow as for CellFace.
     // With a spread, the characters inked at inkBelow - spread and inkBelow + spread are kept too.
-    WordFace(const QString &family, WordStyle style, int scaleKey, int inkBelow, int spread = 0);
+    // lightOnDark: drawn light on dark and inverted, as a dark picture's text is read.
+    WordFace(const QString &family, WordStyle style, int scaleKey, int inkBelow, int spread = 0,
+             bool lightOnDark = false);
 
     struct Glyph
     {
@@ -51,7 +53,13 @@ struct FaceReading
     QString text;
     double misfit = 1.0;
     int differing = 0;
+    std::vector<QPair<int, int>> spans;  // per character of text its first column and width; -1 for a blank
 };
+
+// Stems read as l or I that the line's grey (the same rows and columns, ink dark) shows lighter
+// where an i's dot meets its stem are read as i (the threshold may join dot and stem); an i
+// whose stem shows no lighter row there is an l.
+void restoreDottedStems(FaceReading &reading, const QImage &grey, int baseline, int smallHeight);
 
 // Reads one line (Grayscale8, ink 0) whose small letters end on row baseline; rows
 // core.first..core.second are the line itself. underlined: the columns under which an

@@ -132,7 +132,7 @@ int workingSideLimit(const QSize &size)
     return WorkingSizeLimit;
 }
 
-QImage inkGreyImage(QImage picture, int sizeLimit)
+QImage inkGreyImage(QImage picture, int sizeLimit, bool *inverted)
 {
     if (picture.isNull())
         return QImage();
@@ -140,8 +140,11 @@ QImage inkGreyImage(QImage picture, int sizeLimit)
     if (grey.isNull())
         return QImage();
     Histogram counts = histogramOf(grey);
-    if (meanOf(counts, qint64(grey.width()) * grey.height()) < 110.0)
+    const bool dark = meanOf(counts, qint64(grey.width()) * grey.height()) < 110.0;
+    if (dark)
         invert(grey, counts);
+    if (inverted)
+        *inverted = dark;
     return grey;
 }
 

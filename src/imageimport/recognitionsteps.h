@@ -162,8 +162,9 @@ QImage binarizeImage(QImage picture);
 // which fills the counters of small letters and joins neighbouring ones. Text is read from
 // a picture thresholded with a sizeLimit above its size, at its own resolution.
 QImage thresholdImage(QImage picture, int sizeLimit = WorkingSizeLimit);
-// The grey picture thresholdImage splits, a dark one inverted so that ink is dark, and its split.
-QImage inkGreyImage(QImage picture, int sizeLimit = WorkingSizeLimit);
+// The grey picture thresholdImage splits, a dark one inverted so that ink is dark (inverted
+// tells which), and its split.
+QImage inkGreyImage(QImage picture, int sizeLimit = WorkingSizeLimit, bool *inverted = nullptr);
 QImage thresholdGrey(const QImage &grey);
 // The grey under which thresholdGrey makes a pixel of grey ink.
 int inkThreshold(const QImage &grey);
@@ -290,9 +291,11 @@ QList<QRect> textLines(const QImage &binary, const QRect &inner);
 // its own.
 // With grey, the picture binary was thresholded from (inkGreyImage), each line is thresholded
 // again halfway between its own background and ink: a title on a band comes out of the
-// picture's one threshold heavier or lighter than the rows.
+// picture's one threshold heavier or lighter than the rows. lightOnDark: grey is a dark
+// picture inverted.
 QList<TextFragment> recognizeRegionText(const QImage &binary, const QList<QRectF> &boxes,
-                                        GlyphTemplateCache *cache = nullptr, const QImage &grey = QImage());
+                                        GlyphTemplateCache *cache = nullptr, const QImage &grey = QImage(),
+                                        bool lightOnDark = false);
 
 // recognizeRegionText for boxes found in a working image that is the picture scaled down:
 // the text is read from the picture at its own resolution, where letters keep the pixels

@@ -1,4 +1,5 @@
 #include "applicationsetup.h"
+#include "glyphwords.h"
 #include "recognitionsteps.h"
 
 #include "testsupport.h"
@@ -215,6 +216,8 @@ private slots:
     void otherFaceLines_data();
     void otherFaceLines();
     void darkBoxLines();
+    void dottedStems_data();
+    void dottedStems();
 };
 
 void TestGlyphRecognition::initTestCase()
@@ -543,6 +546,45 @@ void TestGlyphRecognition::darkBoxLines()
     QCOMPARE(lines.size(), 2);
     QCOMPARE(lines.at(0).text, title);
     QCOMPARE(lines.at(1).text, row);
+}
+
+void TestGlyphRecognition::dottedStems_data()
+{
+    QTest::addColumn<QString>("read");
+    QTest::addColumn<int>("dot");    // grey of the rows above the gap
+    QTest::addColumn<int>("gap");    // grey of the row where dot and stem meet
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("l with a lighter row under its dot") << "l" << 0 << 120 << "i";
+    QTest::newRow("I with a lighter row under its dot") << "I" << 0 << 120 << "i";
+    QTest::newRow("l unbroken") << "l" << 0 << 0 << "l";
+    QTest::newRow("l lighter at its top, no dot") << "l" << 240 << 240 << "l";
+    QTest::newRow("i unbroken") << "i" << 0 << 0 << "l";
+    QTest::newRow("i with a faint gap") << "i" << 0 << 20 << "i";
+    QTest::newRow("other letters kept") << "t" << 0 << 120 << "t";
+}
+
+// A stem on a grey line (background 240, ink 0, small letters 6 rows down to row 12): where
+// an i's dot meets its stem the grey shows a lighter row, which a threshold may fill.
+void TestGlyphRecognition::dottedStems()
+{
+    QFETCH(QString, read);
+    QFETCH(int, dot);
+    QFETCH(int, gap);
+    QFETCH(QString, expected);
+    QImage grey(8, 16, QImage::Format_Grayscale8);
+    grey.fill(240);
+    const auto paint = [&](int first, int last, int level) {
+        for (int y = first; y <= last; ++y)
+            std::fill_n(grey.scanLine(y) + 3, 2, uchar(level));
+    };
+    paint(3, 5, dot);
+    paint(6, 6, gap);
+    paint(7, 12, 0);
+    FaceReading reading;
+    reading.text = read;
+    reading.spans = {{3, 2}};
+    restoreDottedStems(reading, grey, 12, 6);
+    QCOMPARE(reading.text, expected);
 }
 
 QTEST_MAIN(TestGlyphRecognition)
