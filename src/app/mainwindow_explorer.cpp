@@ -181,9 +181,7 @@ void MainWindow::rebuildProjectTree(const std::function<void()> &between)
         treeModel->clear();
         treeRowIndex.clear();
         treeModel->setColumnCount(1);
-        if (!project) {
-            treeRowIndex.clear();
-        } else {
+        if (project) {
             const FlagGuard treeGuard(updatingTree);
             // Rows are built detached and appended once, with the proxy filtering once.
             QHash<QPair<QString, QString>, QStandardItem *> index;

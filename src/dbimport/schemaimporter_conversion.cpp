@@ -127,14 +127,16 @@ void readConstraint(const QJsonObject &constraint, SchemaTables &tables)
     }
 }
 
-// between, where given, runs after each table and constraint read: tens of thousands of
-// them take a while on the thread of the window.
+// Runs between, where given: the steps below call it after each part of their work, as
+// tens of thousands of tables take a while on the thread of the window.
+void runBetween(const std::function<void()> &between)
+{
+    if (between)
+        between();
+}
+
 SchemaTables readSchema(const QJsonObject &schema, const std::function<void()> &between = {})
 {
-    const auto next = [&between] {
-        if (between)
-            between();
-    };
     SchemaTables tables;
     const QJsonObject meta = schema.value(QLatin1String("meta")).toObject();
     tables.inspectedSchema = meta.value(QLatin1String("schema")).toString();
@@ -143,17 +145,17 @@ SchemaTables readSchema(const QJsonObject &schema, const std::function<void()> &
     for (const QJsonValue &value : tableList) {
         tables.tableIds.insert(tableOf(value.toObject(), QLatin1StringView("schema"), QLatin1StringView("name"), tables),
                                newItemId());
-        next();
+        runBetween(between);
     }
     for (const QJsonValue &value : schema.value(QLatin1String("constraints")).toArray()) {
         readConstraint(value.toObject(), tables);
-        next();
+        runBetween(between);
     }
     for (const QJsonValue &value : tableList) {
         const QJsonObject table = value.toObject();
         tables.columnLists.insert(tableOf(table, QLatin1StringView("schema"), QLatin1StringView("name"), tables),
                                   table.value(QLatin1String("columns")).toArray());
-        next();
+        runBetween(between);
     }
     return tables;
 }
@@ -322,20 +324,16 @@ QJsonArray edgesOf(const SchemaTables &tables)
 // or foreign key the document does not hold that way keeps no id.
 void takeDocumentIds(SchemaTables &tables, const QJsonObject &erJson, const std::function<void()> &between)
 {
-    const auto step = [&between] {
-        if (between)
-            between();
-    };
     QHash<QString, QString> idOfTitle;
     for (const QJsonValue &entity : erJson.value(QLatin1String("entities")).toArray()) {
         idOfTitle.insert(entity[QLatin1String("title")].toString(), entity[QLatin1String("id")].toString());
-        step();
+        runBetween(between);
     }
     const QMap<TableRef, QString> titles = titlesOf(tables);
-    step();
+    runBetween(between);
     for (auto it = tables.tableIds.begin(); it != tables.tableIds.end(); ++it) {
         it.value() = idOfTitle.value(titles.value(it.key()));
-        step();
+        runBetween(between);
     }
 
     const QJsonArray edges = erJson.value(QLatin1String("edges")).toArray();
@@ -462,8 +460,7 @@ void SchemaImporter::applyColumnNullability(const QJsonObject &erJson, ModelItem
                     column->setNullable(false);
             }
         }
-        if (between)
-            between();
+        runBetween(between);
     }
 }
 
@@ -474,20 +471,16 @@ void SchemaImporter::applyDeclaredKeys(const QJsonObject &erJson, const QJsonObj
         return;
     // The model may go, or lose tables and lines, while between runs: each is looked up again.
     const QPointer<ModelItem> guard(model);
-    const auto next = [&between] {
-        if (between)
-            between();
-    };
     SchemaTables tables = readSchema(schema, between);
-    next();
+    runBetween(between);
     takeDocumentIds(tables, erJson, between);
-    next();
+    runBetween(between);
     for (auto it = tables.tableIds.cbegin(); it != tables.tableIds.cend(); ++it) {
         if (!guard)
             return;
         if (TableItem *table = it.value().isEmpty() ? nullptr : model->table(it.value()))
             applyTableKeys(table, tables.primaryKeyColumns.value(it.key()), tables.uniqueKeys.value(it.key()));
-        next();
+        runBetween(between);
     }
     // After the keys: a place a foreign key leaves open takes the referenced key's column.
     for (auto it = tables.relationships.cbegin(); it != tables.relationships.cend(); ++it) {
@@ -495,6 +488,6 @@ void SchemaImporter::applyDeclaredKeys(const QJsonObject &erJson, const QJsonObj
             return;
         if (!it.value().id.isEmpty())
             applyForeignKey(model, it.key(), it.value(), tables);
-        next();
+        runBetween(between);
     }
 }

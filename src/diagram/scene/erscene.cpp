@@ -740,9 +740,7 @@ void ERScene::growSceneRect(const QList<QRectF> &region)
         if (roots.contains(root))
             continue;
         roots.insert(root);
-        bounds |= root->sceneBoundingRect();
-        if (!root->childItems().isEmpty())
-            bounds |= root->mapRectToScene(root->childrenBoundingRect());
+        bounds |= boundsWithChildren(root);
     }
     // A flat rectangle is not grown alone; with every item it may be.
     if (!bounds.isNull() && !(bounds.width() > 0 && bounds.height() > 0))
@@ -756,27 +754,24 @@ void ERScene::includeItemsInSceneRect()
     uniteWithSceneRect(unsortedItemsBoundingRect());
 }
 
+QRectF ERScene::boundsWithChildren(const QGraphicsItem *item)
+{
+    return item->sceneBoundingRect() | item->mapRectToScene(item->childrenBoundingRect());
+}
+
 QRectF ERScene::boundsOfItems(const QList<QGraphicsItem *> &items)
 {
     QRectF bounds;
-    for (const QGraphicsItem *item : items)
-        bounds |= item->sceneBoundingRect();
+    for (const QGraphicsItem *item : items) {
+        if (!item->parentItem())
+            bounds |= boundsWithChildren(item);
+    }
     return bounds;
 }
 
 QRectF ERScene::unsortedItemsBoundingRect() const
 {
-    // Each item on its own with its children measured in its own coordinates, which Qt
-    // keeps: working out where each cell lies in the scene took most of the time.
-    QRectF bounds;
-    const QList<QGraphicsItem *> all = items(UnsortedOrder);
-    for (const QGraphicsItem *item : all) {
-        if (item->parentItem())
-            continue;
-        bounds |= item->sceneBoundingRect();
-        bounds |= item->mapRectToScene(item->childrenBoundingRect());
-    }
-    return bounds;
+    return boundsOfItems(items(UnsortedOrder));
 }
 
 void ERScene::uniteWithSceneRect(QRectF bounds)
@@ -977,26 +972,18 @@ void ERScene::buildFromDocument(const QJsonObject &document)
 void ERScene::includeLoadedInSceneRect(const LoadedItems &loaded)
 {
     // The scene held no diagram before the load; its other items lie inside the rectangle
-    // already. A box's children are measured in its own coordinates, which spares working
-    // out where each of its cells lies in the scene.
+    // already.
     QRectF bounds;
-    const auto unite = [&bounds](const QGraphicsItem *item) {
-        bounds |= item->sceneBoundingRect();
-        if (!item->childItems().isEmpty())
-            bounds |= item->mapRectToScene(item->childrenBoundingRect());
+    const auto unite = [this, &bounds](const QGraphicsItem *item) {
+        if (item && item->scene() == this)
+            bounds |= boundsWithChildren(item);
     };
-    for (const QPointer<EntityItem> &entity : loaded.entities) {
-        if (entity && entity->scene() == this)
-            unite(entity);
-    }
-    for (const QPointer<EdgeItem> &edge : loaded.edges) {
-        if (edge && edge->scene() == this)
-            unite(edge);
-    }
-    for (const QPointer<QGraphicsObject> &annotation : loaded.annotations) {
-        if (annotation && annotation->scene() == this)
-            unite(annotation);
-    }
+    for (const QPointer<EntityItem> &entity : loaded.entities)
+        unite(entity);
+    for (const QPointer<EdgeItem> &edge : loaded.edges)
+        unite(edge);
+    for (const QPointer<QGraphicsObject> &annotation : loaded.annotations)
+        unite(annotation);
     uniteWithSceneRect(bounds);
 }
 

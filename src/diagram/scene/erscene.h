@@ -115,10 +115,13 @@ public:
     // Grows the scene rectangle to hold every item with a margin; never shrinks it. The
     // next change does the same; done first, it cannot move a view placed afterwards.
     void includeItemsInSceneRect();
-    // What itemsBoundingRect() gives, without sorting the items by stacking order first:
-    // a union needs no order, and the sort of tens of thousands of items takes a large
-    // share of a second.
+    // What itemsBoundingRect() gives for items, every item of a scene in any order, without
+    // sorting them by stacking order first (tens of thousands take a large share of a
+    // second): each top-level item with its children, which stand in it.
     static QRectF boundsOfItems(const QList<QGraphicsItem *> &items);
+    // An item's area in the scene with its children's, these measured in the item's own
+    // coordinates (which Qt keeps) rather than placed in the scene one by one.
+    static QRectF boundsWithChildren(const QGraphicsItem *item);
     QRectF unsortedItemsBoundingRect() const;
 
     // True while a load (or a layout) rebuilds the scene; nested rebuilds are refused.
