@@ -75,6 +75,15 @@ constexpr double MaxSharingDetour = 2 * TurnCost;
 constexpr int MaxFollowedStretches = 64;
 // A line that meets one box at two places and gets this far from it loops back to it.
 constexpr double SelfLoopReach = 18.0;
+// A crow's foot meets its box at least this much wider than the line at its other end; ends
+// this close in width are alike.
+constexpr int ForkSpreadMargin = 4;
+constexpr int AlikeSpread = 1;
+// What joining ends alike adds to a pairing: enough to choose between pairings of the same
+// cost, too little to outweigh any difference of way.
+constexpr double AlikeWeight = 1.0;
+
+enum class EndKinds { Unknown, OneAndMany, Alike };
 
 constexpr std::array<QPoint, 8> Ring = {QPoint(0, -1), QPoint(1, -1), QPoint(1, 0), QPoint(1, 1),
                                         QPoint(0, 1), QPoint(-1, 1), QPoint(-1, 0), QPoint(-1, -1)};
@@ -1105,13 +1114,34 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
             cost[size_t(p)][size_t(q)] = cost[size_t(q)][size_t(p)] = c;
         }
     }
+    // A line usually joins a one end with a many end, whose crow's foot meets its box wider.
+    // Where pairings cost the same, one joining such ends beats one joining ends alike.
+    const auto ends = [&](int p, int q) {
+        const QRect &one = m_ports[size_t(p)].contact;
+        const QRect &other = m_ports[size_t(q)].contact;
+        if (one.isNull() || other.isNull())
+            return EndKinds::Unknown;
+        const int apart = std::abs(contactSpread(one) - contactSpread(other));
+        return apart >= ForkSpreadMargin ? EndKinds::OneAndMany
+            : apart <= AlikeSpread       ? EndKinds::Alike
+                                         : EndKinds::Unknown;
+    };
+    // What the pairing weighs: the cost, and a little more for ends alike, so that of two
+    // pairings the same but for that, the other is taken.
+    std::vector<std::vector<double>> weight = cost;
+    for (int p = 0; p < n; ++p) {
+        for (int q = 0; q < n; ++q) {
+            if (std::isfinite(cost[size_t(p)][size_t(q)]) && ends(p, q) == EndKinds::Alike)
+                weight[size_t(p)][size_t(q)] += AlikeWeight;
+        }
+    }
     // Greedy pairs, cheapest first, then improved by exchanging partners while that helps.
     std::vector<int> partner(size_t(n), -1);
     std::vector<std::tuple<double, int, int>> candidates;
     for (int p = 0; p < n; ++p) {
         for (int q = p + 1; q < n; ++q) {
-            if (std::isfinite(cost[size_t(p)][size_t(q)]))
-                candidates.push_back({cost[size_t(p)][size_t(q)], p, q});
+            if (std::isfinite(weight[size_t(p)][size_t(q)]))
+                candidates.push_back({weight[size_t(p)][size_t(q)], p, q});
         }
     }
     std::sort(candidates.begin(), candidates.end());
@@ -1122,22 +1152,22 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
         }
     }
     // What a port and its partner cost together; a port alone costs more than any way.
-    const auto held = [&](int p, int q) { return q < 0 ? AlonePenalty : cost[size_t(p)][size_t(q)]; };
+    const auto held = [&](int p, int q) { return q < 0 ? AlonePenalty : weight[size_t(p)][size_t(q)]; };
     for (int round = 0; round < MaxPairingRounds; ++round) {
         bool improved = false;
         for (int p = 0; p < n; ++p) {
             for (int r = 0; r < n; ++r) {
                 const int q = partner[size_t(p)];
                 const int s = partner[size_t(r)];
-                if (r == p || r == q || !std::isfinite(cost[size_t(p)][size_t(r)]))
+                if (r == p || r == q || !std::isfinite(weight[size_t(p)][size_t(r)]))
                     continue;
                 // p-q and r-s become p-r and q-s.
                 const double now = held(p, q) + held(r, s);
-                const double rest = q >= 0 && s >= 0 ? std::min(cost[size_t(q)][size_t(s)], 2 * AlonePenalty)
+                const double rest = q >= 0 && s >= 0 ? std::min(weight[size_t(q)][size_t(s)], 2 * AlonePenalty)
                                                      : (q >= 0 || s >= 0 ? AlonePenalty : 0.0);
-                if (cost[size_t(p)][size_t(r)] + rest + 0.5 >= now)
+                if (weight[size_t(p)][size_t(r)] + rest + 0.5 >= now)
                     continue;
-                const bool restPaired = q >= 0 && s >= 0 && cost[size_t(q)][size_t(s)] < 2 * AlonePenalty;
+                const bool restPaired = q >= 0 && s >= 0 && weight[size_t(q)][size_t(s)] < 2 * AlonePenalty;
                 if (q >= 0)
                     partner[size_t(q)] = restPaired ? s : -1;
                 if (s >= 0)
@@ -1237,11 +1267,14 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
             };
             const Links links = both(p, q, r, s);
             // p's line may as well end at r and q's at s, or the other way round; that matters
-            // when it links other boxes.
+            // when it links other boxes, unless the two lines each join a one end with a many
+            // end and the other way round would join ends alike twice.
+            const bool fitting = ends(p, q) == EndKinds::OneAndMany && ends(r, s) == EndKinds::OneAndMany;
             for (const auto &[a, b] : {std::pair{p, q}, std::pair{q, p}}) {
                 const double other = cost[size_t(a)][size_t(r)] + cost[size_t(b)][size_t(s)];
-                if (std::isfinite(other) && other <= now + PairingTolerance
-                    && both(a, r, b, s) != links)
+                const bool unfitting = ends(a, r) == EndKinds::Alike && ends(b, s) == EndKinds::Alike;
+                if (std::isfinite(other) && other <= now + PairingTolerance && both(a, r, b, s) != links
+                    && !(fitting && unfitting))
                     sure = false;
             }
         }

@@ -96,6 +96,7 @@ private slots:
     void rasterRoute();
     void svgRoute();
     void wideDrawing();
+    void linesSharingATrunk();
     void linksAtHalfSize();
     void textAtOtherSizesAndFaces_data();
     void textAtOtherSizesAndFaces();
@@ -123,6 +124,15 @@ void TestImageAccuracy::svgRoute()
 void TestImageAccuracy::wideDrawing()
 {
     checkPictures({renderedPicture(QStringLiteral("wide-light.png"))}, Floors{100, 93, 97, 96, 81, 100, 0, 2, 0, 68});
+}
+
+// A line from shelf to loan runs up close beside copy and shares its last stretch with the
+// line from copy to book: whichever way round, two lines join their ends, but only one way
+// joins a one end with a crow's foot each time.
+void TestImageAccuracy::linesSharingATrunk()
+{
+    checkPictures({renderedPicture(QStringLiteral("passing-light.png"))},
+                  Floors{100, 100, 100, 100, 100, 100, 0, 0, 0, 100});
 }
 
 // The medium diagram at half its size: lines one pixel wide, marks of a few pixels.

@@ -553,18 +553,25 @@ void TestRasterBoxes::selfLoopCrossedByALine()
 void TestRasterBoxes::linesSharingATrack_data()
 {
     QTest::addColumn<bool>("nested");
+    QTest::addColumn<QList<int>>("forked");
     QTest::addColumn<Pairs>("links");
     QTest::addColumn<int>("unfollowed");
     // Two lines join a track going down and leave it to the right: which leaves where cannot
     // be seen, so neither is guessed.
-    QTest::newRow("nested on one track") << true << Pairs{} << 2;
+    QTest::newRow("nested on one track") << true << QList<int>{} << Pairs{} << 2;
+    // Crow's feet at q and r: only one way round joins a one end with a many end twice; the
+    // other would join two one ends and two many ends.
+    QTest::newRow("nested, crow's feet at q and r") << true << QList<int>{1, 2} << Pairs{{0, 2}, {1, 3}} << 0;
+    // Crow's feet at both right boxes: either way joins one end with a many end.
+    QTest::newRow("nested, crow's feet at r and the last") << true << QList<int>{2, 3} << Pairs{} << 2;
     // The lower line joins the track going up, and its corners show it: each is followed.
-    QTest::newRow("one going up, one down") << false << Pairs{{0, 2}, {1, 3}} << 0;
+    QTest::newRow("one going up, one down") << false << QList<int>{} << Pairs{{0, 2}, {1, 3}} << 0;
 }
 
 void TestRasterBoxes::linesSharingATrack()
 {
     QFETCH(bool, nested);
+    QFETCH(QList<int>, forked);
     QFETCH(Pairs, links);
     QFETCH(int, unfollowed);
     const QRect p(20, 20, 100, 60);
@@ -601,6 +608,11 @@ void TestRasterBoxes::linesSharingATrack()
     painter.drawPath(upper);
     painter.drawPath(lower);
     painter.end();
+    // Where each box's line meets it: p's and q's right borders, r's and the last's left.
+    const std::array<QPoint, 4> forks = {QPoint(133, 50), QPoint(133, 150), QPoint(366, 190),
+                                         QPoint(366, nested ? 270 : 100)};
+    for (int box : forked)
+        fork(working, forks[size_t(box)].x(), forks[size_t(box)].y(), box < 2 ? -1 : 1);
     int left = 0;
     const QList<RecognizedLink> found =
         traceConnectors(working, Rects{QRectF(p), QRectF(q), QRectF(r), QRectF(last)}, QImage(), &left);

@@ -10,10 +10,13 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLoggingCategory>
 #include <QSet>
 
 #include <algorithm>
 #include <tuple>
+
+Q_LOGGING_CATEGORY(lcAccuracyLinks, "velmora.accuracy.links", QtWarningMsg)
 
 namespace imageaccuracy {
 
@@ -268,8 +271,10 @@ bool scorePicture(const QString &picturePath, const QString &truthPath, Figures 
         ++f.linksMade;
         const int from = truthOfBox.value(edge->from, -1);
         const int to = truthOfBox.value(edge->to, -1);
-        if (from < 0 || to < 0 || !related.contains({std::min(from, to), std::max(from, to)}))
+        if (from < 0 || to < 0 || !related.contains({std::min(from, to), std::max(from, to)})) {
             ++f.wrongLinks;
+            qCDebug(lcAccuracyLinks) << "wrong" << edge->from->title() << edge->to->title();
+        }
         if (from >= 0 && to >= 0 && !related.contains({std::min(from, to), std::max(from, to)}))
             ++f.wrongBetweenFound;
     }
@@ -280,8 +285,10 @@ bool scorePicture(const QString &picturePath, const QString &truthPath, Figures 
         const EntityItem *to = boxes.at(match.value(link.to));
         const bool forward = edges.contains({from, to});
         const bool backward = edges.contains({to, from});
-        if (!forward && !backward)
+        if (!forward && !backward) {
+            qCDebug(lcAccuracyLinks) << "missed" << truth.at(link.from).title << truth.at(link.to).title;
             continue;
+        }
         ++f.linksFound;
         const QPair<int, int> cards = forward ? edges.value({from, to}) : edges.value({to, from});
         const QPair<int, int> drawn = forward ? QPair<int, int>(link.startCard, link.endCard)
@@ -289,6 +296,9 @@ bool scorePicture(const QString &picturePath, const QString &truthPath, Figures 
         // A box's relationship with itself may be read either way round.
         if (cards == drawn || (link.from == link.to && cards == QPair<int, int>(drawn.second, drawn.first)))
             ++f.endsRead;
+        else
+            qCDebug(lcAccuracyLinks) << "ends" << truth.at(link.from).title << truth.at(link.to).title << "read"
+                                     << cards << "drawn" << drawn;
         if (link.from == link.to)
             continue;
         if (isOne(link.startCard) && isMany(link.endCard)) {
