@@ -11,11 +11,14 @@
 #include <QSaveFile>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace routing;
 using routingtest::routeToText;
 using routingtest::SeededRandom;
+
+Q_DECLARE_METATYPE(routing::Route)
 
 namespace {
 
@@ -197,6 +200,8 @@ private slots:
     void keptLinesRouteAsAFreshSearch();
     void sharedLinesRouteAsTheSearchAlone_data();
     void sharedLinesRouteAsTheSearchAlone();
+    void routesAlongAStepAreThoseOnItsLine_data();
+    void routesAlongAStepAreThoseOnItsLine();
 
 private:
     QJsonArray m_recorded;
@@ -356,6 +361,37 @@ void tst_RoutingSearch::sharedLinesRouteAsTheSearchAlone()
     // an earlier search over the same boxes kept).
     if (!unknownBoxes && layout.boxes.size() >= 16)
         QVERIFY(shared.searchesServed() > 0);
+}
+
+void tst_RoutingSearch::routesAlongAStepAreThoseOnItsLine_data()
+{
+    QTest::addColumn<QList<Route>>("drawn");
+    QTest::addColumn<QLineF>("step");
+    QTest::addColumn<QList<int>>("along");
+    // Route 0 runs down x = 100 from 0 to 600, across the drawn grid's cells; route 1
+    // crosses it at y = 300; route 2 runs down x = 101; route 3 runs on x = 100 twice.
+    const QList<Route> drawn{{{0, 0}, {100, 0}, {100, 600}, {200, 600}},
+                             {{0, 300}, {300, 300}},
+                             {{101, 0}, {101, 600}},
+                             {{100, 700}, {100, 800}, {150, 800}, {150, 850}, {100, 850}, {100, 900}}};
+    QTest::newRow("on a line, across many cells") << drawn << QLineF(100, 50, 100, 550) << QList<int>{0};
+    QTest::newRow("the other way") << drawn << QLineF(100, 550, 100, 50) << QList<int>{0};
+    QTest::newRow("across lines only") << drawn << QLineF(0, 250, 300, 250) << QList<int>{};
+    QTest::newRow("a line only touched at its end") << drawn << QLineF(100, 600, 100, 700) << QList<int>{};
+    QTest::newRow("once per line of a route") << drawn << QLineF(100, 650, 100, 950) << QList<int>{3, 3};
+    QTest::newRow("own route left out") << drawn << QLineF(0, 300, 300, 300) << QList<int>{};
+}
+
+void tst_RoutingSearch::routesAlongAStepAreThoseOnItsLine()
+{
+    QFETCH(QList<Route>, drawn);
+    QFETCH(QLineF, step);
+    QFETCH(QList<int>, along);
+    const DrawnLines lines(drawn);
+    std::vector<int> found;
+    lines.routesAlong(step.p1(), step.p2(), 1, found);
+    std::sort(found.begin(), found.end());
+    QCOMPARE(QList<int>(found.cbegin(), found.cend()), along);
 }
 
 QTEST_GUILESS_MAIN(tst_RoutingSearch)

@@ -331,13 +331,15 @@ void tst_AutoLayout::generatedSchemasAreDrawnCleanly_data()
     // Its hub cells crossed the links between the hubs' groups 1,001 times; in ranks
     // that follow the links, about 430. Columns 64 apart whatever passes between them.
     // Crossed lines weighing more than bends, and each crossing line searched again among
-    // the lines as drawn, 307.
-    QTest::newRow("100 tables") << 100 << true << 330 << 6.0;
+    // the lines as drawn, 307; lines that cross once given their tracks searched again among
+    // the tracks, 290.
+    QTest::newRow("100 tables") << 100 << true << 310 << 6.0;
     // Ranked below their lowest parent, hubs' links passed dozens of ranks (2,279
     // crossings); in ranks that keep the links short, 2,142; ordered by medians where
     // they cross less, 2,000; crossed lines weighing more than bends, 1,675; each crossing
-    // line searched again among the lines as drawn, 1,482.
-    QTest::newRow("300 tables") << 300 << true << 1520 << 6.0;
+    // line searched again among the lines as drawn, 1,482; lines that cross once given their
+    // tracks searched again among the tracks, 1,355.
+    QTest::newRow("300 tables") << 300 << true << 1400 << 6.0;
 }
 
 void tst_AutoLayout::generatedSchemasAreDrawnCleanly()
@@ -393,12 +395,13 @@ void tst_AutoLayout::sparseSchemaKeepsScreenProportionsAndRoom_data()
     QTest::addColumn<int>("mostCrossings");
     // 200 tables of at most three links each, no hubs: its layers by hops stood 1 : 3.02 as
     // columns, 6.3 times the tables' area as rows. Medians in the layers' sweeps: 570 -> 550
-    // crossings; 468 once each crossing line is searched again among the lines as drawn.
-    QTest::newRow("sparse 200") << false << 500;
+    // crossings; 468 once each crossing line is searched again among the lines as drawn;
+    // 441 once it is searched again among the tracks.
+    QTest::newRow("sparse 200") << false << 470;
     // A tree of 300 tables with 60 extra links: layers from the far end of its longest walk
     // crossed less as straight lines but drew 1,145 crossings over 6.5 times the area. Now
-    // 628.
-    QTest::newRow("tree 300") << true << 660;
+    // 628; 610 with crossing lines searched again among the tracks.
+    QTest::newRow("tree 300") << true << 640;
 }
 
 void tst_AutoLayout::sparseSchemaKeepsScreenProportionsAndRoom()

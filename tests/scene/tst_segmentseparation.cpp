@@ -88,6 +88,8 @@ private slots:
     void narrowChannelSpreadsTheTracksEvenly();
     void gapBetweenStaggeredBoxesIsLeftWithAJog();
     void tracksPressedAgainstABoxSpreadAwayFromIt();
+    void crossingsOnSharedTracksAreThoseTheTracksDraw_data();
+    void crossingsOnSharedTracksAreThoseTheTracksDraw();
     void routesSharingTracksNamesTheLaterOfEachPair_data();
     void routesSharingTracksNamesTheLaterOfEachPair();
     void segmentsStayOutOfBoxesAndBeforeTheirCorners_data();
@@ -263,6 +265,39 @@ void tst_SegmentSeparation::tracksPressedAgainstABoxSpreadAwayFromIt()
     QCOMPARE(separated[0][1].x(), 176.0);
     QCOMPARE(separated[1][1].x(), 188.0);
     QCOMPARE(separated[2][1].x(), 200.0);
+}
+
+void tst_SegmentSeparation::crossingsOnSharedTracksAreThoseTheTracksDraw_data()
+{
+    // Two lines on the channel's track at x = 200; route a leaves it at y = -20 to the
+    // left and at 420 to the right.
+    QTest::addColumn<Route>("a");
+    QTest::addColumn<Route>("b");
+    QTest::addColumn<int>("crossings");
+    const Route a{{-50, -20}, {200, -20}, {200, 420}, {450, 420}};
+    QTest::newRow("inside, leaving to the left and the right")
+        << a << Route{{-50, -10}, {200, -10}, {200, 410}, {450, 410}} << 1;
+    QTest::newRow("staggered, each side kept") << a << Route{{-50, -30}, {200, -30}, {200, 410}, {450, 410}} << 0;
+    QTest::newRow("inside, leaving to the left twice")
+        << a << Route{{-50, -10}, {200, -10}, {200, 410}, {-50, 410}} << 0;
+    // They share the line above the channel and the track down it, and cross once for both.
+    QTest::newRow("turning together, then parting across")
+        << Route{{-50, -100}, {-50, -20}, {200, -20}, {200, 420}, {450, 420}}
+        << Route{{-100, -20}, {200, -20}, {200, 410}, {450, 410}} << 1;
+    QTest::newRow("no shared track") << a << Route{{-50, 200}, {100, 200}, {100, 500}, {450, 500}} << 0;
+}
+
+void tst_SegmentSeparation::crossingsOnSharedTracksAreThoseTheTracksDraw()
+{
+    QFETCH(Route, a);
+    QFETCH(Route, b);
+    QFETCH(int, crossings);
+    QCOMPARE(crossingsOnSharedTracks(a, b), crossings);
+    QCOMPARE(crossingsOnSharedTracks(b, a), crossings);
+    const QList<Route> separated = separateParallelSegments({a, b}, channel(250));
+    const LayoutQuality q = measureLayout(channel(250), asEdges(separated));
+    QCOMPARE(q.sharedRuns, 0);
+    QCOMPARE(q.crossings, crossings);
 }
 
 void tst_SegmentSeparation::routesSharingTracksNamesTheLaterOfEachPair_data()

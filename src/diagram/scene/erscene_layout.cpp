@@ -37,6 +37,7 @@
 #include <chrono>
 #include <cmath>
 #include <future>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -62,7 +63,11 @@ constexpr qsizetype LinesGriddedAside = 2000;
 // third of a second for 4 % fewer crossings.
 constexpr double LengthPerUncrossedLine = 400;
 constexpr double SharedRun = 10;
-constexpr double RunAlongWeight = 0.5;
+// Rounds of searching the separated lines again (a third took 8 crossings fewer at 300
+// tables for a sixth more time), and how often the tracks are given out again with the new
+// ways that found none undone.
+constexpr int SeparatedUncrossingRounds = 2;
+constexpr int SeparationRetries = 2;
 
 QList<scenelayout::StageTime> &stageTimes()
 {
@@ -289,24 +294,30 @@ void repairCrossings(ERScene &scene, const QList<QPointer<EdgeItem>> &edges, Eve
     }
 }
 
-// The lines a route crosses, and half a line for each of its segments that runs along
-// another: the tracks given out later part about half such pairs with a crossing.
-double linesMet(const QList<QPointF> &route, const routing::DrawnLines &lines, int own)
+// The lines a route crosses, counting those it meets on a stretch of one track that it
+// enters from one side of the other line and leaves to the other: given tracks of their
+// own there, the two cross once whatever their order.
+double linesMet(const QList<QPointF> &route, const routing::DrawnLines &lines, int own,
+                const QList<routing::Route> &routes)
 {
     int crossed = 0;
-    int runsAlong = 0;
+    std::vector<int> along;
     for (qsizetype k = 1; k < route.size(); ++k) {
         double shared = 0;
         lines.measureStep(route[k - 1], route[k], own, crossed, shared);
-        if (shared > SharedRun)
-            ++runsAlong;
+        lines.routesAlong(route[k - 1], route[k], own, along);
     }
-    return crossed + RunAlongWeight * runsAlong;
+    std::sort(along.begin(), along.end());
+    along.erase(std::unique(along.begin(), along.end()), along.end());
+    for (int other : along)
+        crossed += layout::crossingsOnSharedTracks(route, routes[other]);
+    return crossed;
 }
 
-// A line that crosses or runs along others is searched around the boxes again among the
-// lines as they now stand, and keeps the new way only where it meets fewer of them: the
-// candidate shapes and the side choice weighed only the lines drawn before them.
+// A line that crosses others, or runs along one it will cross once given a track, is
+// searched around the boxes again among the lines as they now stand, and keeps the new way
+// only where it meets fewer of them: the candidate shapes and the side choice weighed only
+// the lines drawn before them.
 // Returns each line's route from before it took a new way (empty for the others).
 QList<routing::Route> uncrossLines(const QList<QPointer<EdgeItem>> &edges, EventTurns &turns)
 {
@@ -315,6 +326,7 @@ QList<routing::Route> uncrossLines(const QList<QPointer<EdgeItem>> &edges, Event
         return former;
     std::unique_ptr<routing::DrawnLines> lines = drawnLinesOf(edges, turns);
     DrawnRoutesScope weigh(drawnEdges(edges), std::move(lines));
+    QList<routing::Route> routes = DrawnRoutesScope::routesOf(drawnEdges(edges));
     int taken = 0;
     for (qsizetype i = 0; i < edges.size(); ++i) {
         turns.whenDue();
@@ -322,7 +334,7 @@ QList<routing::Route> uncrossLines(const QList<QPointer<EdgeItem>> &edges, Event
         if (!edge || edge->from == edge->to)
             continue;
         const int own = weigh.indexOf(edge);
-        const double met = linesMet(edge->points, weigh.lines(), own);
+        const double met = linesMet(edge->points, weigh.lines(), own, routes);
         if (met == 0)
             continue;
         const QList<QPointF> before = edge->points;
@@ -330,10 +342,12 @@ QList<routing::Route> uncrossLines(const QList<QPointer<EdgeItem>> &edges, Event
         edge->forgetQueuedReroutes();
         if (edge->points == before)
             continue;
-        const double now = linesMet(edge->points, weigh.lines(), own);
+        const double now = linesMet(edge->points, weigh.lines(), own, routes);
         const double longer = routing::routeLength(edge->points) - routing::routeLength(before);
         if (now < met && longer <= LengthPerUncrossedLine * (met - now) && !edge->crossesEntity()) {
             weigh.update(edge);
+            if (own >= 0)
+                routes[own] = edge->points;
             former[i] = before;
             ++taken;
         } else {
@@ -372,6 +386,113 @@ QList<int> crowdedLines(const QList<routing::Route> &separated, const QList<rout
     std::sort(lines.begin(), lines.end());
     lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
     return lines;
+}
+
+QRectF routeBounds(const routing::Route &route)
+{
+    QRectF bounds;
+    for (const QPointF &p : route)
+        bounds = bounds.isNull() ? QRectF(p, QSizeF(0.5, 0.5)) : bounds.united(QRectF(p, QSizeF(0.5, 0.5)));
+    return bounds;
+}
+
+int crossingsOf(const QList<routing::Route> &routes)
+{
+    QList<layout::QualityEdge> measured;
+    measured.reserve(routes.size());
+    for (const routing::Route &route : routes)
+        measured.append({route, -1, -1});
+    const layout::LayoutQuality q = layout::measureLayout({}, measured);
+    return q.sharedRunEdgePairs > 0 ? std::numeric_limits<int>::max() : q.crossings;
+}
+
+// Lines that cross others once given their tracks are searched again among the lines as
+// separated, where every crossing shows; a line keeps a new way that crosses fewer, the
+// tracks are given out again, and the drawing that crosses fewer stands: true when that is
+// the new one. raw holds each line's route before the separation (what the edge draws
+// now); a line that keeps a new way has it there. Past MostLinesForRounds lines nothing is
+// searched: the separation alone takes seconds there.
+bool uncrossSeparated(const QList<QPointer<EdgeItem>> &edges, QList<routing::Route> &raw,
+                      QList<routing::Route> &separated, const QList<QRectF> &rects, EventTurns &turns)
+{
+    if (edges.size() > MostLinesForRounds)
+        return false;
+    QList<routing::Route> current = separated;
+    int taken = 0;
+    {
+        DrawnRoutesScope weigh(drawnEdges(edges), separated);
+        for (qsizetype i = 0; i < edges.size(); ++i) {
+            turns.whenDue();
+            EdgeItem *edge = edges[i];
+            if (!edge || edge->from == edge->to)
+                continue;
+            const int own = weigh.indexOf(edge);
+            const double met = linesMet(current[i], weigh.lines(), own, current);
+            if (met == 0)
+                continue;
+            edge->rerouteAroundLines();
+            edge->forgetQueuedReroutes();
+            const double now = linesMet(edge->points, weigh.lines(), own, current);
+            const double longer = routing::routeLength(edge->points) - routing::routeLength(current[i]);
+            if (now < met && longer <= LengthPerUncrossedLine * (met - now) && !edge->crossesEntity()) {
+                current[i] = edge->points;
+                weigh.update(edge);
+                ++taken;
+            }
+            edge->applyRoute(raw[i]);
+            edge->forgetQueuedReroutes();
+        }
+    }
+    qCDebug(lcLayout) << "separated lines taking a way that crosses fewer:" << taken;
+    if (taken == 0)
+        return false;
+    QList<routing::Route> again
+        = turns.awaitWhileTurning([current, rects] { return layout::separateParallelSegments(current, rects); });
+    // A channel with no track left for a line's new way: that line goes back to its own.
+    for (int attempt = 0; attempt < SeparationRetries && !layout::routesSharingTracks(again).isEmpty(); ++attempt) {
+        const routing::DrawnLines lines(again);
+        int back = 0;
+        for (qsizetype i = 0; i < current.size(); ++i) {
+            if (current[i] == separated[i])
+                continue;
+            for (qsizetype k = 1; k < again[i].size(); ++k) {
+                int crossed = 0;
+                double shared = 0;
+                lines.measureStep(again[i][k - 1], again[i][k], int(i), crossed, shared);
+                if (shared > SharedRun) {
+                    current[i] = separated[i];
+                    ++back;
+                    break;
+                }
+            }
+        }
+        // Lines of their own ways crowded by the new ones: the new ways near them go back.
+        if (back == 0) {
+            for (int crowded : layout::routesSharingTracks(again)) {
+                const QRectF near = routeBounds(again[crowded]);
+                for (qsizetype i = 0; i < current.size(); ++i) {
+                    if (current[i] != separated[i] && routeBounds(current[i]).intersects(near)) {
+                        current[i] = separated[i];
+                        ++back;
+                    }
+                }
+            }
+        }
+        if (back == 0)
+            break;
+        again = turns.awaitWhileTurning([current, rects] { return layout::separateParallelSegments(current, rects); });
+    }
+    const int was = crossingsOf(separated);
+    const int now = crossingsOf(again);
+    qCDebug(lcLayout) << "crossings after separating again:" << was << "->" << now;
+    if (now >= was)
+        return false;
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        if (current[i] != separated[i])
+            raw[i] = current[i];
+    }
+    separated = std::move(again);
+    return true;
 }
 
 // Gives lines sharing a channel tracks of their own, after the last routing pass so that
@@ -431,6 +552,10 @@ void separateParallelRoutes(const QList<QPointer<EdgeItem>> &edges, const QList<
         logRoutesQuality("before the second separation", before);
         separated = turns.awaitWhileTurning([again, rects] { return layout::separateParallelSegments(again, rects); });
         logRoutesQuality("second separation", separated);
+    }
+    for (int round = 0; round < SeparatedUncrossingRounds; ++round) {
+        if (!uncrossSeparated(edges, before, separated, rects, turns))
+            break;
     }
     for (qsizetype i = 0; i < edges.size(); ++i) {
         turns.whenDue();

@@ -1675,6 +1675,32 @@ void DrawnLines::measureStep(const QPointF &a, const QPointF &b, int own, int &c
     }
 }
 
+void DrawnLines::routesAlong(const QPointF &a, const QPointF &b, int own, std::vector<int> &routes) const
+{
+    if (m_columns == 0)
+        return;
+    const bool horizontal = std::abs(a.y() - b.y()) < 0.5;
+    const double at = horizontal ? a.y() : a.x();
+    const double low = horizontal ? std::min(a.x(), b.x()) : std::min(a.y(), b.y());
+    const double high = horizontal ? std::max(a.x(), b.x()) : std::max(a.y(), b.y());
+    const auto &parallelCells = horizontal ? m_horizontalCells : m_verticalCells;
+    const auto alongCell = [&](double along) { return horizontal ? column(along) : row(along); };
+    const auto acrossCell = [&](double value) { return horizontal ? row(value) : column(value); };
+    for (int c = acrossCell(at - 0.5); c <= acrossCell(at + 0.5); ++c) {
+        for (int k = alongCell(low); k <= alongCell(high); ++k) {
+            for (const PlacedLine &line : parallelCells[horizontal ? std::size_t(c) * m_columns + k
+                                                                   : std::size_t(k) * m_columns + c]) {
+                const double from = std::max(low, line.low);
+                const double to = std::min(high, line.high);
+                // Once, in the cell where the shared stretch starts.
+                if (line.route != own && std::abs(line.at - at) < 0.5 && to - from > 0.5 && acrossCell(line.at) == c
+                    && alongCell(from) == k)
+                    routes.push_back(line.route);
+            }
+        }
+    }
+}
+
 SharedCornerLines::SharedCornerLines(const QList<QRectF> &obstacles, double margin)
     : m_obstacles(obstacles.cbegin(), obstacles.cend())
     , m_margin(margin)

@@ -51,6 +51,9 @@ public:
     // For the axis-parallel step from a to b: how many lines of other routes than own it
     // crosses inside, and how long it runs on one line with them.
     void measureStep(const QPointF &a, const QPointF &b, int own, int &crossings, double &shared) const;
+    // The routes other than own that the step runs on one line with, appended to routes
+    // (a route once per line of it).
+    void routesAlong(const QPointF &a, const QPointF &b, int own, std::vector<int> &routes) const;
 
     // The route's lines as they now stand, for the searches after it was routed again.
     // Lines beyond the first routes' bounds count in the grid's border cells.

@@ -484,21 +484,37 @@ bool lessPoint(const QPointF &a, const QPointF &b)
     return a.x() != b.x() ? a.x() < b.x() : a.y() < b.y();
 }
 
+// For runs a and b on one line: past each end (low, high), the side across of b that a
+// asks for there (-1 below, +1 above, 0 either) and the corner where the lines part.
+struct PartingSides
+{
+    std::pair<int, QPointF> side[2];
+    // Each end asks for another side: the lines cross once whatever their order.
+    bool conflict() const { return side[0].first != 0 && side[1].first != 0 && side[0].first != side[1].first; }
+};
+
+PartingSides partingSides(const Run &a, const Run &b, const QList<routing::Route> &routes, bool vertical)
+{
+    const QPointF along = vertical ? QPointF(0, 1) : QPointF(1, 0);
+    const QPointF across = vertical ? QPointF(1, 0) : QPointF(0, 1);
+    PartingSides sides;
+    for (const bool high : {false, true}) {
+        const QPointF t = high ? along : -along;
+        const std::pair<int, QPointF> part
+            = whereLinesPart(walkFrom(a, high, routes), walkFrom(b, high, routes), t);
+        sides.side[high] = {part.first * sideOfHeading(t, across), part.second};
+    }
+    return sides;
+}
+
 // -1 when run a should lie below run b across so that their lines do not cross past the
 // ends of the run, +1 above, 0 when either will do. Where the two ends ask for opposite
 // sides a crossing is due anyway: the corner where the lines part first, in a fixed order
 // of points, decides, so that every run the two lines share decides alike.
 int sideAcross(const Run &a, const Run &b, const QList<routing::Route> &routes, bool vertical)
 {
-    const QPointF along = vertical ? QPointF(0, 1) : QPointF(1, 0);
-    const QPointF across = vertical ? QPointF(1, 0) : QPointF(0, 1);
-    std::pair<int, QPointF> side[2];
-    for (const bool high : {false, true}) {
-        const QPointF t = high ? along : -along;
-        const std::pair<int, QPointF> part
-            = whereLinesPart(walkFrom(a, high, routes), walkFrom(b, high, routes), t);
-        side[high] = {part.first * sideOfHeading(t, across), part.second};
-    }
+    const PartingSides parting = partingSides(a, b, routes, vertical);
+    const auto &side = parting.side;
     if (side[0].first == 0 || side[0].first == side[1].first)
         return side[1].first;
     if (side[1].first == 0)
@@ -1014,6 +1030,35 @@ QList<routing::Route> separateParallelSegments(const QList<routing::Route> &rout
             break;
     }
     return separated;
+}
+
+int crossingsOnSharedTracks(const routing::Route &a, const routing::Route &b)
+{
+    const QList<routing::Route> two{a, b};
+    const QList<QRectF> noBoxes;
+    const BoxGrid grid(noBoxes);
+    // Every run of a stretch the two lines share finds the same two corners where they part.
+    std::set<std::pair<std::pair<double, double>, std::pair<double, double>>> stretches;
+    for (const bool vertical : {true, false}) {
+        const std::vector<Run> runs = collectRuns(two, grid, vertical, false);
+        for (const Run &ra : runs) {
+            if (ra.route != 0)
+                continue;
+            for (const Run &rb : runs) {
+                if (rb.route != 1 || std::abs(ra.across - rb.across) >= AxisTolerance
+                    || std::min(ra.high, rb.high) - std::max(ra.low, rb.low) <= AxisTolerance)
+                    continue;
+                const PartingSides parting = partingSides(ra, rb, two, vertical);
+                if (!parting.conflict())
+                    continue;
+                std::pair<double, double> ends[2];
+                for (int k = 0; k < 2; ++k)
+                    ends[k] = {parting.side[k].second.x(), parting.side[k].second.y()};
+                stretches.insert(std::minmax(ends[0], ends[1]));
+            }
+        }
+    }
+    return int(stretches.size());
 }
 
 QList<int> routesSharingTracks(const QList<routing::Route> &routes)

@@ -19,6 +19,11 @@ constexpr double TrackSpacing = 12;
 // routes give the same result.
 QList<routing::Route> separateParallelSegments(const QList<routing::Route> &routes, const QList<QRectF> &boxes);
 
+// The crossings two routes' stretches on one line will take once they are given tracks,
+// whatever their order: a stretch one of them enters from one side of the other and leaves
+// to the other side.
+int crossingsOnSharedTracks(const routing::Route &a, const routing::Route &b);
+
 // Of each two routes with segments on one line (within 0.5) along more than LongRun, the
 // later one's index; ascending, each once.
 QList<int> routesSharingTracks(const QList<routing::Route> &routes);
