@@ -39,6 +39,8 @@ constexpr int CornerRunLength = 6;
 // sides where they meet this far out and above and below.
 constexpr int CornerInset = 6;
 constexpr int CornerReach = 10;
+// A box cut where another is drawn over it keeps this much of the other's border.
+constexpr double CoverCutMargin = 3;
 // Stacked regions whose sides both stand off the same way by this many pixels are two boxes.
 constexpr double MinimumSideOffset = 2;
 // A box is grown by at most this many pixels a side to take in its border line.
@@ -745,6 +747,46 @@ bool backgroundBetween(const QImage &inked, const QRectF &upper, const QRectF &l
     return std::max(leftNotch, rightNotch) >= 3 || std::min(leftNotch, rightNotch) >= 2;
 }
 
+QList<QRectF> withoutCoveredBottoms(const QImage &inked, QList<QRectF> boxes)
+{
+    // Whether the border along y runs across columns left..right: the box drawn last shows
+    // its border over the other's rows.
+    const auto borderAt = [&inked](double y, double left, double right) {
+        const int from = int(std::ceil(left)) + CornerInset;
+        const int to = int(std::floor(right)) - CornerInset;
+        if (to - from < 2 * CornerInset)
+            return false;
+        for (int row = int(std::floor(y)) - 1; row <= int(std::ceil(y)) + 3; ++row) {
+            int ink = 0;
+            for (int x = from; x <= to; ++x)
+                ink += inkAt(inked, x, row) ? 1 : 0;
+            if (10 * ink >= 9 * (to - from + 1))
+                return true;
+        }
+        return false;
+    };
+    const QList<QRectF> found = boxes;
+    for (qsizetype i = 0; i < found.size(); ++i) {
+        for (qsizetype j = 0; j < found.size(); ++j) {
+            const QRectF &upper = found.at(i);
+            const QRectF &lower = found.at(j);
+            const double left = std::max(upper.left(), lower.left());
+            const double right = std::min(upper.right(), lower.right());
+            const double depth = upper.bottom() - lower.top();
+            if (i == j || right <= left || lower.top() <= upper.top() || depth <= 0
+                || depth > upper.height() / 3 || lower.bottom() <= upper.bottom())
+                continue;
+            // The cut keeps the border line itself, so that the letters over it keep their
+            // descenders and the box stays closed for tracing.
+            if (borderAt(lower.top(), left, right))
+                boxes[i].setBottom(std::min(boxes.at(i).bottom(), lower.top() + CoverCutMargin));
+            else if (borderAt(upper.bottom() - 4, left, right))
+                boxes[j].setTop(std::max(boxes.at(j).top(), upper.bottom() - CoverCutMargin));
+        }
+    }
+    return boxes;
+}
+
 QList<QRectF> coveringBoxes(const QImage &working, const QList<QRectF> &boxes)
 {
     QList<QRectF> covering;
@@ -850,15 +892,18 @@ bool detectRasterBoxes(const QImage &picture, RecognizedDiagram &out)
     if (boxes.isEmpty())
         return false;
 
+    // Each box reads its text from the part of it no other box is drawn over; its lines are
+    // traced along the border its region shows.
+    const QList<QRectF> shown = withoutCoveredBottoms(inked, boxes);
     out.entities.clear();
-    for (const QRectF &box : boxes) {
+    for (const QRectF &box : shown) {
         RecognizedEntity entity;
         entity.rect = box;
         out.entities.append(entity);
     }
     const QList<TextFragment> hooked = detectTextFragments(picture);
     if (hooked.isEmpty()) {
-        assembleEntities(out.entities, recognizePictureText(picture, inked, boxes));
+        assembleEntities(out.entities, recognizePictureText(picture, inked, shown));
     } else {
         // The hook reads the picture itself; boxes are in the pixels of the working image.
         recognizeBoxTexts(out.entities, hooked, picture.size(), QRectF(QPointF(0, 0), QSizeF(working.size())));

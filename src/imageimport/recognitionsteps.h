@@ -227,6 +227,12 @@ QList<QRect> withoutEnclosingRegions(const QList<QRect> &regions);
 // meeting it.
 QList<QRectF> withWholeBorders(const QImage &working, const QList<QRectF> &boxes);
 
+// The boxes with the part of one that another box is drawn over taken off: where a box's top
+// border runs across the bottom of the box above it, that box ends there, so that the rows
+// it reads are its own and not the other's title. Likewise the top of a box whose upper part
+// the bottom border of the box above covers. A cover deeper than a third of the box is left.
+QList<QRectF> withoutCoveredBottoms(const QImage &inked, QList<QRectF> boxes);
+
 // Each region grown by 2 pixels on every side, so that it covers the box's border line.
 QList<QRectF> regionCandidates(const QList<QRect> &regions);
 

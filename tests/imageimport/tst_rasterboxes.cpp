@@ -177,6 +177,8 @@ private slots:
     void loopRegions_data();
     void loopRegions();
     void denseTextIsNoLoop();
+    void coveredBottoms_data();
+    void coveredBottoms();
     void strayEmptyRegions();
     void crossedRegions();
     void unevenRegions();
@@ -293,6 +295,43 @@ void TestRasterBoxes::denseTextIsNoLoop()
     QCOMPARE(filled.at(1), 116 * 76);
     QCOMPARE(filled.at(0), pixels.at(0));
     QCOMPARE(withoutLoopRegions(all, filled), (Regions{box}));
+}
+
+void TestRasterBoxes::coveredBottoms_data()
+{
+    QTest::addColumn<QImage>("inked");
+    QTest::addColumn<Rects>("boxes");
+    QTest::addColumn<Rects>("kept");
+    const QRect upper(20, 20, 100, 80);
+    const QRect lower(40, 90, 100, 60);
+    const Rects boxes{QRectF(upper), QRectF(lower)};
+    // Each box is drawn by clearing its rectangle and drawing its outline.
+    const auto drawn = [](const QList<QRect> &order) {
+        QImage inked = blankWorking(200, 200);
+        for (const QRect &r : order) {
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                std::fill(inked.scanLine(y) + r.left(), inked.scanLine(y) + r.right() + 1, uchar(255));
+            outline(inked, r);
+        }
+        return inked;
+    };
+    QTest::newRow("lower drawn over the upper's bottom")
+        << drawn({upper, lower}) << boxes << Rects{{20, 20, 100, 73}, QRectF(lower)};
+    QTest::newRow("upper drawn over the lower's top")
+        << drawn({lower, upper}) << boxes << Rects{QRectF(upper), {40, 97, 100, 53}};
+    const QRect below(40, 110, 100, 60);
+    QTest::newRow("apart") << drawn({upper, below}) << Rects{QRectF(upper), QRectF(below)}
+                           << Rects{QRectF(upper), QRectF(below)};
+}
+
+// Where one box is drawn over another's bottom, the covered box ends at the other's border,
+// so that it does not read the other's title as a row of its own.
+void TestRasterBoxes::coveredBottoms()
+{
+    QFETCH(QImage, inked);
+    QFETCH(Rects, boxes);
+    QFETCH(Rects, kept);
+    QCOMPARE(withoutCoveredBottoms(inked, boxes), kept);
 }
 
 // Background closed off by lines beside a box holds nothing, though the markers on its lines

@@ -237,7 +237,8 @@ void TestRasterRoute::boxesDrawnCloseTogether_data()
 // Three boxes of nine rows in a column, each drawn gap units below the one above and shift
 // units to the right of it, in the application's own picture: each is found once, neither
 // joined to its neighbour (a body over the next box's title band looks like the parts of
-// one box) nor lost to its text, which leaves its region a bare two thirds of its rectangle.
+// one box) nor lost to its text, which leaves its region a bare two thirds of its rectangle,
+// and no box reads the title of another as a row.
 void TestRasterRoute::boxesDrawnCloseTogether()
 {
     QFETCH(double, gap);
@@ -287,6 +288,11 @@ void TestRasterRoute::boxesDrawnCloseTogether()
         QVERIFY2(std::any_of(diagram.entities.cbegin(), diagram.entities.cend(),
                              [&](const RecognizedEntity &entity) { return overlapShare(entity.rect, inPicture) > 0.8; }),
                  qPrintable(box->title() + QLatin1String(" not found in ") + found.join(QLatin1String("; "))));
+    }
+    // A box drawn over another's bottom shows its title there, which is no row of the other.
+    for (const RecognizedEntity &entity : std::as_const(diagram.entities)) {
+        for (const RecognizedAttribute &attribute : entity.attributes)
+            QVERIFY2(!attribute.name.startsWith(QLatin1String("tab")), qPrintable(titlesOf(diagram)));
     }
 }
 
