@@ -181,12 +181,12 @@ void runRasterRoute(const QString &path)
     bench::report(QStringLiteral("  picture"), QStringLiteral("%1 x %2").arg(picture.width()).arg(picture.height()));
     const QImage working = timed(QStringLiteral("binarizeImage"), [&] { return binarizeImage(picture); });
     const QImage outside = timed(QStringLiteral("outside fill"), [&] { return outsideMask(working); });
-    QList<int> pixelCounts;
-    const QList<QRect> regions =
-        timed(QStringLiteral("findRegions"), [&] { return findRegions(working, outside, &pixelCounts); });
+    QList<int> filledCounts;
+    const QList<QRect> regions = timed(QStringLiteral("findRegions"),
+                                       [&] { return findRegions(working, outside, nullptr, nullptr, &filledCounts); });
     // The regions the route keeps: no loops beside boxes, no empty strays, no enclosures.
     const QList<QRect> kept = timed(QStringLiteral("region filters"), [&] {
-        return withoutEnclosingRegions(withoutStrayEmptyRegions(working, withoutLoopRegions(regions, pixelCounts)));
+        return withoutEnclosingRegions(withoutStrayEmptyRegions(working, withoutLoopRegions(regions, filledCounts)));
     });
     const QList<QRectF> boxes = timed(QStringLiteral("mergeRectangles"), [&] {
         QList<QRectF> candidates = regionCandidates(kept);

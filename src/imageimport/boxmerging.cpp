@@ -85,19 +85,28 @@ Placement placeCandidate(QList<QRectF> &kept, const QRectF &r, double rArea)
     return Placement::Appended;
 }
 
+bool joinable(const QRectF &first, const QRectF &second, const StackedApart &apart)
+{
+    if (!areStackedParts(first, second))
+        return false;
+    if (!apart)
+        return true;
+    return first.y() <= second.y() ? !apart(first, second) : !apart(second, first);
+}
+
 // Looks for the first stacked pair with box `changed` that lies before the pass position
 // (row, column) in the examination order: the pairs (i, changed) for i < changed, then
 // (changed, j) up to the position. Returns the pair's other index, or -1.
 qsizetype firstEarlierPartner(const QList<QRectF> &boxes, qsizetype changed, qsizetype row,
-                              qsizetype column)
+                              qsizetype column, const StackedApart &apart)
 {
     for (qsizetype i = 0; i < changed; ++i) {
-        if (areStackedParts(boxes.at(i), boxes.at(changed)))
+        if (joinable(boxes.at(i), boxes.at(changed), apart))
             return i;
     }
     const qsizetype end = changed < row ? boxes.size() : column;
     for (qsizetype j = changed + 1; j < end; ++j) {
-        if (areStackedParts(boxes.at(changed), boxes.at(j)))
+        if (joinable(boxes.at(changed), boxes.at(j), apart))
             return j;
     }
     return -1;
@@ -139,7 +148,7 @@ bool areStackedParts(const QRectF &first, const QRectF &second)
 // again. Every pair before the pass position is known apart; a join changes only the box
 // it keeps, so the next join is a pair with that box before the position, or lies at or
 // after it.
-void joinStackedBoxes(QList<QRectF> &boxes)
+void joinStackedBoxes(QList<QRectF> &boxes, const StackedApart &apart)
 {
     qsizetype row = 0;
     qsizetype column = 1;
@@ -149,14 +158,14 @@ void joinStackedBoxes(QList<QRectF> &boxes)
             column = row + 1;
             continue;
         }
-        if (!areStackedParts(boxes.at(row), boxes.at(column))) {
+        if (!joinable(boxes.at(row), boxes.at(column), apart)) {
             ++column;
             continue;
         }
         qsizetype kept = row;
         joinPair(boxes, row, column, &row, &column);
-        for (qsizetype partner = firstEarlierPartner(boxes, kept, row, column); partner >= 0;
-             partner = firstEarlierPartner(boxes, kept, row, column)) {
+        for (qsizetype partner = firstEarlierPartner(boxes, kept, row, column, apart); partner >= 0;
+             partner = firstEarlierPartner(boxes, kept, row, column, apart)) {
             const qsizetype first = std::min(kept, partner);
             joinPair(boxes, first, std::max(kept, partner), &row, &column);
             kept = first;
@@ -164,7 +173,7 @@ void joinStackedBoxes(QList<QRectF> &boxes)
     }
 }
 
-QList<QRectF> mergeRectangles(const QList<QRectF> &candidates)
+QList<QRectF> mergeRectangles(const QList<QRectF> &candidates, const StackedApart &apart)
 {
     const std::vector<Candidate> sorted = sortedByArea(candidates);
     QList<QRectF> boxes;
@@ -182,7 +191,7 @@ QList<QRectF> mergeRectangles(const QList<QRectF> &candidates)
         ++compared;
         placeCandidate(boxes, candidate.rect, candidate.area);
     }
-    joinStackedBoxes(boxes);
+    joinStackedBoxes(boxes, apart);
     return boxes;
 }
 

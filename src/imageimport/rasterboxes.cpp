@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <map>
 #include <numeric>
 #include <vector>
@@ -34,6 +35,14 @@ constexpr int MarkerReach = 7;
 // image), and count as running on past it when they go on for this many pixels more.
 constexpr int CornerLineWidth = 8;
 constexpr int CornerRunLength = 6;
+// Rows between stacked regions are looked at this far in from their rounded corners; the
+// sides where they meet this far out and above and below.
+constexpr int CornerInset = 6;
+constexpr int CornerReach = 10;
+// A box cut where another is drawn over it keeps this much of the other's border.
+constexpr double CoverCutMargin = 3;
+// Stacked regions whose sides both stand off the same way by this many pixels are two boxes.
+constexpr double MinimumSideOffset = 2;
 // A box is grown by at most this many pixels a side to take in its border line.
 constexpr int MaxBorderGrowth = 6;
 // How much wider a connector's contact with one box must be than with the other to take
@@ -434,13 +443,14 @@ QImage outsideMask(const QImage &working)
     return maskImage(outside, width, height);
 }
 
-QList<QRect> findRegions(const QImage &mask, const QImage &excluded, QList<int> *pixelCounts, QList<int> *spanCounts)
+QList<QRect> findRegions(const QImage &mask, const QImage &excluded, QList<int> *pixelCounts, QList<int> *spanCounts,
+                         QList<int> *filledCounts)
 {
     QList<QRect> regions;
-    if (pixelCounts)
-        pixelCounts->clear();
-    if (spanCounts)
-        spanCounts->clear();
+    for (QList<int> *counts : {pixelCounts, spanCounts, filledCounts}) {
+        if (counts)
+            counts->clear();
+    }
     if (mask.isNull() || !sameSize(mask, excluded))
         return regions;
     const int width = mask.width();
@@ -471,28 +481,36 @@ QList<QRect> findRegions(const QImage &mask, const QImage &excluded, QList<int> 
                       auto &span = rowSpans[size_t(y)];
                       span = {std::min(span.first, x), std::max(span.second, x)};
                   });
+        const bool kept = pixels >= MinimumRegionPixels;
         int spans = 0;
+        int filled = pixels;
         for (int y = bounds.top(); y <= bounds.bottom(); ++y) {
             auto &span = rowSpans[size_t(y)];
             spans += std::max(0, span.second - span.first + 1);
+            if (kept && filledCounts && span.second >= span.first) {
+                const uchar *row = mask.constScanLine(y);
+                filled += int(std::count(row + span.first, row + span.second + 1, uchar(0)));
+            }
             span = {width, -1};
         }
-        if (pixels >= MinimumRegionPixels) {
+        if (kept) {
             regions.append(bounds);
             if (pixelCounts)
                 pixelCounts->append(pixels);
             if (spanCounts)
                 spanCounts->append(spans);
+            if (filledCounts)
+                filledCounts->append(filled);
         }
     }
     return regions;
 }
 
-QList<QRect> withoutLoopRegions(const QList<QRect> &regions, const QList<int> &pixelCounts)
+QList<QRect> withoutLoopRegions(const QList<QRect> &regions, const QList<int> &filledCounts)
 {
     const auto fill = [&](qsizetype i) {
         const QRect &r = regions.at(i);
-        return double(pixelCounts.at(i)) / (double(r.width()) * double(r.height()));
+        return double(filledCounts.at(i)) / (double(r.width()) * double(r.height()));
     };
     std::vector<qsizetype> byLeft(size_t(regions.size()));
     std::iota(byLeft.begin(), byLeft.end(), 0);
@@ -544,8 +562,9 @@ QList<QRect> withoutStrayEmptyRegions(const QImage &working, const QList<QRect> 
     std::vector<bool> inked(size_t(regions.size()));
     std::vector<qsizetype> inkedByLeft;
     for (qsizetype i = 0; i < regions.size(); ++i) {
-        // Markers at the lines around a region reach a few pixels into it; text lies further in.
-        inked[size_t(i)] = regionHasInk(working, regions.at(i));
+        // Markers at the lines around a region reach a few pixels into it, and a crow's foot
+        // in a corner further; text lies further in, in pieces of its own.
+        inked[size_t(i)] = regionHasInk(working, regions.at(i)) && holdsText(working, regions.at(i));
         if (inked[size_t(i)])
             inkedByLeft.push_back(i);
     }
@@ -672,6 +691,101 @@ QList<QRectF> regionCandidates(const QList<QRect> &regions)
     return candidates;
 }
 
+bool backgroundBetween(const QImage &inked, const QRectF &upper, const QRectF &lower)
+{
+    // Candidates are their regions in the closed image grown by 2.
+    const int first = std::max(int(std::floor(upper.bottom())) - 2, 0);
+    const int last = std::min(int(std::ceil(lower.top())) + 1, inked.height() - 1);
+    const int regionLeft = int(std::ceil(std::max(upper.left(), lower.left()))) + 2;
+    const int regionRight = int(std::floor(std::min(upper.right(), lower.right()))) - 3;
+    const int left = std::max(regionLeft + CornerInset, 0);
+    const int right = std::min(regionRight - CornerInset, inked.width() - 1);
+    // A title band and its body share the box's sides (the band's region may reach a pixel or
+    // two further out at its rounded corners); a box drawn over another's bottom is shifted
+    // along it, both its sides standing off the same way.
+    const double leftShift = lower.left() - upper.left();
+    const double rightShift = lower.right() - upper.right();
+    if ((leftShift > 0) == (rightShift > 0) && std::min(std::abs(leftShift), std::abs(rightShift)) >= MinimumSideOffset)
+        return true;
+    if (right < left || last < first)
+        return false;
+    // The closed image's regions stop short of the lines as drawn: a background row counts
+    // only between two rows of line.
+    bool lineAbove = false;
+    bool gap = false;
+    for (int y = first; y <= last; ++y) {
+        int ink = 0;
+        for (int x = left; x <= right; ++x)
+            ink += inkAt(inked, x, y) ? 1 : 0;
+        const bool line = 2 * ink >= right - left + 1;
+        if (line && gap)
+            return true;
+        lineAbove = lineAbove || line;
+        gap = gap || (!line && lineAbove);
+    }
+    // Boxes drawn touching: no background row is left between them, but their rounded
+    // corners leave a notch in the sides where they meet, which a title band's line running
+    // into the border does not.
+    const auto notch = [&](int edge, int inwards) {
+        // How far in from CornerReach outside the region the first ink of row y lies.
+        const auto depth = [&](int y) {
+            int k = 0;
+            while (k <= CornerReach + 3 && !inkAt(inked, edge + inwards * (k - CornerReach), y))
+                ++k;
+            return k;
+        };
+        int side = 0;
+        for (int d = CornerReach / 2; d <= CornerReach; ++d)
+            side = std::max({side, depth(first - d), depth(last + d)});
+        int meeting = 0;
+        for (int y = first; y <= last; ++y)
+            meeting = std::max(meeting, depth(y));
+        return meeting - side;
+    };
+    const int leftNotch = notch(regionLeft, 1);
+    const int rightNotch = notch(regionRight, -1);
+    return std::max(leftNotch, rightNotch) >= 3 || std::min(leftNotch, rightNotch) >= 2;
+}
+
+QList<QRectF> withoutCoveredBottoms(const QImage &inked, QList<QRectF> boxes)
+{
+    // Whether the border along y runs across columns left..right: the box drawn last shows
+    // its border over the other's rows.
+    const auto borderAt = [&inked](double y, double left, double right) {
+        const int from = int(std::ceil(left)) + CornerInset;
+        const int to = int(std::floor(right)) - CornerInset;
+        if (to - from < 2 * CornerInset)
+            return false;
+        for (int row = int(std::floor(y)) - 1; row <= int(std::ceil(y)) + 3; ++row) {
+            int ink = 0;
+            for (int x = from; x <= to; ++x)
+                ink += inkAt(inked, x, row) ? 1 : 0;
+            if (10 * ink >= 9 * (to - from + 1))
+                return true;
+        }
+        return false;
+    };
+    const QList<QRectF> found = boxes;
+    for (qsizetype i = 0; i < found.size(); ++i) {
+        for (qsizetype j = 0; j < found.size(); ++j) {
+            const QRectF &upper = found.at(i);
+            const QRectF &lower = found.at(j);
+            const double left = std::max(upper.left(), lower.left());
+            const double right = std::min(upper.right(), lower.right());
+            const double depth = upper.bottom() - lower.top();
+            if (i == j || right <= left || lower.top() <= upper.top() || depth <= 0
+                || depth > upper.height() / 3 || lower.bottom() <= upper.bottom())
+                continue;
+            // The cut keeps the border line itself, so that the letters over it keep their
+            // descenders and the box stays closed for tracing.
+            if (borderAt(lower.top(), left, right))
+                boxes[i].setBottom(std::min(boxes.at(i).bottom(), lower.top() + CoverCutMargin));
+            else if (borderAt(upper.bottom() - 4, left, right))
+                boxes[j].setTop(std::max(boxes.at(j).top(), upper.bottom() - CoverCutMargin));
+        }
+    }
+    return boxes;
+}
 
 QList<QRectF> coveringBoxes(const QImage &working, const QList<QRectF> &boxes)
 {
@@ -762,28 +876,34 @@ bool detectRasterBoxes(const QImage &picture, RecognizedDiagram &out)
     const QImage working = closeInk(inked);
     // A title band is joined to the body below it before the shape filter, which drops a band
     // far wider than high.
-    QList<int> pixelCounts;
+    QList<int> filledCounts;
     QList<int> spanCounts;
-    const QList<QRect> regions = findRegions(working, outsideMask(working), &pixelCounts, &spanCounts);
+    const QList<QRect> regions = findRegions(working, outsideMask(working), nullptr, &spanCounts, &filledCounts);
     // Uneven regions go last: until then they show that a region around them encloses boxes.
     QList<QRectF> candidates = regionCandidates(withoutUnevenRegions(
         withoutEnclosingRegions(withoutStrayEmptyRegions(
-            working, withoutCrossedRegions(working, withoutLoopRegions(regions, pixelCounts)))),
+            working, withoutCrossedRegions(working, withoutLoopRegions(regions, filledCounts)))),
         regions, spanCounts));
-    joinStackedBoxes(candidates);
-    const QList<QRectF> boxes = mergeRectangles(candidates);
+    const StackedApart apart = [&inked](const QRectF &upper, const QRectF &lower) {
+        return backgroundBetween(inked, upper, lower);
+    };
+    joinStackedBoxes(candidates, apart);
+    const QList<QRectF> boxes = mergeRectangles(candidates, apart);
     if (boxes.isEmpty())
         return false;
 
+    // Each box reads its text from the part of it no other box is drawn over; its lines are
+    // traced along the border its region shows.
+    const QList<QRectF> shown = withoutCoveredBottoms(inked, boxes);
     out.entities.clear();
-    for (const QRectF &box : boxes) {
+    for (const QRectF &box : shown) {
         RecognizedEntity entity;
         entity.rect = box;
         out.entities.append(entity);
     }
     const QList<TextFragment> hooked = detectTextFragments(picture);
     if (hooked.isEmpty()) {
-        assembleEntities(out.entities, recognizePictureText(picture, inked, boxes));
+        assembleEntities(out.entities, recognizePictureText(picture, inked, shown));
     } else {
         // The hook reads the picture itself; boxes are in the pixels of the working image.
         recognizeBoxTexts(out.entities, hooked, picture.size(), QRectF(QPointF(0, 0), QSizeF(working.size())));

@@ -114,12 +114,16 @@ void sortByLeftEdges(QList<TextFragment> &fragments);
 // Candidates beyond this many (the largest that pass the size and shape filter) are dropped.
 constexpr int MaxMergeCandidates = 20000;
 
+// Whether two stacked rectangles, the upper one first, are seen to lie apart (background
+// between them), so that they are two boxes and not the parts of one.
+using StackedApart = std::function<bool(const QRectF &upper, const QRectF &lower)>;
+
 // The entity boxes among candidate rectangles: filtered, near-copies united, nested ones
-// dropped, stacked parts (title band over body) joined.
-QList<QRectF> mergeRectangles(const QList<QRectF> &candidates);
+// dropped, stacked parts (title band over body) joined unless apart tells they lie apart.
+QList<QRectF> mergeRectangles(const QList<QRectF> &candidates, const StackedApart &apart = {});
 
 // The joining of stacked parts alone, applied to boxes in place.
-void joinStackedBoxes(QList<QRectF> &boxes);
+void joinStackedBoxes(QList<QRectF> &boxes, const StackedApart &apart = {});
 
 // Whether two boxes are parts of one stacked box (title band and body).
 bool areStackedParts(const QRectF &first, const QRectF &second);
@@ -185,9 +189,11 @@ QImage outsideMask(const QImage &working);
 // Bounding rectangles of the 4-connected regions of pixels non-zero in mask and zero in
 // excluded, of at least 280 pixels, in the order their first pixel is met row by row.
 // With pixelCounts, each region's number of pixels is listed there too; with spanCounts, the
-// sum over its rows of the reach from its leftmost to its rightmost pixel.
+// sum over its rows of the reach from its leftmost to its rightmost pixel; with filledCounts,
+// its pixels and the ink (zero in mask) lying between them along its rows, as the letters
+// inside a box do.
 QList<QRect> findRegions(const QImage &mask, const QImage &excluded, QList<int> *pixelCounts = nullptr,
-                         QList<int> *spanCounts = nullptr);
+                         QList<int> *spanCounts = nullptr, QList<int> *filledCounts = nullptr);
 
 // The regions whose rows reach across most of their rectangle: a box's region does, letters
 // inside it aside, while background closed off by lines bending round other lines steps in
@@ -197,8 +203,10 @@ QList<QRect> withoutUnevenRegions(const QList<QRect> &regions, const QList<QRect
 
 // The regions without those that only wrap around part of a box: a self relationship's line
 // leaves a box and comes back to it, closing off background that fills little of its own
-// rectangle, and that rectangle overlaps the box's regions without holding them.
-QList<QRect> withoutLoopRegions(const QList<QRect> &regions, const QList<int> &pixelCounts);
+// rectangle, and that rectangle overlaps the box's regions without holding them. The counts
+// are those findRegions gave as filledCounts: a box's rows of text leave its region's pixels
+// a bare two thirds of its rectangle in a dense picture.
+QList<QRect> withoutLoopRegions(const QList<QRect> &regions, const QList<int> &filledCounts);
 
 // The regions without the empty ones that lie beside a box with ink inside without being
 // one of its compartments (lined up above or below it): background closed off by lines that
@@ -219,8 +227,22 @@ QList<QRect> withoutEnclosingRegions(const QList<QRect> &regions);
 // meeting it.
 QList<QRectF> withWholeBorders(const QImage &working, const QList<QRectF> &boxes);
 
+// The boxes with the part of one that another box is drawn over taken off: where a box's top
+// border runs across the bottom of the box above it, that box ends there, so that the rows
+// it reads are its own and not the other's title. Likewise the top of a box whose upper part
+// the bottom border of the box above covers. A cover deeper than a third of the box is left.
+QList<QRectF> withoutCoveredBottoms(const QImage &inked, QList<QRectF> boxes);
+
 // Each region grown by 2 pixels on every side, so that it covers the box's border line.
 QList<QRectF> regionCandidates(const QList<QRect> &regions);
+
+// Whether background lies between two stacked candidates of regionCandidates, the upper one
+// first, in the thresholded picture the working image was closed from: sides that both
+// stand off the same way, a row between them that is mostly not ink with rows of line above and below
+// it, or a notch in a side where they meet. A title band and its body are parted by one line running into the sides; boxes
+// drawn one above the other a few pixels apart by two lines and the gap between them, which
+// the closing fills, and boxes drawn touching by their rounded corners.
+bool backgroundBetween(const QImage &inked, const QRectF &upper, const QRectF &lower);
 
 // Links between the boxes that connected ink outside every box runs between. A box's
 // border belongs to the box, not to the lines that meet it: lines meeting at one border

@@ -65,6 +65,7 @@ private slots:
     void mergedBoxes_data();
     void mergedBoxes();
     void joiningMatchesTheRestartingRule();
+    void partsSeenApartStayBoxes();
     void candidatesBeyondTheBoundAreDropped();
     void attributeLines_data();
     void attributeLines();
@@ -120,6 +121,21 @@ void TestBoxMerging::joiningMatchesTheRestartingRule()
         joins += int(parts.size() - plain.size());
     }
     QVERIFY2(joins > 1000, "the sets should cascade many joins");
+}
+
+// Two boxes drawn one above the other look like a title band and body to the rectangles
+// alone; where the picture shows them apart they stay two, and the rest still join.
+void TestBoxMerging::partsSeenApartStayBoxes()
+{
+    const Rects candidates{{0, 0, 200, 25}, {0, 28, 200, 100}, {0, 134, 200, 25}, {0, 162, 200, 100}};
+    const StackedApart apartAt130 = [](const QRectF &upper, const QRectF &lower) {
+        return upper.bottom() < 130 && lower.top() > 130;
+    };
+    QCOMPARE(mergeRectangles(candidates), (Rects{{0, 0, 200, 262}}));
+    QCOMPARE(mergeRectangles(candidates, apartAt130), (Rects{{0, 0, 200, 128}, {0, 134, 200, 128}}));
+    Rects joined = candidates;
+    joinStackedBoxes(joined, apartAt130);
+    QCOMPARE(joined, (Rects{{0, 0, 200, 128}, {0, 134, 200, 128}}));
 }
 
 void TestBoxMerging::candidatesBeyondTheBoundAreDropped()

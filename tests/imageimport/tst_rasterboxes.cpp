@@ -176,6 +176,9 @@ private slots:
     void enclosingRegions();
     void loopRegions_data();
     void loopRegions();
+    void denseTextIsNoLoop();
+    void coveredBottoms_data();
+    void coveredBottoms();
     void strayEmptyRegions();
     void crossedRegions();
     void unevenRegions();
@@ -266,8 +269,73 @@ void TestRasterBoxes::loopRegions()
     QCOMPARE(withoutLoopRegions(regions, pixels), kept);
 }
 
+// A box whose rows of text leave its region less than 0.7 of its rectangle, beside the L of
+// background a line closes off around its corner: the letters count as the box's, so the L
+// is the loop and the box stays.
+void TestRasterBoxes::denseTextIsNoLoop()
+{
+    QImage working = blankWorking(300, 200);
+    ink(working, 100, 60, 120, 2);
+    ink(working, 100, 138, 120, 2);
+    ink(working, 100, 60, 2, 80);
+    ink(working, 218, 60, 2, 80);
+    for (int row = 0; row < 9; ++row)
+        ink(working, 106, 66 + 8 * row, 104, 5);
+    ink(working, 60, 20, 102, 2);
+    ink(working, 60, 20, 2, 82);
+    ink(working, 60, 100, 42, 2);
+    ink(working, 160, 20, 2, 42);
+    const QRect loop(62, 22, 98, 78);
+    const QRect box(102, 62, 116, 76);
+    QList<int> pixels;
+    QList<int> filled;
+    const Regions all = findRegions(working, outsideMask(working), &pixels, nullptr, &filled);
+    QCOMPARE(all, (Regions{loop, box}));
+    QCOMPARE(pixels.at(1), 116 * 76 - 9 * 5 * 104);
+    QCOMPARE(filled.at(1), 116 * 76);
+    QCOMPARE(filled.at(0), pixels.at(0));
+    QCOMPARE(withoutLoopRegions(all, filled), (Regions{box}));
+}
+
+void TestRasterBoxes::coveredBottoms_data()
+{
+    QTest::addColumn<QImage>("inked");
+    QTest::addColumn<Rects>("boxes");
+    QTest::addColumn<Rects>("kept");
+    const QRect upper(20, 20, 100, 80);
+    const QRect lower(40, 90, 100, 60);
+    const Rects boxes{QRectF(upper), QRectF(lower)};
+    // Each box is drawn by clearing its rectangle and drawing its outline.
+    const auto drawn = [](const QList<QRect> &order) {
+        QImage inked = blankWorking(200, 200);
+        for (const QRect &r : order) {
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                std::fill(inked.scanLine(y) + r.left(), inked.scanLine(y) + r.right() + 1, uchar(255));
+            outline(inked, r);
+        }
+        return inked;
+    };
+    QTest::newRow("lower drawn over the upper's bottom")
+        << drawn({upper, lower}) << boxes << Rects{{20, 20, 100, 73}, QRectF(lower)};
+    QTest::newRow("upper drawn over the lower's top")
+        << drawn({lower, upper}) << boxes << Rects{QRectF(upper), {40, 97, 100, 53}};
+    const QRect below(40, 110, 100, 60);
+    QTest::newRow("apart") << drawn({upper, below}) << Rects{QRectF(upper), QRectF(below)}
+                           << Rects{QRectF(upper), QRectF(below)};
+}
+
+// Where one box is drawn over another's bottom, the covered box ends at the other's border,
+// so that it does not read the other's title as a row of its own.
+void TestRasterBoxes::coveredBottoms()
+{
+    QFETCH(QImage, inked);
+    QFETCH(Rects, boxes);
+    QFETCH(Rects, kept);
+    QCOMPARE(withoutCoveredBottoms(inked, boxes), kept);
+}
+
 // Background closed off by lines beside a box holds nothing, though the markers on its lines
-// reach into it; an empty compartment of a box lines up with the part holding the title, and
+// reach into it, a crow's foot in a corner as far as letters lie; an empty compartment of a box lines up with the part holding the title, and
 // an empty box on its own stays a box.
 void TestRasterBoxes::strayEmptyRegions()
 {
@@ -287,7 +355,15 @@ void TestRasterBoxes::strayEmptyRegions()
     ink(working, 120, 44, 50, 2);
     ink(working, 168, 24, 2, 22);
     ink(working, 122, 30, 5, 2);  // a bar on the box's border
-    QCOMPARE(withoutStrayEmptyRegions(working, {title, body, beside, alone}), (Regions{title, body, alone}));
+    // Lines closing off another beside the body, which holds a row, a crow's foot on the far
+    // one reaching well into it.
+    ink(working, 30, 60, 40, 5);
+    const QRect marked(122, 62, 76, 36);
+    ink(working, 120, 60, 80, 2);
+    ink(working, 120, 98, 80, 2);
+    ink(working, 198, 60, 2, 40);
+    fork(working, 196, 80, -1);
+    QCOMPARE(withoutStrayEmptyRegions(working, {title, body, beside, marked, alone}), (Regions{title, body, alone}));
 }
 
 // Lines that cross close off background whose corners the lines run on past; a box's corners

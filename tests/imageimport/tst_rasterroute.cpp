@@ -110,6 +110,8 @@ private slots:
     void threeDrawnBoxesAndTwoLines();
     void applicationDiagramPictures_data();
     void applicationDiagramPictures();
+    void boxesDrawnCloseTogether_data();
+    void boxesDrawnCloseTogether();
 };
 
 void TestRasterRoute::initTestCase()
@@ -220,6 +222,78 @@ void TestRasterRoute::applicationDiagramPictures()
     qInfo("%lld entities for %lld boxes, %lld links for %lld edges between boxes; read: %s",
           qlonglong(diagram.entities.size()), qlonglong(found.size()), qlonglong(linked.size()),
           qlonglong(expected.size()), qPrintable(titlesOf(diagram)));
+}
+
+void TestRasterRoute::boxesDrawnCloseTogether_data()
+{
+    QTest::addColumn<double>("gap");
+    QTest::addColumn<double>("shift");
+    QTest::newRow("a few pixels apart") << 5.0 << 0.0;
+    QTest::newRow("touching") << 2.0 << 0.0;
+    QTest::newRow("touching, shifted") << 0.0 << 14.0;
+    QTest::newRow("over the bottom, shifted") << -7.0 << 3.0;
+}
+
+// Three boxes of nine rows in a column, each drawn gap units below the one above and shift
+// units to the right of it, in the application's own picture: each is found once, neither
+// joined to its neighbour (a body over the next box's title band looks like the parts of
+// one box) nor lost to its text, which leaves its region a bare two thirds of its rectangle,
+// and no box reads the title of another as a row.
+void TestRasterRoute::boxesDrawnCloseTogether()
+{
+    QFETCH(double, gap);
+    QFETCH(double, shift);
+    ThemeManager::instance()->setTheme(ThemeKind::Light);
+    QJsonArray entities;
+    for (int i = 0; i < 3; ++i) {
+        QJsonArray attributes;
+        for (int row = 0; row < 9; ++row) {
+            attributes.append(QJsonObject{{QStringLiteral("name"), QStringLiteral("column_%1").arg(row)},
+                                          {QStringLiteral("type"), QStringLiteral("VARCHAR(%1)").arg(40 + 10 * row)}});
+        }
+        entities.append(QJsonObject{{QStringLiteral("title"), QStringLiteral("table_%1").arg(i)},
+                                    {QStringLiteral("x"), 0},
+                                    {QStringLiteral("y"), 1000 * i},
+                                    {QStringLiteral("attributes"), attributes}});
+    }
+    ERScene scene;
+    QVERIFY(scene.loadFromJson(QJsonObject{{QStringLiteral("entities"), entities}}));
+    QList<EntityItem *> column;
+    for (QGraphicsItem *item : scene.items(Qt::AscendingOrder)) {
+        if (item->type() == DiagramItemType::EntityItem)
+            column.append(static_cast<EntityItem *>(item));
+    }
+    QCOMPARE(column.size(), 3);
+    std::sort(column.begin(), column.end(), [](EntityItem *a, EntityItem *b) { return a->y() < b->y(); });
+    const auto drawnRect = [](EntityItem *box) { return box->mapRectToScene(box->rect); };
+    for (int i = 1; i < 3; ++i) {
+        const QRectF above = drawnRect(column.at(i - 1));
+        const QRectF own = drawnRect(column.at(i));
+        column.at(i)->moveBy(above.left() + shift - own.left(), above.bottom() + gap - own.top());
+    }
+    QRectF shown;
+    const QImage picture = scenepicture::renderDiagram(scene, 8192, &shown);
+    const double scale = picture.width() / shown.width();
+    picture.save(QDir(testsupport::outputDir(QStringLiteral("tst_rasterroute")))
+                     .filePath(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-').remove(u',')
+                               + QLatin1String(".png")));
+    RecognizedDiagram diagram;
+    QVERIFY(detectRasterBoxes(picture, diagram));
+    QStringList found;
+    for (const RecognizedEntity &entity : std::as_const(diagram.entities))
+        found.append(QStringLiteral("%1,%2 %3x%4").arg(entity.rect.x()).arg(entity.rect.y()).arg(entity.rect.width()).arg(entity.rect.height()));
+    QVERIFY2(diagram.entities.size() == 3, qPrintable(found.join(QLatin1String("; "))));
+    for (EntityItem *box : std::as_const(column)) {
+        const QRectF inPicture((drawnRect(box).topLeft() - shown.topLeft()) * scale, drawnRect(box).size() * scale);
+        QVERIFY2(std::any_of(diagram.entities.cbegin(), diagram.entities.cend(),
+                             [&](const RecognizedEntity &entity) { return overlapShare(entity.rect, inPicture) > 0.8; }),
+                 qPrintable(box->title() + QLatin1String(" not found in ") + found.join(QLatin1String("; "))));
+    }
+    // A box drawn over another's bottom shows its title there, which is no row of the other.
+    for (const RecognizedEntity &entity : std::as_const(diagram.entities)) {
+        for (const RecognizedAttribute &attribute : entity.attributes)
+            QVERIFY2(!attribute.name.startsWith(QLatin1String("tab")), qPrintable(titlesOf(diagram)));
+    }
 }
 
 QTEST_MAIN(TestRasterRoute)
