@@ -18,6 +18,10 @@ constexpr int NoRightEdge = -100;
 constexpr int MinimumComponentPixels = 4;
 // Small letters this many rows high and less are read in grey.
 constexpr int SmallTextHeight = 4;
+// Lines this many rows high and less reach out past the box's inset to this many columns from
+// its edge.
+constexpr int SmallLineRows = 7;
+constexpr int BorderColumns = 3;
 
 // Inclusive pixel rectangle of one ink component, in the coordinates of the line.
 struct Component
@@ -574,6 +578,25 @@ QList<TextFragment> recognizeRegionText(const QImage &binary, const QList<QRectF
             const QList<QRect> higher = textLines(binary, inner.adjusted(0, -2, 0, 0).intersected(binary.rect()));
             if (higher.size() > found.size())
                 found = higher;
+        }
+        // The inset is a few letters wide at half size: a small line reaches out to the box's
+        // border, short of it and of any column inked as high as a border.
+        for (QRect &line : found) {
+            if (line.height() > SmallLineRows)
+                continue;
+            const auto borderLike = [&](int x) {
+                for (int y = std::max(line.top() - 2, 0); y <= std::min(line.bottom() + 2, binary.height() - 1); ++y) {
+                    if (binary.constScanLine(y)[x] != 0)
+                        return false;
+                }
+                return true;
+            };
+            const int leftmost = std::max(int(std::ceil(box.left())) + BorderColumns, 0);
+            const int rightmost = std::min(int(std::floor(box.right())) - BorderColumns, binary.width() - 1);
+            while (line.left() > leftmost && !borderLike(line.left() - 1))
+                line.setLeft(line.left() - 1);
+            while (line.right() < rightmost && !borderLike(line.right() + 1))
+                line.setRight(line.right() + 1);
         }
         lines.append(found);
     }
