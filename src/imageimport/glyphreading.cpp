@@ -430,9 +430,8 @@ QString readLine(const QImage &binary, const QRect &line, const GlyphTemplateSet
             return reading.text;
         };
         // Letters four rows high and less are read in grey: thresholded, their half-pixel strokes
-        // come and go.
-        // Light text on dark comes out a row taller: once a picture's small lines are known, a
-        // row more is still one of them.
+        // come and go. Light text on dark comes out a row taller: once a picture's small lines
+        // are known, a row more is still one of them.
         const int smallHeight = smallHeightOf(components, shape);
         if (!grey.isNull()
             && (smallHeight <= SmallTextHeight || (smallHeight == SmallTextHeight + 1 && cells->greyCellScale > 0))) {
@@ -572,13 +571,6 @@ QList<TextFragment> recognizeRegionText(const QImage &binary, const QList<QRectF
                                              binary.rect());
         const bool roomy = inner.right() - inner.left() > 8 && inner.bottom() - inner.top() > 6;
         QList<QRect> found = roomy ? textLines(binary, inner) : QList<QRect>();
-        // In small text the inset cuts into the title: the rows left of it are too few for a
-        // line, and the first line found lies well below the inset. Two rows higher show it whole.
-        if (roomy && (found.isEmpty() || found.first().top() - inner.top() > 3)) {
-            const QList<QRect> higher = textLines(binary, inner.adjusted(0, -2, 0, 0).intersected(binary.rect()));
-            if (higher.size() > found.size())
-                found = higher;
-        }
         // The inset is a few letters wide at half size: a small line reaches out to the box's
         // border, short of it and of any column inked as high as a border.
         for (QRect &line : found) {
