@@ -16,6 +16,12 @@ namespace {
 
 constexpr int NoRightEdge = -100;
 constexpr int MinimumComponentPixels = 4;
+// Small letters this many rows high and less are read in grey.
+constexpr int SmallTextHeight = 4;
+// Lines this many rows high and less reach out past the box's inset to this many columns from
+// its edge.
+constexpr int SmallLineRows = 7;
+constexpr int BorderColumns = 3;
 
 // Inclusive pixel rectangle of one ink component, in the coordinates of the line.
 struct Component
@@ -368,7 +374,9 @@ QString readLine(const QImage &binary, const QRect &line, const GlyphTemplateSet
                  const QImage &grey = QImage())
 {
     const QRect area = line.intersected(binary.rect());
-    if (area.right() - area.left() < 3 || area.bottom() - area.top() < 4)
+    // Lines of four or five rows are small letters only at half size: read in grey or not at all.
+    const bool tiny = area.bottom() - area.top() < 5;
+    if (area.right() - area.left() < 3 || area.bottom() - area.top() < 3 || (tiny && (!cells || grey.isNull())))
         return QString();
     const int lineHeight = area.height();
     const QImage ink = withoutUnderlines(binary, area);
@@ -421,6 +429,34 @@ QString readLine(const QImage &binary, const QRect &line, const GlyphTemplateSet
                 *misfit = reading.misfit;
             return reading.text;
         };
+        // Letters four rows high and less are read in grey: thresholded, their half-pixel strokes
+        // come and go. Light text on dark comes out a row taller: once a picture's small lines
+        // are known, a row more is still one of them.
+        const int smallHeight = smallHeightOf(components, shape);
+        if (!grey.isNull()
+            && (smallHeight <= SmallTextHeight || (smallHeight == SmallTextHeight + 1 && cells->greyCellScale > 0))) {
+            QImage greyLine = grey.copy(withMargins(binary, area));
+            // Underlines erased from the thresholded line are erased from its grey too.
+            const QImage before = binary.copy(withMargins(binary, area));
+            for (int y = 0; y < greyLine.height(); ++y) {
+                for (int x = 0; x < greyLine.width(); ++x) {
+                    if (before.constScanLine(y)[x] == 0 && margins.constScanLine(y)[x] != 0)
+                        greyLine.scanLine(y)[x] = 255;
+                }
+            }
+            const CellReading reading = readSmallEntityFontLine(greyLine, shape.baseline + core.first, core, margins,
+                                                                *cells);
+            qCDebug(lcGlyphs) << "line" << area << "in grey misfit" << reading.misfit << reading.text;
+            if (!reading.text.isEmpty()) {
+                if (misfit)
+                    *misfit = reading.misfit;
+                if (inFace)
+                    *inFace = true;
+                return cleanRecognizedText(reading.text);
+            }
+        }
+        if (tiny)
+            return QString();
         // The face the picture has shown so far is tried first.
         const bool wordsFirst = cells->wordFamily >= 0 && cells->lastCellSize == 0;
         QString text = wordsFirst ? readWords() : readCells();
@@ -433,6 +469,8 @@ QString readLine(const QImage &binary, const QRect &line, const GlyphTemplateSet
         }
     }
 
+    if (tiny)
+        return QString();
     const int spaceGap = std::max(int(lineHeight * 0.45), 5);
     QString text;
     int previousRight = NoRightEdge;
@@ -532,7 +570,27 @@ QList<TextFragment> recognizeRegionText(const QImage &binary, const QList<QRectF
         const QRect inner = clippedPixelRect(QRectF(box.x() + 5, box.y() + 4, box.width() - 10, box.height() - 8),
                                              binary.rect());
         const bool roomy = inner.right() - inner.left() > 8 && inner.bottom() - inner.top() > 6;
-        lines.append(roomy ? textLines(binary, inner) : QList<QRect>());
+        QList<QRect> found = roomy ? textLines(binary, inner) : QList<QRect>();
+        // The inset is a few letters wide at half size: a small line reaches out to the box's
+        // border, short of it and of any column inked as high as a border.
+        for (QRect &line : found) {
+            if (line.height() > SmallLineRows)
+                continue;
+            const auto borderLike = [&](int x) {
+                for (int y = std::max(line.top() - 2, 0); y <= std::min(line.bottom() + 2, binary.height() - 1); ++y) {
+                    if (binary.constScanLine(y)[x] != 0)
+                        return false;
+                }
+                return true;
+            };
+            const int leftmost = std::max(int(std::ceil(box.left())) + BorderColumns, 0);
+            const int rightmost = std::min(int(std::floor(box.right())) - BorderColumns, binary.width() - 1);
+            while (line.left() > leftmost && !borderLike(line.left() - 1))
+                line.setLeft(line.left() - 1);
+            while (line.right() < rightmost && !borderLike(line.right() + 1))
+                line.setRight(line.right() + 1);
+        }
+        lines.append(found);
     }
     // Each line is thresholded as far between its own background and ink as the picture's one
     // threshold lies on most lines: a title on a band of its own comes out of that threshold
@@ -568,7 +626,9 @@ QList<TextFragment> recognizeRegionText(const QImage &binary, const QList<QRectF
         qsizetype fragment = -1;
     };
     std::vector<Unread> unread;
-    const auto faceKnown = [&templates]() { return templates.wordFamily >= 0 || templates.lastCellSize > 0; };
+    const auto faceKnown = [&templates]() {
+        return templates.wordFamily >= 0 || templates.lastCellSize > 0 || templates.greyCellScale > 0;
+    };
     QList<TextFragment> fragments;
     TextHeights heights;
     for (qsizetype b = 0; b < lines.size(); ++b) {
@@ -679,7 +739,8 @@ QList<QRect> textLines(const QImage &binary, const QRect &inner)
             first = -1;
         }
     }
-    const auto isLine = [](const QPair<int, int> &run) { return run.second - run.first > 4; };
+    // Half-size text inks four rows with its small letters, its tops too faint for a row of their own.
+    const auto isLine = [](const QPair<int, int> &run) { return run.second - run.first >= 3; };
     const auto inkIn = [&](int y) {
         const uchar *row = binary.constScanLine(y);
         return std::count(row + inner.left(), row + inner.right() + 1, uchar(0));

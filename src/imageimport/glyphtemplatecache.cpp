@@ -40,3 +40,12 @@ const WordFace &GlyphTemplateCache::wordFace(int family, WordStyle style, int sc
     }
     return found->second;
 }
+
+const GreyCellFace &GlyphTemplateCache::greyCellFace(int scaleKey, CellStyle style)
+{
+    const std::tuple<int, int, bool> key(scaleKey, int(style), lightOnDark);
+    auto found = m_greyFaces.find(key);
+    if (found == m_greyFaces.end())
+        found = m_greyFaces.emplace(key, GreyCellFace(scaleKey, style, lightOnDark)).first;
+    return found->second;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "glyphcells.h"
+#include "glyphgreycells.h"
 #include "glyphtemplateset.h"
 #include "glyphwords.h"
 
@@ -30,6 +31,13 @@ public:
     // Searches for the size of lines that may be left to fail before the font is given up.
     int cellSearchesLeft = 3;
 
+    // The entity font at a scale as read in grey, and the scale the picture's small lines were
+    // found at (0 before).
+    const GreyCellFace &greyCellFace(int scaleKey, CellStyle style);
+    int greyCellScale = 0;
+    int greyCellSearchesLeft = 2;
+    int greyCellRefinesLeft = 0;  // lines that may still move the scale found
+
     // A proportional face (by its place in the reader's list) at a scale, inked at a grey level.
     const WordFace &wordFace(int family, WordStyle style, int scaleKey, int inkBelow, int spread = 0);
 
@@ -50,4 +58,5 @@ private:
     std::map<std::tuple<int, int, int>, CellFace> m_faces;
     std::map<int, QPair<int, int>> m_heights;
     std::map<std::tuple<int, int, int, int, int, bool>, WordFace> m_wordFaces;
+    std::map<std::tuple<int, int, bool>, GreyCellFace> m_greyFaces;
 };

@@ -216,6 +216,8 @@ private slots:
     void otherFaceLines_data();
     void otherFaceLines();
     void darkBoxLines();
+    void halfSizeLines_data();
+    void halfSizeLines();
     void dottedStems_data();
     void dottedStems();
 };
@@ -542,6 +544,33 @@ void TestGlyphRecognition::darkBoxLines()
     QRectF box;
     const QImage picture = darkEntityBox(0.9, title, row, &box);
     picture.save(QDir(testsupport::outputDir(QStringLiteral("tst_glyphrecognition"))).filePath(QStringLiteral("dark.png")));
+    const QList<TextFragment> lines = recognizePictureText(picture, thresholdImage(picture), {box});
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.at(0).text, title);
+    QCOMPARE(lines.at(1).text, row);
+}
+
+void TestGlyphRecognition::halfSizeLines_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("row");
+    // Letters whose strokes half a pixel wide threshold alike: r and n, i and 1, l and I, d and c.
+    QTest::newRow("light") << false << "rental_line" << "modern_term integer";
+    QTest::newRow("light, digits") << false << "invoice" << "total numeric(10,2)";
+    QTest::newRow("dark") << true << "order_item" << "line_id varchar(120)";
+}
+
+// At half size the small letters ink four rows: the lines are still found, and read in grey.
+void TestGlyphRecognition::halfSizeLines()
+{
+    QFETCH(bool, dark);
+    QFETCH(QString, title);
+    QFETCH(QString, row);
+    QRectF box;
+    const QImage picture = dark ? darkEntityBox(0.5, title, row, &box) : scaledEntityBox(0.5, title, row, &box);
+    picture.save(QDir(testsupport::outputDir(QStringLiteral("tst_glyphrecognition")))
+                     .filePath(QStringLiteral("half-%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'))));
     const QList<TextFragment> lines = recognizePictureText(picture, thresholdImage(picture), {box});
     QCOMPARE(lines.size(), 2);
     QCOMPARE(lines.at(0).text, title);

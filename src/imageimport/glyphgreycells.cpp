@@ -1,0 +1,394 @@
+// Small lines of the application's entity font read cell by cell in grey.
+#include "glyphgreycells.h"
+
+#include "glyphtemplatecache.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QLoggingCategory>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+
+Q_LOGGING_CATEGORY(lcGreyCells, "velmora.imageimport.text.grey", QtWarningMsg)
+
+namespace {
+
+constexpr QLatin1StringView CellCharacters("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-.,()");
+constexpr QLatin1StringView SmallLetters("acemnorsuvwxz");
+constexpr double EntityPointSize = 10.0;
+// How well a line must fit for the font and size to be taken for the picture, and later lines
+// at that size (slanted rows of foreign keys fit less well).
+constexpr double AcceptedMisfit = 0.2;
+constexpr double AcceptedAtKnownScale = 0.3;
+// Scales tried either side of the one the line's pitch tells; without a pitch, the share of
+// the scale the letters' height leaves open, tried in coarse steps first.
+constexpr int ScaleReach = 3;
+constexpr double PitchlessLatitude = 0.2;
+constexpr int CoarseStep = 4;
+// Lines after the first that may still move the scale, and how much better they must fit.
+constexpr int LinesRefining = 4;
+constexpr double RefinedMargin = 0.8;
+
+QFont greyCellFont(CellStyle style)
+{
+    QFont font(QStringLiteral("JetBrains Mono"));
+    font.setPointSizeF(EntityPointSize);
+    font.setItalic(style == CellStyle::Slanted);
+    return font;
+}
+
+// The ink of one line as a share of the darkest its text reaches, row by row.
+class GreyLine
+{
+public:
+    GreyLine(const QImage &grey, QPair<int, int> core)
+        : m_width(grey.width()), m_height(grey.height()), m_ink(size_t(m_width) * size_t(m_height), 0.f)
+    {
+        std::array<int, 256> counts{};
+        for (int y = std::max(core.first, 0); y <= std::min(core.second, m_height - 1); ++y) {
+            const uchar *row = grey.constScanLine(y);
+            for (int x = 0; x < m_width; ++x)
+                ++counts[row[x]];
+        }
+        const int background = int(std::max_element(counts.begin(), counts.end()) - counts.begin());
+        for (int y = 0; y < m_height; ++y) {
+            const uchar *row = grey.constScanLine(y);
+            for (int x = 0; x < m_width; ++x)
+                m_ink[size_t(y) * m_width + x] = float(std::max(0, background - int(row[x])));
+        }
+    }
+
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+    float at(int x, int y) const
+    {
+        return x < 0 || y < 0 || x >= m_width || y >= m_height ? 0.f : m_ink[size_t(y) * m_width + x];
+    }
+    float darkest() const { return m_ink.empty() ? 0.f : *std::max_element(m_ink.begin(), m_ink.end()); }
+
+private:
+    int m_width;
+    int m_height;
+    std::vector<float> m_ink;
+};
+
+struct WordFit
+{
+    QString text;
+    double error = 0;
+};
+
+// Reads the cells of one line, each character chosen against what its left neighbours leave.
+class GreyReader
+{
+public:
+    GreyReader(const GreyLine &line, const GreyCellFace &face, int shift, float gain)
+        : m_line(line), m_face(face), m_shift(shift), m_gain(gain)
+    {
+    }
+
+    // The word whose ink spans columns left..right: its first cell placed to a quarter pixel by
+    // the first few cells, then the whole word to a sixteenth.
+    WordFit readWord(int left, int right) const
+    {
+        constexpr int DecidingCells = 3;
+        double coarseFirst = left;
+        double fewest = -1;
+        for (double first = std::floor(left - m_face.pitch); first <= left + 1; first += 0.25) {
+            const double error = readCells(first, left, right, DecidingCells).error;
+            if (fewest < 0 || error < fewest) {
+                fewest = error;
+                coarseFirst = first;
+            }
+        }
+        WordFit best;
+        bool any = false;
+        for (double first = coarseFirst - 0.5; first <= coarseFirst + 0.5; first += 1.0 / 16) {
+            WordFit fit = readCells(first, left, right, 1 << 20);
+            if (!any || fit.error < best.error) {
+                best = std::move(fit);
+                any = true;
+            }
+        }
+        return best;
+    }
+
+    // The ink of columns left..right, as the error of reading nothing there.
+    double inkOf(int left, int right) const
+    {
+        double sum = 0;
+        for (int r = 0; r < m_face.rows; ++r) {
+            for (int x = left; x <= right; ++x) {
+                const double v = m_line.at(x, r + m_shift) / m_gain;
+                sum += v * v;
+            }
+        }
+        return sum;
+    }
+
+private:
+    WordFit readCells(double first, int left, int right, int limit) const
+    {
+        const int rows = m_face.rows;
+        const int start = int(std::floor(first)) - GreyCellFace::Origin - 2;
+        const int end = right + int(std::ceil(m_face.pitch)) + m_face.width;
+        const int span = end - start + 1;
+        std::vector<float> rest(size_t(rows) * size_t(span));
+        for (int r = 0; r < rows; ++r) {
+            for (int x = start; x <= end; ++x) {
+                // Only the word's own columns: a neighbouring word's ink is none of its cells'.
+                // Slanted letters lean a column or two past the ink of the line's own rows.
+                const bool inside = x >= left - 2 && x <= right + 2;
+                rest[size_t(r) * span + (x - start)] = inside ? m_line.at(x, r + m_shift) / m_gain : 0.f;
+            }
+        }
+        WordFit fit;
+        for (int k = 0; k < limit; ++k) {
+            const double origin = first + k * m_face.pitch;
+            if (origin > right)
+                break;
+            const int column = int(std::floor(origin));
+            const int phase = std::clamp(int((origin - column) * GreyCellFace::Phases), 0, GreyCellFace::Phases - 1);
+            // The columns whose centres lie in the cell, and the one before: the character's
+            // left edge greys it after its neighbour's ink is taken away.
+            const int from = int(std::ceil(origin - 0.5)) - 1;
+            // The word's last character is compared up to its ink's end: a slanted one leans
+            // past its cell, and no neighbour answers for those columns.
+            int to = int(std::ceil(origin + m_face.pitch - 0.5)) - 1;
+            if (origin + m_face.pitch > right)
+                to = std::max(to, right + 2);
+            const int offset = column - GreyCellFace::Origin;  // line column of the drawing's column 0
+            const GreyCellFace::Glyph *best = nullptr;
+            double bestError = 0;
+            for (const GreyCellFace::Glyph &glyph : m_face.glyphs[phase]) {
+                double error = 0;
+                for (int r = 0; r < rows && (!best || error < bestError); ++r) {
+                    const float *seen = &rest[size_t(r) * span];
+                    const float *drawn = &glyph.cover[size_t(r) * m_face.width];
+                    for (int x = from; x <= to; ++x) {
+                        const int c = x - offset;
+                        const float d = seen[x - start] - (c >= 0 && c < m_face.width ? drawn[c] : 0.f);
+                        error += d * d;
+                    }
+                }
+                if (!best || error < bestError) {
+                    best = &glyph;
+                    bestError = error;
+                }
+            }
+            fit.text.append(best->character);
+            fit.error += bestError;
+            for (int r = 0; r < rows; ++r) {
+                float *seen = &rest[size_t(r) * span];
+                const float *drawn = &best->cover[size_t(r) * m_face.width];
+                for (int c = 0; c < m_face.width; ++c) {
+                    const int x = offset + c;
+                    if (x >= start && x <= end)
+                        seen[x - start] -= drawn[c];
+                }
+            }
+        }
+        return fit;
+    }
+
+    const GreyLine &m_line;
+    const GreyCellFace &m_face;
+    int m_shift;
+    float m_gain;
+};
+
+struct LineFit
+{
+    CellReading reading;
+    double error = 0;
+    double ink = 0;
+};
+
+LineFit readWords(const GreyReader &reader, const std::vector<std::pair<int, int>> &words)
+{
+    LineFit fit;
+    for (const auto &[left, right] : words) {
+        const WordFit word = reader.readWord(left, right);
+        if (!fit.reading.text.isEmpty())
+            fit.reading.text.append(u' ');
+        fit.reading.text.append(word.text);
+        fit.error += word.error;
+        fit.ink += reader.inkOf(left, right);
+    }
+    fit.reading.text = fit.reading.text.simplified();
+    fit.reading.misfit = fit.ink <= 0 ? 1.0 : std::min(1.0, fit.error / fit.ink);
+    fit.reading.differing = int(std::lround(fit.error * 16));
+    return fit;
+}
+
+} // namespace
+
+GreyCellFace::GreyCellFace(int scaleKey, CellStyle style, bool lightOnDark)
+{
+    const double scale = scaleKey / double(CellScaleSteps);
+    const QFont font = greyCellFont(style);
+    const QFontMetricsF metrics(font);
+    pitch = metrics.horizontalAdvance(QLatin1Char('0')) * scale;
+    const int drawnBaseline = int(std::ceil(metrics.ascent() * scale)) + 2;
+    rows = drawnBaseline + int(std::ceil(metrics.descent() * scale)) + 3;
+    width = Origin + int(std::ceil(pitch)) + Origin;
+    std::map<int, int> bottoms;
+    for (int phase = 0; phase < Phases; ++phase) {
+        for (QChar character : CellCharacters) {
+            const QImage image = drawnScaledCharacter(character, font, scale, QSize(width, rows),
+                                                      Origin + double(phase) / Phases, drawnBaseline, lightOnDark);
+            Glyph glyph{character, std::vector<float>(size_t(width) * size_t(rows), 0.f)};
+            int bottom = -1;
+            for (int y = 0; y < rows; ++y) {
+                const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+                for (int x = 0; x < width; ++x) {
+                    const float cover = (255 - qGray(line[x])) / 255.f;
+                    glyph.cover[size_t(y) * width + x] = cover;
+                    if (cover >= 0.5f)
+                        bottom = y;
+                }
+            }
+            if (phase == 0 && bottom >= 0 && SmallLetters.contains(character))
+                ++bottoms[bottom];
+            glyphs[phase].push_back(std::move(glyph));
+        }
+        glyphs[phase].push_back({QLatin1Char(' '), std::vector<float>(size_t(width) * size_t(rows), 0.f)});
+    }
+    // The row the line's baseline is measured on: where most small letters end when thresholded.
+    int most = 0;
+    for (const auto &[bottom, count] : bottoms) {
+        if (count > most) {
+            most = count;
+            baseline = bottom;
+        }
+    }
+}
+
+CellReading readGreyCellLine(const QImage &grey, int baseline, QPair<int, int> core, const GreyCellFace &face)
+{
+    if (grey.isNull() || face.glyphs[0].empty() || face.pitch < 2)
+        return CellReading();
+    const GreyLine line(grey, core);
+    const float darkest = line.darkest();
+    if (darkest < 32)
+        return CellReading();
+    // Words: columns inked in the line's rows, lying less than a cell and a half apart.
+    std::vector<bool> inked(size_t(line.width()), false);
+    for (int x = 0; x < line.width(); ++x) {
+        for (int y = core.first; y <= core.second && !inked[size_t(x)]; ++y)
+            inked[size_t(x)] = line.at(x, y) >= 0.3f * darkest;
+    }
+    const std::vector<std::pair<int, int>> words = columnRuns(inked, int(std::ceil(1.5 * face.pitch)));
+    if (words.empty())
+        return CellReading();
+    // The darkest ink of a stroke this thin is about the darkest any character draws.
+    float deepest = 0;
+    for (const GreyCellFace::Glyph &glyph : face.glyphs[0])
+        deepest = std::max(deepest, *std::max_element(glyph.cover.begin(), glyph.cover.end()));
+    const float gain = darkest / std::max(deepest, 0.25f);
+    LineFit best;
+    bool any = false;
+    for (int shift : {0, -1, 1}) {
+        const GreyReader reader(line, face, baseline - face.baseline + shift, gain);
+        LineFit fit = readWords(reader, words);
+        if (!any || fit.error < best.error) {
+            best = std::move(fit);
+            any = true;
+        }
+    }
+    return best.reading;
+}
+
+CellReading readSmallEntityFontLine(const QImage &grey, int baseline, QPair<int, int> core, const QImage &binary,
+                                    GlyphTemplateCache &cache)
+{
+    const auto readAt = [&](int scaleKey) {
+        CellReading upright = readGreyCellLine(grey, baseline, core, cache.greyCellFace(scaleKey, CellStyle::Upright));
+        CellReading slanted = readGreyCellLine(grey, baseline, core, cache.greyCellFace(scaleKey, CellStyle::Slanted));
+        qCDebug(lcGreyCells) << "scale" << scaleKey << "upright" << upright.misfit << upright.text << "slanted"
+                             << slanted.misfit << slanted.text;
+        return slanted.misfit < upright.misfit ? slanted : upright;
+    };
+    if (cache.greyCellScale > 0) {
+        CellReading reading = readAt(cache.greyCellScale);
+        // The scale found on one short line may be a step off, which a long line shows: the
+        // next few lines may move it where they fit clearly better.
+        if (cache.greyCellRefinesLeft > 0) {
+            --cache.greyCellRefinesLeft;
+            const int found = cache.greyCellScale;
+            for (int step : {-2, -1, 1, 2}) {
+                CellReading other = readAt(found + step);
+                if (!other.text.isEmpty() && other.misfit < reading.misfit * RefinedMargin) {
+                    reading = std::move(other);
+                    cache.greyCellScale = found + step;
+                }
+            }
+        }
+        return reading.misfit <= AcceptedAtKnownScale ? reading : CellReading{QString(), reading.misfit, 0};
+    }
+    if (cache.greyCellSearchesLeft <= 0)
+        return CellReading();
+    const int smallAtActual = cache.cellHeights(CellScaleSteps).first;
+    int smallHeight = 0;
+    {
+        // The small letters' height as thresholded: the rows above the baseline the line inks most.
+        std::vector<int> tops;
+        for (int x = 0; x < binary.width(); ++x) {
+            for (int y = core.first; y <= baseline; ++y) {
+                if (binary.constScanLine(y)[x] == 0) {
+                    tops.push_back(baseline - y + 1);
+                    break;
+                }
+            }
+        }
+        if (!tops.empty()) {
+            std::nth_element(tops.begin(), tops.begin() + std::ptrdiff_t(tops.size() / 2), tops.end());
+            smallHeight = tops[tops.size() / 2];
+        }
+    }
+    if (smallHeight <= 0 || smallAtActual <= 0)
+        return CellReading();
+    const double expected = cellPitch(CellScaleSteps) * smallHeight / smallAtActual;
+    const double pitch = monospacedPitch(binary, core, expected);
+    qCDebug(lcGreyCells) << "small height" << smallHeight << "expected pitch" << expected << "found" << pitch;
+    CellReading best;
+    int bestScale = 0;
+    const auto search = [&](int from, int to, int step) {
+        for (int scaleKey = from; scaleKey <= to; scaleKey += step) {
+            if (scaleKey == bestScale)
+                continue;
+            CellReading reading = readGreyCellLine(grey, baseline, core,
+                                                   cache.greyCellFace(scaleKey, CellStyle::Upright));
+            qCDebug(lcGreyCells) << "search" << scaleKey << reading.misfit << reading.text;
+            if (bestScale == 0 || reading.misfit < best.misfit) {
+                best = std::move(reading);
+                bestScale = scaleKey;
+            }
+        }
+    };
+    if (pitch > 0) {
+        const int estimate = int(std::lround(CellScaleSteps * pitch / cellPitch(CellScaleSteps)));
+        search(estimate - ScaleReach, estimate + ScaleReach, 1);
+    } else {
+        // Too few letters stand apart to show the pitch (a short title, letters run together):
+        // the sizes the letters' height allows, coarsely, then about the best.
+        const int estimate = int(std::lround(CellScaleSteps * expected / cellPitch(CellScaleSteps)));
+        const int reach = int(std::ceil(estimate * PitchlessLatitude));
+        search(estimate - reach, estimate + reach, CoarseStep);
+        const int coarse = bestScale;
+        search(coarse - CoarseStep + 1, coarse + CoarseStep - 1, 1);
+    }
+    CellReading slanted = readGreyCellLine(grey, baseline, core, cache.greyCellFace(bestScale, CellStyle::Slanted));
+    if (slanted.misfit < best.misfit)
+        best = std::move(slanted);
+    if (best.text.isEmpty() || best.misfit > AcceptedMisfit) {
+        --cache.greyCellSearchesLeft;
+        return CellReading{QString(), best.misfit, 0};
+    }
+    cache.greyCellScale = bestScale;
+    cache.greyCellRefinesLeft = LinesRefining;
+    return best;
+}
