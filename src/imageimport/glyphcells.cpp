@@ -15,19 +15,7 @@ Q_LOGGING_CATEGORY(lcCells, "velmora.imageimport.text.cells", QtWarningMsg)
 
 namespace {
 
-constexpr QLatin1StringView CellCharacters("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-.,()");
 constexpr int MaskWidth = 64;
-// The entity font's size in points, as the boxes draw it; other sizes are this one scaled,
-// as a zoomed view or a scaled rendering draws it.
-constexpr double EntityPointSize = 10.0;
-
-QFont cellFont(CellStyle style)
-{
-    QFont font(QStringLiteral("JetBrains Mono"));
-    font.setPointSizeF(EntityPointSize);
-    font.setItalic(style == CellStyle::Slanted);
-    return font;
-}
 
 double scaleOf(int scaleKey)
 {
@@ -266,13 +254,13 @@ std::vector<std::pair<int, int>> columnRuns(const std::vector<bool> &inked, int 
 CellFace::CellFace(int scaleKey, CellStyle style, int inkBelow)
 {
     const double scale = scaleOf(scaleKey);
-    const QFont font = cellFont(style);
+    const QFont font = entityCellFont(style);
     const QFontMetricsF metrics(font);
     pitch = metrics.horizontalAdvance(QLatin1Char('0')) * scale;
     const int drawnBaseline = int(std::ceil(metrics.ascent() * scale)) + 2;
     const int height = drawnBaseline + int(std::ceil(metrics.descent() * scale)) + 3;
     for (int phase = 0; phase < Phases; ++phase) {
-        for (QChar character : CellCharacters)
+        for (QChar character : EntityCellCharacters)
             glyphs[phase].push_back({character, drawnRows(character, font, scale, height, Origin + double(phase) / Phases, drawnBaseline, inkBelow), {}, 0});
         // A space inside a word: a slanted neighbour may lean into its cell.
         glyphs[phase].push_back({QLatin1Char(' '), std::vector<quint64>(size_t(height), 0), {}, 0});
@@ -412,7 +400,7 @@ double monospacedPitch(const QImage &line, QPair<int, int> core, double expected
 QPair<int, int> cellFaceHeights(int scaleKey)
 {
     const double scale = scaleOf(scaleKey);
-    const QFont font = cellFont(CellStyle::Upright);
+    const QFont font = entityCellFont(CellStyle::Upright);
     const QFontMetricsF metrics(font);
     const int baseline = int(std::ceil(metrics.ascent() * scale)) + 2;
     const int height = baseline + int(std::ceil(metrics.descent() * scale)) + 3;
@@ -423,7 +411,7 @@ QPair<int, int> cellFaceHeights(int scaleKey)
 
 double cellPitch(int scaleKey)
 {
-    return QFontMetricsF(cellFont(CellStyle::Upright)).horizontalAdvance(QLatin1Char('0')) * scaleOf(scaleKey);
+    return QFontMetricsF(entityCellFont(CellStyle::Upright)).horizontalAdvance(QLatin1Char('0')) * scaleOf(scaleKey);
 }
 
 CellReading readEntityFontLine(const QImage &line, int baseline, QPair<int, int> core, int smallHeight,
@@ -487,4 +475,12 @@ CellReading readEntityFontLine(const QImage &line, int baseline, QPair<int, int>
     cache.lastCellSize = bestSize;
     cache.lastCellInk = bestInk;
     return best;
+}
+
+QFont entityCellFont(CellStyle style)
+{
+    QFont font(QStringLiteral("JetBrains Mono"));
+    font.setPointSizeF(EntityPointSize);
+    font.setItalic(style == CellStyle::Slanted);
+    return font;
 }

@@ -73,6 +73,12 @@ std::vector<std::pair<int, int>> columnRuns(const std::vector<bool> &inked, int 
 // every glyph to one cell blurs together (r and n, l and t, e and o).
 enum class CellStyle { Upright, Slanted };
 
+// The characters a cell of the entity font may hold, and that font as the boxes draw it; other
+// sizes are this one scaled, as a zoomed view or a scaled rendering draws it.
+inline constexpr QLatin1StringView EntityCellCharacters("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-.,()");
+inline constexpr double EntityPointSize = 10.0;
+QFont entityCellFont(CellStyle style);
+
 // Scales of the entity font are counted in steps of 1 / CellScaleSteps of its own size: fine
 // enough that the pitch of a long name stays within a quarter pixel of the picture's.
 constexpr int CellScaleSteps = 200;

@@ -16,9 +16,7 @@ Q_LOGGING_CATEGORY(lcGreyCells, "velmora.imageimport.text.grey", QtWarningMsg)
 
 namespace {
 
-constexpr QLatin1StringView CellCharacters("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-.,()");
 constexpr QLatin1StringView SmallLetters("acemnorsuvwxz");
-constexpr double EntityPointSize = 10.0;
 // How well a line must fit for the font and size to be taken for the picture, and later lines
 // at that size (slanted rows of foreign keys fit less well).
 constexpr double AcceptedMisfit = 0.2;
@@ -31,14 +29,6 @@ constexpr int CoarseStep = 4;
 // Lines after the first that may still move the scale, and how much better they must fit.
 constexpr int LinesRefining = 4;
 constexpr double RefinedMargin = 0.8;
-
-QFont greyCellFont(CellStyle style)
-{
-    QFont font(QStringLiteral("JetBrains Mono"));
-    font.setPointSizeF(EntityPointSize);
-    font.setItalic(style == CellStyle::Slanted);
-    return font;
-}
 
 // The ink of one line as a share of the darkest its text reaches, row by row.
 class GreyLine
@@ -229,7 +219,7 @@ LineFit readWords(const GreyReader &reader, const std::vector<std::pair<int, int
 GreyCellFace::GreyCellFace(int scaleKey, CellStyle style, bool lightOnDark)
 {
     const double scale = scaleKey / double(CellScaleSteps);
-    const QFont font = greyCellFont(style);
+    const QFont font = entityCellFont(style);
     const QFontMetricsF metrics(font);
     pitch = metrics.horizontalAdvance(QLatin1Char('0')) * scale;
     const int drawnBaseline = int(std::ceil(metrics.ascent() * scale)) + 2;
@@ -237,7 +227,7 @@ GreyCellFace::GreyCellFace(int scaleKey, CellStyle style, bool lightOnDark)
     width = Origin + int(std::ceil(pitch)) + Origin;
     std::map<int, int> bottoms;
     for (int phase = 0; phase < Phases; ++phase) {
-        for (QChar character : CellCharacters) {
+        for (QChar character : EntityCellCharacters) {
             const QImage image = drawnScaledCharacter(character, font, scale, QSize(width, rows),
                                                       Origin + double(phase) / Phases, drawnBaseline, lightOnDark);
             Glyph glyph{character, std::vector<float>(size_t(width) * size_t(rows), 0.f)};

@@ -1632,6 +1632,33 @@ int DrawnLines::row(double y) const
     return int(std::clamp((y - m_top) / m_cell, 0.0, double(m_rows - 1)));
 }
 
+template<typename Met>
+void DrawnLines::forEachAlong(const QPointF &a, const QPointF &b, int own, Met met) const
+{
+    if (m_columns == 0)
+        return;
+    const bool horizontal = std::abs(a.y() - b.y()) < 0.5;
+    const double at = horizontal ? a.y() : a.x();
+    const double low = horizontal ? std::min(a.x(), b.x()) : std::min(a.y(), b.y());
+    const double high = horizontal ? std::max(a.x(), b.x()) : std::max(a.y(), b.y());
+    const auto &parallelCells = horizontal ? m_horizontalCells : m_verticalCells;
+    const auto alongCell = [&](double along) { return horizontal ? column(along) : row(along); };
+    const auto acrossCell = [&](double value) { return horizontal ? row(value) : column(value); };
+    // A parallel line lies only in the cells of its own place across.
+    for (int c = acrossCell(at - 0.5); c <= acrossCell(at + 0.5); ++c) {
+        for (int k = alongCell(low); k <= alongCell(high); ++k) {
+            for (const PlacedLine &line : parallelCells[horizontal ? std::size_t(c) * m_columns + k
+                                                                   : std::size_t(k) * m_columns + c]) {
+                const double from = std::max(low, line.low);
+                const double to = std::min(high, line.high);
+                if (line.route != own && std::abs(line.at - at) < 0.5 && to > from && acrossCell(line.at) == c
+                    && alongCell(from) == k)
+                    met(line, from, to);
+            }
+        }
+    }
+}
+
 void DrawnLines::measureStep(const QPointF &a, const QPointF &b, int own, int &crossings, double &shared) const
 {
     if (m_columns == 0)
@@ -1641,7 +1668,6 @@ void DrawnLines::measureStep(const QPointF &a, const QPointF &b, int own, int &c
     const double low = horizontal ? std::min(a.x(), b.x()) : std::min(a.y(), b.y());
     const double high = horizontal ? std::max(a.x(), b.x()) : std::max(a.y(), b.y());
     const auto &acrossCells = horizontal ? m_verticalCells : m_horizontalCells;
-    const auto &parallelCells = horizontal ? m_horizontalCells : m_verticalCells;
     const auto alongCell = [&](double along) { return horizontal ? column(along) : row(along); };
     const auto acrossCell = [&](double value) { return horizontal ? row(value) : column(value); };
     const auto cellAt = [&](int across, int along) {
@@ -1661,44 +1687,15 @@ void DrawnLines::measureStep(const QPointF &a, const QPointF &b, int own, int &c
                 ++crossings;
         }
     }
-    // A parallel line lies only in the cells of its own place across.
-    for (int c = acrossCell(at - 0.5); c <= acrossCell(at + 0.5); ++c) {
-        for (int k = first; k <= last; ++k) {
-            for (const PlacedLine &line : parallelCells[cellAt(c, k)]) {
-                const double from = std::max(low, line.low);
-                const double to = std::min(high, line.high);
-                if (line.route != own && std::abs(line.at - at) < 0.5 && to > from && acrossCell(line.at) == c
-                    && alongCell(from) == k)
-                    shared += to - from;
-            }
-        }
-    }
+    forEachAlong(a, b, own, [&](const PlacedLine &, double from, double to) { shared += to - from; });
 }
 
 void DrawnLines::routesAlong(const QPointF &a, const QPointF &b, int own, std::vector<int> &routes) const
 {
-    if (m_columns == 0)
-        return;
-    const bool horizontal = std::abs(a.y() - b.y()) < 0.5;
-    const double at = horizontal ? a.y() : a.x();
-    const double low = horizontal ? std::min(a.x(), b.x()) : std::min(a.y(), b.y());
-    const double high = horizontal ? std::max(a.x(), b.x()) : std::max(a.y(), b.y());
-    const auto &parallelCells = horizontal ? m_horizontalCells : m_verticalCells;
-    const auto alongCell = [&](double along) { return horizontal ? column(along) : row(along); };
-    const auto acrossCell = [&](double value) { return horizontal ? row(value) : column(value); };
-    for (int c = acrossCell(at - 0.5); c <= acrossCell(at + 0.5); ++c) {
-        for (int k = alongCell(low); k <= alongCell(high); ++k) {
-            for (const PlacedLine &line : parallelCells[horizontal ? std::size_t(c) * m_columns + k
-                                                                   : std::size_t(k) * m_columns + c]) {
-                const double from = std::max(low, line.low);
-                const double to = std::min(high, line.high);
-                // Once, in the cell where the shared stretch starts.
-                if (line.route != own && std::abs(line.at - at) < 0.5 && to - from > 0.5 && acrossCell(line.at) == c
-                    && alongCell(from) == k)
-                    routes.push_back(line.route);
-            }
-        }
-    }
+    forEachAlong(a, b, own, [&](const PlacedLine &line, double from, double to) {
+        if (to - from > 0.5)
+            routes.push_back(line.route);
+    });
 }
 
 SharedCornerLines::SharedCornerLines(const QList<QRectF> &obstacles, double margin)

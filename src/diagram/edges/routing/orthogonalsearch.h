@@ -80,6 +80,10 @@ private:
     };
     int column(double x) const;
     int row(double y) const;
+    // Calls met(line, from, to) once for each line of another route on the step's own place
+    // that shares a stretch with it, in the cell where that stretch starts.
+    template<typename Met>
+    void forEachAlong(const QPointF &a, const QPointF &b, int own, Met met) const;
     void addLines(int route, const Route &points);
     // Lines by grid cell, so that a step looks only at the lines around it.
     void place(std::size_t line, bool horizontal);
