@@ -372,7 +372,7 @@ bool lineRunsPast(const QImage &working, int x, int y, int dx, int dy, bool hori
 // Whether ink lies in r apart from the lines around it: a piece of ink that nowhere reaches
 // r's edge, as letters do. A line bending through r, or the marks on the lines closing it,
 // run into its edge.
-bool holdsText(const QImage &working, const QRect &r)
+bool holdsText(const QImage &working, const QRect &r, bool touchingTopOrBottom)
 {
     const QRect area = r & working.rect();
     if (area.width() < 3 || area.height() < 3)
@@ -386,7 +386,7 @@ bool holdsText(const QImage &working, const QRect &r)
                 continue;
             seen[at] = 1;
             queue.assign(1, QPoint(x, y));
-            bool enclosed = true;
+            int edges = 0;
             for (size_t head = 0; head < queue.size(); ++head) {
                 const QPoint p = queue[head];
                 for (int dy = -1; dy <= 1; ++dy) {
@@ -394,9 +394,10 @@ bool holdsText(const QImage &working, const QRect &r)
                         const QPoint n(p.x() + dx, p.y() + dy);
                         if (!inkAt(working, n.x(), n.y()))
                             continue;
-                        if (n.x() <= area.left() || n.x() >= area.right() || n.y() <= area.top()
-                            || n.y() >= area.bottom()) {
-                            enclosed = false;
+                        const int edge = (n.x() <= area.left() ? 1 : 0) | (n.x() >= area.right() ? 2 : 0)
+                            | (n.y() <= area.top() ? 4 : 0) | (n.y() >= area.bottom() ? 8 : 0);
+                        if (edge != 0) {
+                            edges |= edge;
                             continue;
                         }
                         const size_t next = size_t(n.y() - area.top()) * size_t(area.width()) + size_t(n.x() - area.left());
@@ -407,7 +408,9 @@ bool holdsText(const QImage &working, const QRect &r)
                     }
                 }
             }
-            if (enclosed)
+            // Letters filling a short band may touch its top or its bottom, never both, nor its
+            // ends as a line across it does.
+            if (edges == 0 || (touchingTopOrBottom && (edges == 4 || edges == 8)))
                 return true;
         }
     }
@@ -564,7 +567,7 @@ QList<QRect> withoutStrayEmptyRegions(const QImage &working, const QList<QRect> 
     for (qsizetype i = 0; i < regions.size(); ++i) {
         // Markers at the lines around a region reach a few pixels into it, and a crow's foot
         // in a corner further; text lies further in, in pieces of its own.
-        inked[size_t(i)] = regionHasInk(working, regions.at(i)) && holdsText(working, regions.at(i));
+        inked[size_t(i)] = regionHasInk(working, regions.at(i)) && holdsText(working, regions.at(i), false);
         if (inked[size_t(i)])
             inkedByLeft.push_back(i);
     }
@@ -597,6 +600,9 @@ QList<QRect> withoutStrayEmptyRegions(const QImage &working, const QList<QRect> 
     return kept;
 }
 
+// A title band this high or lower (half the entity font's size) is filled by its letters.
+constexpr int ShortBandHeight = 12;
+
 QList<QRect> withoutCrossedRegions(const QImage &working, const QList<QRect> &regions)
 {
     QList<QRect> kept;
@@ -613,7 +619,7 @@ QList<QRect> withoutCrossedRegions(const QImage &working, const QList<QRect> &re
         // A box's own corners are closed; its sides run on only past its title band. One
         // crossing may be a line leaving a box just at its band, or one running along its
         // border, so it takes text inside a region to keep it.
-        const bool closedOff = crossings >= 2 || (crossings == 1 && !holdsText(working, r));
+        const bool closedOff = crossings >= 2 || (crossings == 1 && !holdsText(working, r, r.height() <= ShortBandHeight));
         if (!closedOff)
             kept.append(r);
     }

@@ -159,9 +159,9 @@ void TestImageAccuracy::textAtOtherSizesAndFaces_data()
     QTest::newRow("90 %") << QStringLiteral("medium-0.9-light.png") << 100.0 << 95.0;
     QTest::newRow("75 %") << QStringLiteral("medium-0.75-light.png") << 100.0 << 100.0;
     QTest::newRow("75 %, dark") << QStringLiteral("medium-0.75-dark.png") << 100.0 << 100.0;
-    // Small letters four rows high, read in grey; two boxes of two rows lose their title band.
-    QTest::newRow("50 %") << QStringLiteral("medium-0.5-light.png") << 83.0 << 95.0;
-    QTest::newRow("50 %, dark") << QStringLiteral("medium-0.5-dark.png") << 75.0 << 93.0;
+    // Small letters four rows high, read in grey.
+    QTest::newRow("50 %") << QStringLiteral("medium-0.5-light.png") << 100.0 << 97.0;
+    QTest::newRow("50 %, dark") << QStringLiteral("medium-0.5-dark.png") << 91.0 << 95.0;
     QTest::newRow("DejaVu Sans") << QStringLiteral("medium-dejavusans-light.png") << 100.0 << 100.0;
     QTest::newRow("Liberation Sans") << QStringLiteral("medium-liberationsans-light.png") << 91.0 << 90.0;
     QTest::newRow("Inter") << QStringLiteral("medium-inter-light.png") << 100.0 << 97.0;
