@@ -72,7 +72,7 @@ void fillEntity(RecognizedEntity &entity, const QList<TextFragment> &bucket)
         entity.attributesMissing = true;
         return;
     }
-    entity.title = lines.first();
+    entity.title = withNumberPartsRead(lines.first());
     for (qsizetype i = 1; i < lines.size(); ++i) {
         RecognizedAttribute attribute = parseAttributeLine(lines.at(i));
         if (attribute.name.isEmpty())

@@ -74,6 +74,9 @@ double nameMatchScore(const QString &a, const QString &b);
 QString cleanRecognizedText(const QString &text);
 bool isIdColumnName(const QString &name);
 QString fixMisreadWord(const QString &word);
+// A word's parts between underscores that read as numbers but for letters shaped like digits,
+// with those letters read as the digits.
+QString withNumberPartsRead(QString word);
 bool startsWithTypeWord(const QString &word);
 // A word whose letters are a data type's of at least 4 letters but for one misread (or r and n
 // for m), repaired: "uuld" is "uuid", "numerlc(10,2)" "numeric(10,2)"; empty for any other.

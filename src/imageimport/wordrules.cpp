@@ -75,6 +75,46 @@ bool isIdColumnName(const QString &name)
         || s.endsWith(QLatin1StringView("_id"));
 }
 
+// A part between underscores that starts with a digit and runs on in digits and letters shaped
+// like them ("0Dl", "10l", "02B") is a number whose digits were read as letters: the faces
+// draw 0 and D, 1 and l or I, 8 and B nearly alike. Short parts ("2D", "3D") are words.
+QString withNumberPartsRead(QString s)
+{
+    constexpr qsizetype ShortestNumberPart = 3;
+    const auto asDigit = [](QChar c) -> QChar {
+        switch (c.unicode()) {
+        case u'D':
+        case u'O':
+            return u'0';
+        case u'I':
+        case u'l':
+            return u'1';
+        case u'B':
+            return u'8';
+        default:
+            return c;
+        }
+    };
+    qsizetype start = 0;
+    while (start <= s.size()) {
+        qsizetype end = s.indexOf(u'_', start);
+        if (end < 0)
+            end = s.size();
+        const qsizetype length = end - start;
+        if (length >= ShortestNumberPart && isAsciiDigit(s.at(start))) {
+            bool number = true;
+            for (qsizetype k = start; k < end && number; ++k)
+                number = isAsciiDigit(asDigit(s.at(k)));
+            if (number) {
+                for (qsizetype k = start; k < end; ++k)
+                    s[k] = asDigit(s.at(k));
+            }
+        }
+        start = end + 1;
+    }
+    return s;
+}
+
 QString fixMisreadWord(const QString &word)
 {
     static const QRegularExpression lowerLdBeforeCapitalOrEnd(QStringLiteral("(?<=[a-z])ld(?=[A-Z]|$)"));
@@ -92,7 +132,7 @@ QString fixMisreadWord(const QString &word)
     s.replace(mLScoreAtEnd, QStringLiteral("1score"));
     if (s.compare(QLatin1StringView("emaiI"), Qt::CaseInsensitive) == 0)
         return QStringLiteral("email");
-    return s;
+    return withNumberPartsRead(s);
 }
 
 namespace {

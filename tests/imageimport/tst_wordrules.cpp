@@ -87,6 +87,11 @@ void TestWordRules::misreadWords_data()
     QTest::newRow("spaces removed") << "first name" << "firstname";
     QTest::newRow("no-break spaces removed") << "first" + NoBreak + "name" << "firstname";
     QTest::newRow("nothing to repair") << "order_line" << "order_line";
+    QTest::newRow("digits read as letters") << "table_0Dl" << "table_001";
+    QTest::newRow("digits read as letters at the end") << "table_10l" << "table_101";
+    QTest::newRow("B after digits") << "table_02B" << "table_028";
+    QTest::newRow("short part stays") << "point_2D" << "point_2D";
+    QTest::newRow("part starting with a letter stays") << "table_B2B" << "table_B2B";
 }
 
 void TestWordRules::misreadWords()
