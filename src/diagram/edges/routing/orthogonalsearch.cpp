@@ -1632,26 +1632,43 @@ int DrawnLines::row(double y) const
     return int(std::clamp((y - m_top) / m_cell, 0.0, double(m_rows - 1)));
 }
 
+namespace {
+
+// A step of a route as the grid reads it: its direction, its place across and its extent along.
+struct StepSpan
+{
+    bool horizontal = false;
+    double at = 0;
+    double low = 0;
+    double high = 0;
+};
+
+StepSpan stepSpan(const QPointF &a, const QPointF &b)
+{
+    const bool horizontal = std::abs(a.y() - b.y()) < 0.5;
+    return {horizontal, horizontal ? a.y() : a.x(), horizontal ? std::min(a.x(), b.x()) : std::min(a.y(), b.y()),
+            horizontal ? std::max(a.x(), b.x()) : std::max(a.y(), b.y())};
+}
+
+} // namespace
+
 template<typename Met>
 void DrawnLines::forEachAlong(const QPointF &a, const QPointF &b, int own, Met met) const
 {
     if (m_columns == 0)
         return;
-    const bool horizontal = std::abs(a.y() - b.y()) < 0.5;
-    const double at = horizontal ? a.y() : a.x();
-    const double low = horizontal ? std::min(a.x(), b.x()) : std::min(a.y(), b.y());
-    const double high = horizontal ? std::max(a.x(), b.x()) : std::max(a.y(), b.y());
-    const auto &parallelCells = horizontal ? m_horizontalCells : m_verticalCells;
-    const auto alongCell = [&](double along) { return horizontal ? column(along) : row(along); };
-    const auto acrossCell = [&](double value) { return horizontal ? row(value) : column(value); };
+    const StepSpan step = stepSpan(a, b);
+    const auto &parallelCells = step.horizontal ? m_horizontalCells : m_verticalCells;
+    const auto alongCell = [&](double along) { return step.horizontal ? column(along) : row(along); };
+    const auto acrossCell = [&](double value) { return step.horizontal ? row(value) : column(value); };
     // A parallel line lies only in the cells of its own place across.
-    for (int c = acrossCell(at - 0.5); c <= acrossCell(at + 0.5); ++c) {
-        for (int k = alongCell(low); k <= alongCell(high); ++k) {
-            for (const PlacedLine &line : parallelCells[horizontal ? std::size_t(c) * m_columns + k
-                                                                   : std::size_t(k) * m_columns + c]) {
-                const double from = std::max(low, line.low);
-                const double to = std::min(high, line.high);
-                if (line.route != own && std::abs(line.at - at) < 0.5 && to > from && acrossCell(line.at) == c
+    for (int c = acrossCell(step.at - 0.5); c <= acrossCell(step.at + 0.5); ++c) {
+        for (int k = alongCell(step.low); k <= alongCell(step.high); ++k) {
+            const std::size_t cell = step.horizontal ? std::size_t(c) * m_columns + k : std::size_t(k) * m_columns + c;
+            for (const PlacedLine &line : parallelCells[cell]) {
+                const double from = std::max(step.low, line.low);
+                const double to = std::min(step.high, line.high);
+                if (line.route != own && std::abs(line.at - step.at) < 0.5 && to > from && acrossCell(line.at) == c
                     && alongCell(from) == k)
                     met(line, from, to);
             }
@@ -1663,27 +1680,24 @@ void DrawnLines::measureStep(const QPointF &a, const QPointF &b, int own, int &c
 {
     if (m_columns == 0)
         return;
-    const bool horizontal = std::abs(a.y() - b.y()) < 0.5;
-    const double at = horizontal ? a.y() : a.x();
-    const double low = horizontal ? std::min(a.x(), b.x()) : std::min(a.y(), b.y());
-    const double high = horizontal ? std::max(a.x(), b.x()) : std::max(a.y(), b.y());
-    const auto &acrossCells = horizontal ? m_verticalCells : m_horizontalCells;
-    const auto alongCell = [&](double along) { return horizontal ? column(along) : row(along); };
-    const auto acrossCell = [&](double value) { return horizontal ? row(value) : column(value); };
+    const StepSpan step = stepSpan(a, b);
+    const auto &acrossCells = step.horizontal ? m_verticalCells : m_horizontalCells;
+    const auto alongCell = [&](double along) { return step.horizontal ? column(along) : row(along); };
+    const auto acrossCell = [&](double value) { return step.horizontal ? row(value) : column(value); };
     const auto cellAt = [&](int across, int along) {
-        return horizontal ? std::size_t(across) * m_columns + along : std::size_t(along) * m_columns + across;
+        return step.horizontal ? std::size_t(across) * m_columns + along : std::size_t(along) * m_columns + across;
     };
-    const int first = alongCell(low);
-    const int last = alongCell(high);
+    const int first = alongCell(step.low);
+    const int last = alongCell(step.high);
 
     // Each line is counted in one cell only: the one holding the crossing point, or the
     // start of the shared stretch. A line across lies only in the cells of its own place
     // along, so every one met in cell k crosses there.
-    const int atCell = acrossCell(at);
+    const int atCell = acrossCell(step.at);
     for (int k = first; k <= last; ++k) {
         for (const PlacedLine &line : acrossCells[cellAt(atCell, k)]) {
-            if (line.route != own && line.at > low + 0.5 && line.at < high - 0.5 && line.low < at - 0.5
-                && line.high > at + 0.5)
+            if (line.route != own && line.at > step.low + 0.5 && line.at < step.high - 0.5
+                && line.low < step.at - 0.5 && line.high > step.at + 0.5)
                 ++crossings;
         }
     }
