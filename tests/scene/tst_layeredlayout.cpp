@@ -24,6 +24,7 @@ private slots:
     void medianSweepsUntangleWhatMeansLeave();
     void sweepsKeepATreePlanar();
     void siftingBringsALinkWithinALayerTogether();
+    void ringSiftingSeatsBoxesLinkedFartherOutTogether();
     void aroundHubRingRunsDownOneSideAndUpTheOther();
     void aroundHubRefusesWhatTheHubDoesNotReach();
     void longChainFoldsIntoBandsOfScreenProportions_data();
@@ -236,6 +237,29 @@ void tst_LayeredLayout::siftingBringsALinkWithinALayerTogether()
     const QList<int> &middle = l.layers[1];
     QCOMPARE(std::abs(middle.indexOf(7) - middle.indexOf(4)), 1);
     QVERIFY(layerCrossings(l.layers, l.neighbours, l.layerOf) <= given);
+}
+
+void tst_LayeredLayout::ringSiftingSeatsBoxesLinkedFartherOutTogether()
+{
+    // Hub 0 and a ring of eight; box 9 + k links ring boxes 1 + k and 5 + k, which the
+    // given order stands opposite each other.
+    QList<LayoutLink> links = star(0, 1, 8);
+    for (int k = 0; k < 4; ++k) {
+        links.append({1 + k, 9 + k});
+        links.append({5 + k, 9 + k});
+    }
+    QList<LayoutNode> list = nodes(13);
+    const NeighbourLists neighbours = buildNeighbourLists(list, links);
+    QList<int> ring{1, 2, 3, 4, 5, 6, 7, 8};
+    siftRing(ring, neighbours, 0);
+    QList<int> sorted = ring;
+    std::sort(sorted.begin(), sorted.end());
+    QCOMPARE(sorted, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+    for (int k = 0; k < 4; ++k) {
+        const qsizetype apart = std::abs(ring.indexOf(1 + k) - ring.indexOf(5 + k));
+        QVERIFY2(apart == 1 || apart == 7,
+                 qPrintable(QStringLiteral("%1 and %2 stand %3 apart").arg(1 + k).arg(5 + k).arg(apart)));
+    }
 }
 
 void tst_LayeredLayout::aroundHubRingRunsDownOneSideAndUpTheOther()

@@ -36,6 +36,8 @@ constexpr int MostSweeps = 16;
 constexpr int SweepsWithoutGain = 4;
 constexpr int PlacementPasses = 6;
 constexpr int MostSiftPasses = 4;
+// Rings of more boxes keep the order of the walk: sifting them costs the cube of their size.
+constexpr int MostRingSifted = 300;
 
 // Lines passing a column need less room between them than boxes do.
 double gapBetween(const LayoutNode &a, const LayoutNode &b)
@@ -648,6 +650,119 @@ void layoutComponentLayered(QList<LayoutNode> &nodes, const NeighbourLists &neig
     placeBothWays(nodes, neighbours, layers, layerOf, TightBandSlack);
 }
 
+namespace {
+
+// How strongly two boxes of the ring are held together by the rest of the component: each
+// link not at the hub joins the ring boxes nearest its two ends (by hops that keep off the
+// hub), shared out where several are nearest. Indexed by ring place.
+std::vector<std::vector<double>> ringPull(const QList<int> &ring, const NeighbourLists &neighbours, int hub)
+{
+    const int n = int(neighbours.size());
+    const int size = int(ring.size());
+    // Multi-source walk from the ring: each box's distance and its nearest ring places.
+    std::vector<int> depth(n, -1);
+    std::vector<QList<int>> nearest(n);
+    std::vector<int> queue;
+    for (int k = 0; k < size; ++k) {
+        depth[ring[k]] = 0;
+        nearest[ring[k]] = {k};
+        queue.push_back(ring[k]);
+    }
+    for (std::size_t head = 0; head < queue.size(); ++head) {
+        const int node = queue[head];
+        for (int next : neighbours[node]) {
+            if (next == hub)
+                continue;
+            if (depth[next] < 0) {
+                depth[next] = depth[node] + 1;
+                queue.push_back(next);
+            }
+            if (depth[next] == depth[node] + 1) {
+                for (int k : nearest[node]) {
+                    if (!nearest[next].contains(k))
+                        nearest[next].append(k);
+                }
+            }
+        }
+    }
+    std::vector<std::vector<double>> pull(size, std::vector<double>(size, 0));
+    for (int a = 0; a < n; ++a) {
+        if (a == hub || depth[a] < 0)
+            continue;
+        for (int b : neighbours[a]) {
+            if (b <= a || b == hub || depth[b] < 0)
+                continue;
+            const double share = 1.0 / (nearest[a].size() * nearest[b].size());
+            for (int p : nearest[a]) {
+                for (int q : nearest[b]) {
+                    if (p != q) {
+                        pull[p][q] += share;
+                        pull[q][p] += share;
+                    }
+                }
+            }
+        }
+    }
+    return pull;
+}
+
+} // namespace
+
+void siftRing(QList<int> &ring, const NeighbourLists &neighbours, int hub)
+{
+    const int size = int(ring.size());
+    if (size < 4)
+        return;
+    const std::vector<std::vector<double>> pull = ringPull(ring, neighbours, hub);
+    // order[i] is the ring place (index into pull) standing at i round the circle.
+    std::vector<int> order(size);
+    std::iota(order.begin(), order.end(), 0);
+    const auto apart = [size](int i, int j) {
+        const int d = std::abs(i - j);
+        return std::min(d, size - d);
+    };
+    for (int pass = 0; pass < MostSiftPasses; ++pass) {
+        bool moved = false;
+        for (int place = 0; place < size; ++place) {
+            const int from = int(std::find(order.begin(), order.end(), place) - order.begin());
+            std::vector<int> rest = order;
+            rest.erase(rest.begin() + from);
+            // The cost of standing at i of the circle with the others after it moved on.
+            const auto costAt = [&](int i) {
+                double cost = 0;
+                for (int j = 0; j < size - 1; ++j) {
+                    const double w = pull[place][rest[j]];
+                    if (w != 0)
+                        cost += w * apart(i, j < i ? j : j + 1);
+                }
+                return cost;
+            };
+            const double own = costAt(from);
+            double best = own;
+            int bestAt = from;
+            for (int i = 0; i < size; ++i) {
+                const double cost = costAt(i);
+                if (cost < best - 1e-9) {
+                    best = cost;
+                    bestAt = i;
+                }
+            }
+            if (bestAt != from) {
+                rest.insert(rest.begin() + bestAt, place);
+                order = rest;
+                moved = true;
+            }
+        }
+        if (!moved)
+            break;
+    }
+    QList<int> sifted;
+    sifted.reserve(size);
+    for (int place : order)
+        sifted.append(ring[place]);
+    ring = sifted;
+}
+
 bool layoutComponentAroundHub(QList<LayoutNode> &nodes, const NeighbourLists &neighbours, int hub)
 {
     const int n = int(nodes.size());
@@ -691,6 +806,8 @@ bool layoutComponentAroundHub(QList<LayoutNode> &nodes, const NeighbourLists &ne
                 stack.emplace_back(other, 0);
             }
         }
+        if (ring.size() <= MostRingSifted)
+            siftRing(ring, neighbours, hub);
         layers[1] = ring;
         // The farther layers ordered after the ring, which stays as it is.
         QList<QList<int>> farther = layers.mid(1);

@@ -33,6 +33,10 @@ void siftLayers(QList<QList<int>> &layers, const NeighbourLists &neighbours, con
 // Places a connected component of at least two nodes; needs the neighbour lists.
 void layoutComponentLayered(QList<LayoutNode> &nodes, const NeighbourLists &neighbours);
 
+// Orders the ring of a hub's neighbours, taken as a circle, so that boxes the rest of the
+// component links (directly or through farther boxes) stand near each other round it.
+void siftRing(QList<int> &ring, const NeighbourLists &neighbours, int hub);
+
 // Places a component around one hub: layers by hops from it, the ring of its neighbours
 // running down its right side and on up its left, each farther box on the side of the
 // boxes it is linked to. False, leaving the nodes as they were, where the hub cannot
