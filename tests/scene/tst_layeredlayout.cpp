@@ -23,6 +23,10 @@ private slots:
     void medianSweepsUntangleWhatMeansLeave_data();
     void medianSweepsUntangleWhatMeansLeave();
     void sweepsKeepATreePlanar();
+    void siftingBringsALinkWithinALayerTogether();
+    void ringSiftingSeatsBoxesLinkedFartherOutTogether();
+    void aroundHubRingRunsDownOneSideAndUpTheOther();
+    void aroundHubRefusesWhatTheHubDoesNotReach();
     void longChainFoldsIntoBandsOfScreenProportions_data();
     void longChainFoldsIntoBandsOfScreenProportions();
     void linkedBoxesStandLevelAcrossColumns();
@@ -220,6 +224,88 @@ void tst_LayeredLayout::largeComponentWithoutHubsIsLayered()
     layoutComponentForceDirected(list, links);
     QVERIFY(allClear(list, 56, RowGapRounded));
     QVERIFY(aspect(list) >= 1.0 / 3 && aspect(list) <= 3);
+}
+
+void tst_LayeredLayout::siftingBringsALinkWithinALayerTogether()
+{
+    // Box 7 is linked to box 4 of its own layer only: drawn beside the column past 5 and 6
+    // its line would cross theirs.
+    Layered l = layered({{0, 1, 2, 3}, {4, 5, 6, 7}, {8, 9, 10, 11}},
+                        {{0, 4}, {1, 5}, {2, 6}, {3, 4}, {4, 8}, {5, 9}, {6, 10}, {4, 11}, {4, 7}});
+    const long long given = layerCrossings(l.layers, l.neighbours, l.layerOf);
+    siftLayers(l.layers, l.neighbours, l.layerOf);
+    const QList<int> &middle = l.layers[1];
+    QCOMPARE(std::abs(middle.indexOf(7) - middle.indexOf(4)), 1);
+    QVERIFY(layerCrossings(l.layers, l.neighbours, l.layerOf) <= given);
+}
+
+void tst_LayeredLayout::ringSiftingSeatsBoxesLinkedFartherOutTogether()
+{
+    // Hub 0 and a ring of eight; box 9 + k links ring boxes 1 + k and 5 + k, which the
+    // given order stands opposite each other.
+    QList<LayoutLink> links = star(0, 1, 8);
+    for (int k = 0; k < 4; ++k) {
+        links.append({1 + k, 9 + k});
+        links.append({5 + k, 9 + k});
+    }
+    QList<LayoutNode> list = nodes(13);
+    const NeighbourLists neighbours = buildNeighbourLists(list, links);
+    QList<int> ring{1, 2, 3, 4, 5, 6, 7, 8};
+    siftRing(ring, neighbours, 0);
+    QList<int> sorted = ring;
+    std::sort(sorted.begin(), sorted.end());
+    QCOMPARE(sorted, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+    for (int k = 0; k < 4; ++k) {
+        const qsizetype apart = std::abs(ring.indexOf(1 + k) - ring.indexOf(5 + k));
+        QVERIFY2(apart == 1 || apart == 7,
+                 qPrintable(QStringLiteral("%1 and %2 stand %3 apart").arg(1 + k).arg(5 + k).arg(apart)));
+    }
+}
+
+void tst_LayeredLayout::aroundHubRingRunsDownOneSideAndUpTheOther()
+{
+    // A wheel: hub 0, a ring of twelve linked in a circle, a box beyond each even one.
+    QList<LayoutLink> links = star(0, 1, 12);
+    for (int k = 1; k <= 12; ++k)
+        links.append({k, k % 12 + 1});
+    for (int k = 2; k <= 12; k += 2)
+        links.append({k, 12 + k / 2});
+    QList<LayoutNode> first = nodes(19, 180, 100);
+    const NeighbourLists neighbours = buildNeighbourLists(first, links);
+    QList<LayoutNode> second = first;
+    QVERIFY(layoutComponentAroundHub(first, neighbours, 0));
+    QVERIFY(layoutComponentAroundHub(second, neighbours, 0));
+    QVERIFY(samePositions(first, second));
+    QVERIFY(allClear(first, 40, 40));
+    QCOMPARE(first[0].centreX, 0.0);
+    int right = 0;
+    int across = 0;
+    for (int k = 1; k <= 12; ++k) {
+        right += first[k].centreX > 0 ? 1 : 0;
+        // Ring boxes stand in one column a side, next to the hub.
+        QCOMPARE(std::abs(first[k].centreX), std::abs(first[1].centreX));
+        const int next = k % 12 + 1;
+        across += (first[k].centreX > 0) != (first[next].centreX > 0) ? 1 : 0;
+    }
+    QCOMPARE(right, 6);
+    // The circle is cut only above and below the hub.
+    QCOMPARE(across, 2);
+    for (int k = 2; k <= 12; k += 2) {
+        const LayoutNode &beyond = first[12 + k / 2];
+        QCOMPARE(beyond.centreX > 0, first[k].centreX > 0);
+        QVERIFY(std::abs(beyond.centreX) > std::abs(first[k].centreX));
+    }
+}
+
+void tst_LayeredLayout::aroundHubRefusesWhatTheHubDoesNotReach()
+{
+    QList<LayoutLink> links = star(0, 1, 4);
+    links.append({5, 6});
+    QList<LayoutNode> list = nodes(7);
+    const NeighbourLists neighbours = buildNeighbourLists(list, links);
+    const QList<LayoutNode> before = list;
+    QVERIFY(!layoutComponentAroundHub(list, neighbours, 0));
+    QVERIFY(samePositions(list, before));
 }
 
 void tst_LayeredLayout::placementIsDeterministic()

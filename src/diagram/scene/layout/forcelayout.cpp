@@ -38,6 +38,9 @@ constexpr int ForcesUpTo = 12;
 // Components with more links keep the hub placement without trying layers: comparing
 // the two looks at every pair of links.
 constexpr qsizetype MostLinksCompared = 4000;
+// A line through a box is drawn round it, past the lines that leave the box on that side:
+// it counts as two crossings.
+constexpr long long PassCost = 2;
 
 // Whether the segments ab and cd cross at a point inside both.
 bool segmentsCross(const QPointF &a, const QPointF &b, const QPointF &c, const QPointF &d)
@@ -89,6 +92,78 @@ long long straightCrossings(const QList<LayoutNode> &nodes, const QList<LayoutLi
         }
     }
     return crossings;
+}
+
+// The links drawn the plain orthogonal way, out of the facing sides and across at half
+// way, and how often those lines cross or run through a box not one of their ends: a
+// likeness of the drawn lines that sees a link passing the boxes of a column, where the
+// straight lines, lying on one another, cross nothing.
+long long orthogonalCrossings(const QList<LayoutNode> &nodes, const QList<LayoutLink> &links)
+{
+    struct Segment
+    {
+        double left, right, top, bottom;
+        int first, second;
+        bool horizontal() const { return top == bottom; }
+    };
+    const int n = int(nodes.size());
+    std::vector<Segment> segments;
+    segments.reserve(3 * links.size());
+    const auto add = [&](double x1, double y1, double x2, double y2, const LayoutLink &link) {
+        segments.push_back({std::min(x1, x2), std::max(x1, x2), std::min(y1, y2), std::max(y1, y2), link.first,
+                            link.second});
+    };
+    for (const LayoutLink &link : links) {
+        if (link.first < 0 || link.second < 0 || link.first >= n || link.second >= n || link.first == link.second)
+            continue;
+        const QRectF a = nodes[link.first].box();
+        const QRectF b = nodes[link.second].box();
+        const double gapX = std::max(b.left() - a.right(), a.left() - b.right());
+        const double gapY = std::max(b.top() - a.bottom(), a.top() - b.bottom());
+        if (gapX >= gapY) {
+            const bool rightwards = a.center().x() < b.center().x();
+            const double x1 = rightwards ? a.right() : a.left();
+            const double x2 = rightwards ? b.left() : b.right();
+            const double mid = (x1 + x2) / 2;
+            add(x1, a.center().y(), mid, a.center().y(), link);
+            add(mid, a.center().y(), mid, b.center().y(), link);
+            add(mid, b.center().y(), x2, b.center().y(), link);
+        } else {
+            const bool downwards = a.center().y() < b.center().y();
+            const double y1 = downwards ? a.bottom() : a.top();
+            const double y2 = downwards ? b.top() : b.bottom();
+            const double mid = (y1 + y2) / 2;
+            add(a.center().x(), y1, a.center().x(), mid, link);
+            add(a.center().x(), mid, b.center().x(), mid, link);
+            add(b.center().x(), mid, b.center().x(), y2, link);
+        }
+    }
+    long long count = 0;
+    for (const Segment &s : segments) {
+        for (int i = 0; i < n; ++i) {
+            if (i == s.first || i == s.second)
+                continue;
+            const QRectF box = nodes[i].box();
+            if (s.right > box.left() && s.left < box.right() && s.bottom > box.top() && s.top < box.bottom())
+                count += PassCost;
+        }
+    }
+    std::sort(segments.begin(), segments.end(), [](const Segment &p, const Segment &q) { return p.left < q.left; });
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        const Segment &p = segments[i];
+        for (std::size_t j = i + 1; j < segments.size() && segments[j].left < p.right; ++j) {
+            const Segment &q = segments[j];
+            if (p.horizontal() == q.horizontal() || q.top > p.bottom || q.bottom < p.top)
+                continue;
+            if (p.first == q.first || p.first == q.second || p.second == q.first || p.second == q.second)
+                continue;
+            const Segment &h = p.horizontal() ? p : q;
+            const Segment &v = p.horizontal() ? q : p;
+            if (v.left > h.left && v.left < h.right && h.top > v.top && h.top < v.bottom)
+                ++count;
+        }
+    }
+    return count;
 }
 
 // Between 1 : 3 and 3 : 1.
@@ -437,6 +512,20 @@ void layoutComponentForceDirected(QList<LayoutNode> &nodes, const QList<LayoutLi
                 nodes = ranked;
                 taken = "ranks";
             }
+            // Around a lone hub its neighbours stand in a ring on both its sides instead of
+            // a tall column beside it; whether that crosses less shows only with the lines
+            // drawn orthogonally, round the boxes in their way.
+            QList<LayoutNode> around = layered;
+            long long byAround = -1;
+            long long byTaken = -1;
+            if (hubs.size() == 1 && layoutComponentAroundHub(around, neighbours, hubs.first())) {
+                byAround = orthogonalCrossings(around, links);
+                byTaken = orthogonalCrossings(nodes, links);
+                if (keepsScreenProportions(around) && byAround < byTaken) {
+                    nodes = around;
+                    taken = "around the hub";
+                }
+            }
             const auto shape = [](const QList<LayoutNode> &placed) {
                 const QRectF box = nodesBoundingBox(placed);
                 return box.width() / std::max(box.height(), 1.0);
@@ -444,7 +533,9 @@ void layoutComponentForceDirected(QList<LayoutNode> &nodes, const QList<LayoutLi
             qCDebug(lcPlacement).nospace() << n << " boxes, " << hubs.size() << " hubs: straight crossings "
                                            << byCells << " in hub cells, " << byLayers << " in layers (width "
                                            << shape(layered) << " x height), " << byRanks << " in ranks (width "
-                                           << shape(ranked) << " x height); took " << taken;
+                                           << shape(ranked) << " x height); orthogonally " << byAround
+                                           << " around the hub (width " << shape(around) << " x height) against "
+                                           << byTaken << "; took " << taken;
         }
         return;
     }

@@ -35,6 +35,9 @@ constexpr double TightBandSlack = 1.0;
 constexpr int MostSweeps = 16;
 constexpr int SweepsWithoutGain = 4;
 constexpr int PlacementPasses = 6;
+constexpr int MostSiftPasses = 4;
+// Rings of more boxes keep the order of the walk: sifting them costs the cube of their size.
+constexpr int MostRingSifted = 300;
 
 // Lines passing a column need less room between them than boxes do.
 double gapBetween(const LayoutNode &a, const LayoutNode &b)
@@ -452,6 +455,170 @@ void orderLayers(QList<QList<int>> &layers, const NeighbourLists &neighbours, co
     layers = best;
 }
 
+namespace {
+
+// What one layer's order costs and how a swap of two neighbours in it changes that: the
+// crossings of the links to the layers either side, and each link within the layer as
+// many crossings as the links it passes on its cheaper side (it is drawn beside the column
+// past every box between its ends).
+class LayerCost
+{
+public:
+    LayerCost(const QList<int> &layer, const NeighbourLists &neighbours, const std::vector<int> &layerOf,
+              const std::vector<int> &position, int l)
+        : m_layer(layer), m_neighbours(neighbours), m_layerOf(layerOf), m_position(position), m_l(l)
+    {
+        const int size = int(layer.size());
+        m_before.assign(size + 1, 0);
+        m_after.assign(size + 1, 0);
+        for (int k = 0; k < size; ++k)
+            setPrefix(k);
+    }
+
+    // The change of cost when the boxes at k and k + 1 trade places (before the swap).
+    long long swapGain(int k) const
+    {
+        const int u = m_layer[k];
+        const int v = m_layer[k + 1];
+        long long kept = 0;
+        long long swapped = 0;
+        for (int side : {m_l - 1, m_l + 1}) {
+            for (int a : m_neighbours[u]) {
+                if (m_layerOf[a] != side)
+                    continue;
+                for (int b : m_neighbours[v]) {
+                    if (m_layerOf[b] != side)
+                        continue;
+                    if (m_position[a] > m_position[b])
+                        ++kept;
+                    else if (m_position[a] < m_position[b])
+                        ++swapped;
+                }
+            }
+        }
+        // Links within the layer from u or v to a third box: v (or u) passes in or out of
+        // their span.
+        for (int w : m_neighbours[u]) {
+            if (w == v || m_layerOf[w] != m_l)
+                continue;
+            const int p = m_position[w];
+            kept += spanCost(std::min(p, k), std::max(p, k));
+            swapped += spanCost(std::min(p, k + 1), std::max(p, k + 1), k, k + 1);
+        }
+        for (int w : m_neighbours[v]) {
+            if (w == u || m_layerOf[w] != m_l)
+                continue;
+            const int p = m_position[w];
+            kept += spanCost(std::min(p, k + 1), std::max(p, k + 1));
+            swapped += spanCost(std::min(p, k), std::max(p, k), k, k + 1);
+        }
+        return kept - swapped;
+    }
+
+    // Updates the sums after the boxes at k and k + 1 traded places in the layer.
+    void swapped(int k) { setPrefix(k); }
+
+private:
+    int degreeTo(int node, int side) const
+    {
+        int count = 0;
+        for (int next : m_neighbours[node])
+            count += m_layerOf[next] == side ? 1 : 0;
+        return count;
+    }
+
+    void setPrefix(int k)
+    {
+        m_before[k + 1] = m_before[k] + degreeTo(m_layer[k], m_l - 1);
+        m_after[k + 1] = m_after[k] + degreeTo(m_layer[k], m_l + 1);
+    }
+
+    // A link within the layer between positions low and high: the boxes strictly between
+    // have their links on one side or the other; with trade, the boxes at a and b are
+    // counted as having traded places.
+    long long spanCost(int low, int high, int a = -1, int b = -1) const
+    {
+        if (high - low < 2)
+            return 0;
+        long long before = m_before[high] - m_before[low + 1];
+        long long after = m_after[high] - m_after[low + 1];
+        if (a >= 0) {
+            // Only the box at a or b that now lies between counts, and it is the other one.
+            const auto at = [&](int k) { return m_layer[k == a ? b : a]; };
+            for (int k : {a, b}) {
+                const bool inside = k > low && k < high;
+                if (!inside)
+                    continue;
+                before += degreeTo(at(k), m_l - 1) - degreeTo(m_layer[k], m_l - 1);
+                after += degreeTo(at(k), m_l + 1) - degreeTo(m_layer[k], m_l + 1);
+            }
+        }
+        return std::min(before, after);
+    }
+
+    const QList<int> &m_layer;
+    const NeighbourLists &m_neighbours;
+    const std::vector<int> &m_layerOf;
+    const std::vector<int> &m_position;
+    const int m_l;
+    std::vector<long long> m_before;
+    std::vector<long long> m_after;
+};
+
+} // namespace
+
+void siftLayers(QList<QList<int>> &layers, const NeighbourLists &neighbours, const std::vector<int> &layerOf)
+{
+    std::vector<int> position = positionsIn(layers, int(layerOf.size()));
+    for (int pass = 0; pass < MostSiftPasses; ++pass) {
+        bool improved = false;
+        for (int l = 0; l < layers.size(); ++l) {
+            QList<int> &layer = layers[l];
+            LayerCost cost(layer, neighbours, layerOf, position, l);
+            const auto swapAt = [&](int k) {
+                std::swap(layer[k], layer[k + 1]);
+                position[layer[k]] = k;
+                position[layer[k + 1]] = k + 1;
+                cost.swapped(k);
+            };
+            const int size = int(layer.size());
+            // Each box in turn tries every place of the layer, taking the one that costs least.
+            const QList<int> order = layer;
+            for (int node : order) {
+                int at = position[node];
+                const int home = at;
+                long long change = 0;
+                while (at > 0) {
+                    change -= cost.swapGain(at - 1);
+                    swapAt(at - 1);
+                    --at;
+                }
+                long long best = change;
+                int bestAt = 0;
+                while (at + 1 < size) {
+                    change -= cost.swapGain(at);
+                    swapAt(at);
+                    ++at;
+                    if (change < best) {
+                        best = change;
+                        bestAt = at;
+                    }
+                }
+                // The place of the least cost; the box's own unless another costs less.
+                const int target = best < 0 ? bestAt : home;
+                while (at > target) {
+                    swapAt(at - 1);
+                    --at;
+                }
+                if (target != home)
+                    improved = true;
+            }
+        }
+        if (!improved)
+            break;
+    }
+}
+
 void layoutComponentLayered(QList<LayoutNode> &nodes, const NeighbourLists &neighbours)
 {
     const int n = int(nodes.size());
@@ -481,6 +648,275 @@ void layoutComponentLayered(QList<LayoutNode> &nodes, const NeighbourLists &neig
     orderLayers(layers, neighbours, layerOf, true);
 
     placeBothWays(nodes, neighbours, layers, layerOf, TightBandSlack);
+}
+
+namespace {
+
+// How strongly two boxes of the ring are held together by the rest of the component: each
+// link not at the hub joins the ring boxes nearest its two ends (by hops that keep off the
+// hub), shared out where several are nearest. Indexed by ring place.
+std::vector<std::vector<double>> ringPull(const QList<int> &ring, const NeighbourLists &neighbours, int hub)
+{
+    const int n = int(neighbours.size());
+    const int size = int(ring.size());
+    // Multi-source walk from the ring: each box's distance and its nearest ring places.
+    std::vector<int> depth(n, -1);
+    std::vector<QList<int>> nearest(n);
+    std::vector<int> queue;
+    for (int k = 0; k < size; ++k) {
+        depth[ring[k]] = 0;
+        nearest[ring[k]] = {k};
+        queue.push_back(ring[k]);
+    }
+    for (std::size_t head = 0; head < queue.size(); ++head) {
+        const int node = queue[head];
+        for (int next : neighbours[node]) {
+            if (next == hub)
+                continue;
+            if (depth[next] < 0) {
+                depth[next] = depth[node] + 1;
+                queue.push_back(next);
+            }
+            if (depth[next] == depth[node] + 1) {
+                for (int k : nearest[node]) {
+                    if (!nearest[next].contains(k))
+                        nearest[next].append(k);
+                }
+            }
+        }
+    }
+    std::vector<std::vector<double>> pull(size, std::vector<double>(size, 0));
+    for (int a = 0; a < n; ++a) {
+        if (a == hub || depth[a] < 0)
+            continue;
+        for (int b : neighbours[a]) {
+            if (b <= a || b == hub || depth[b] < 0)
+                continue;
+            const double share = 1.0 / (nearest[a].size() * nearest[b].size());
+            for (int p : nearest[a]) {
+                for (int q : nearest[b]) {
+                    if (p != q) {
+                        pull[p][q] += share;
+                        pull[q][p] += share;
+                    }
+                }
+            }
+        }
+    }
+    return pull;
+}
+
+} // namespace
+
+void siftRing(QList<int> &ring, const NeighbourLists &neighbours, int hub)
+{
+    const int size = int(ring.size());
+    if (size < 4)
+        return;
+    const std::vector<std::vector<double>> pull = ringPull(ring, neighbours, hub);
+    // order[i] is the ring place (index into pull) standing at i round the circle.
+    std::vector<int> order(size);
+    std::iota(order.begin(), order.end(), 0);
+    const auto apart = [size](int i, int j) {
+        const int d = std::abs(i - j);
+        return std::min(d, size - d);
+    };
+    for (int pass = 0; pass < MostSiftPasses; ++pass) {
+        bool moved = false;
+        for (int place = 0; place < size; ++place) {
+            const int from = int(std::find(order.begin(), order.end(), place) - order.begin());
+            std::vector<int> rest = order;
+            rest.erase(rest.begin() + from);
+            // The cost of standing at i of the circle with the others after it moved on.
+            const auto costAt = [&](int i) {
+                double cost = 0;
+                for (int j = 0; j < size - 1; ++j) {
+                    const double w = pull[place][rest[j]];
+                    if (w != 0)
+                        cost += w * apart(i, j < i ? j : j + 1);
+                }
+                return cost;
+            };
+            const double own = costAt(from);
+            double best = own;
+            int bestAt = from;
+            for (int i = 0; i < size; ++i) {
+                const double cost = costAt(i);
+                if (cost < best - 1e-9) {
+                    best = cost;
+                    bestAt = i;
+                }
+            }
+            if (bestAt != from) {
+                rest.insert(rest.begin() + bestAt, place);
+                order = rest;
+                moved = true;
+            }
+        }
+        if (!moved)
+            break;
+    }
+    QList<int> sifted;
+    sifted.reserve(size);
+    for (int place : order)
+        sifted.append(ring[place]);
+    ring = sifted;
+}
+
+bool layoutComponentAroundHub(QList<LayoutNode> &nodes, const NeighbourLists &neighbours, int hub)
+{
+    const int n = int(nodes.size());
+    if (n < 3 || hub < 0 || hub >= n)
+        return false;
+    std::vector<int> layerOf;
+    const std::vector<int> order = walk(neighbours, hub, layerOf);
+    if (int(order.size()) != n)
+        return false;
+    const int count = layerOf[order.back()] + 1;
+    if (count < 2)
+        return false;
+    QList<QList<int>> layers(count);
+    for (int node : order)
+        layers[layerOf[node]].append(node);
+    // The ring in the order a depth-first walk round the rest of the component meets its
+    // boxes: boxes linked through the farther layers come out next to each other.
+    {
+        std::vector<char> seen(n, 0);
+        seen[hub] = 1;
+        QList<int> ring;
+        std::vector<std::pair<int, qsizetype>> stack;
+        for (int root : layers[1]) {
+            if (seen[root])
+                continue;
+            seen[root] = 1;
+            ring.append(root);
+            stack.emplace_back(root, 0);
+            while (!stack.empty()) {
+                auto &[node, next] = stack.back();
+                if (next == neighbours[node].size()) {
+                    stack.pop_back();
+                    continue;
+                }
+                const int other = neighbours[node][next++];
+                if (seen[other])
+                    continue;
+                seen[other] = 1;
+                if (layerOf[other] == 1)
+                    ring.append(other);
+                stack.emplace_back(other, 0);
+            }
+        }
+        if (ring.size() <= MostRingSifted)
+            siftRing(ring, neighbours, hub);
+        layers[1] = ring;
+        // The farther layers ordered after the ring, which stays as it is.
+        QList<QList<int>> farther = layers.mid(1);
+        std::vector<int> fartherOf(n, -1);
+        for (int i = 0; i < n; ++i)
+            fartherOf[i] = layerOf[i] - 1;
+        orderLayers(farther, neighbours, fartherOf, true);
+        for (int l = 1; l < count; ++l)
+            layers[l] = farther[l - 1];
+    }
+
+    // The ring of the hub's neighbours, taken as a circle, is cut in two arcs: one runs down
+    // the hub's right side, the other on up its left, and every farther box takes the side
+    // most of its links to the layer before lead to (on equal counts, that of the first such
+    // neighbour in the ring's order). Of the cuts that keep the two sides' heights near each
+    // other, the one with the fewest links from one side to the other stands: each of them
+    // has to go round the hub.
+    const std::vector<int> position = positionsIn(layers, n);
+    const QList<int> ring = layers[1];
+    const int ringSize = int(ring.size());
+    double total = 0;
+    for (int node : ring)
+        total += nodes[node].height + RowGap;
+    std::vector<int> side(n, 0);
+    std::vector<int> bestSide;
+    long long fewest = -1;
+    int bestStart = 0;
+    for (int start = 0; start < ringSize; ++start) {
+        // The first arc from start, as near half the height as it comes.
+        int length = 0;
+        double height = 0;
+        while (length < ringSize
+               && height + (nodes[ring[(start + length) % ringSize]].height + RowGap) / 2 < total / 2)
+            height += nodes[ring[(start + length++) % ringSize]].height + RowGap;
+        length = std::clamp(length, 1, ringSize);
+        for (int k = 0; k < ringSize; ++k) {
+            const int node = ring[(start + k) % ringSize];
+            side[node] = k < length ? 1 : -1;
+        }
+        const auto rank = [&](int node) { return (position[node] - start + ringSize) % ringSize; };
+        for (int l = 2; l < count; ++l) {
+            for (int node : layers[l]) {
+                int votes = 0;
+                int first = -1;
+                for (int next : neighbours[node]) {
+                    if (layerOf[next] != l - 1)
+                        continue;
+                    votes += side[next];
+                    if (first < 0 || (l == 2 ? rank(next) < rank(first) : position[next] < position[first]))
+                        first = next;
+                }
+                side[node] = votes > 0 ? 1 : (votes < 0 ? -1 : side[first]);
+            }
+        }
+        long long across = 0;
+        for (int node = 0; node < n; ++node) {
+            for (int next : neighbours[node]) {
+                if (next > node && side[next] * side[node] < 0)
+                    ++across;
+            }
+        }
+        if (fewest < 0 || across < fewest) {
+            fewest = across;
+            bestSide = side;
+            bestStart = start;
+        }
+    }
+    side = bestSide;
+    // The ring from the cut, so that each side keeps the order the layers were given.
+    for (int k = 0; k < ringSize; ++k)
+        layers[1][k] = ring[(bestStart + k) % ringSize];
+
+    nodes[hub].centreX = 0;
+    nodes[hub].centreY = 0;
+    for (int s : {1, -1}) {
+        QList<QList<int>> sideLayers{QList<int>{hub}};
+        std::vector<int> sideLayerOf(n, -2);
+        sideLayerOf[hub] = 0;
+        for (int l = 1; l < count; ++l) {
+            QList<int> column;
+            for (int node : layers[l]) {
+                if (side[node] == s)
+                    column.append(node);
+            }
+            if (column.isEmpty())
+                break;
+            // The left side runs upwards.
+            if (s < 0)
+                std::reverse(column.begin(), column.end());
+            for (int node : column)
+                sideLayerOf[node] = l;
+            sideLayers.append(column);
+        }
+        siftLayers(sideLayers, neighbours, sideLayerOf);
+        const std::vector<double> y = placeInColumns(BandSlack, sideLayers, nodes, neighbours, sideLayerOf);
+        const double shift = -y[hub];
+        double edge = nodes[hub].width / 2 + ColumnGap;
+        for (int l = 1; l < sideLayers.size(); ++l) {
+            double width = 0;
+            for (int node : sideLayers[l])
+                width = std::max(width, nodes[node].width);
+            for (int node : sideLayers[l]) {
+                nodes[node].centreX = s * (edge + width / 2);
+                nodes[node].centreY = y[node] + shift;
+            }
+            edge += width + ColumnGap;
+        }
+    }
+    return true;
 }
 
 // Moves the ranks so that the links span as few ranks in all as the directions allow

@@ -25,8 +25,23 @@ long long layerCrossings(const QList<QList<int>> &layers, const NeighbourLists &
 void orderLayers(QList<QList<int>> &layers, const NeighbourLists &neighbours, const std::vector<int> &layerOf,
                  bool withMedians = false);
 
+// Moves each node of every layer in turn to the place in its layer where the crossings
+// with the layers either side are fewest, each link within a layer counted as crossing
+// the links it passes on its cheaper side; passes go on while a node moves.
+void siftLayers(QList<QList<int>> &layers, const NeighbourLists &neighbours, const std::vector<int> &layerOf);
+
 // Places a connected component of at least two nodes; needs the neighbour lists.
 void layoutComponentLayered(QList<LayoutNode> &nodes, const NeighbourLists &neighbours);
+
+// Orders the ring of a hub's neighbours, taken as a circle, so that boxes the rest of the
+// component links (directly or through farther boxes) stand near each other round it.
+void siftRing(QList<int> &ring, const NeighbourLists &neighbours, int hub);
+
+// Places a component around one hub: layers by hops from it, the ring of its neighbours
+// running down its right side and on up its left, each farther box on the side of the
+// boxes it is linked to. False, leaving the nodes as they were, where the hub cannot
+// stand alone in the middle (no other layer, or nodes it does not reach).
+bool layoutComponentAroundHub(QList<LayoutNode> &nodes, const NeighbourLists &neighbours, int hub);
 
 // Places a component in ranks that follow the links from the referenced box to the one
 // that refers to it (cycles turned where a walk closes them), each link across several
