@@ -66,6 +66,11 @@ constexpr double LeavingCosine = 0.5;
 constexpr double AlonePenalty = 1e6;
 // Pairings whose costs lie this close are equally good.
 constexpr double PairingTolerance = 8.0;
+// A junction near a box with this many arms is a lump of merged ones: the closed ink there
+// joins lines a few pixels apart.
+constexpr size_t LumpArms = 5;
+// What stepping a pixel aside adds to a way going straight on through a lump.
+constexpr double SideStepCost = 2.0;
 constexpr int MaxPairingRounds = 50;
 // A line sharing its end with another, or running between two tracks, is taken only along a
 // way with about two turns and no detour: no pairing of its own confirms it.
@@ -158,6 +163,40 @@ int findRoot(std::vector<int> &parent, int i)
     return i;
 }
 
+// Three pairs p-q, r-s and t-u re-paired round as q-r, s-t and u-p where that costs clearly
+// less: lines sharing long tracks can need three partners changed at once where no exchange
+// of two helps. Makes the first such change found; false when there is none.
+bool rotateThreePairs(const std::vector<std::vector<double>> &weight, std::vector<int> &partner)
+{
+    const int n = int(partner.size());
+    const auto w = [&](int a, int b) { return weight[size_t(a)][size_t(b)]; };
+    for (int p = 0; p < n; ++p) {
+        const int q = partner[size_t(p)];
+        if (q < 0)
+            continue;
+        for (int r = 0; r < n; ++r) {
+            const int s = partner[size_t(r)];
+            if (s < 0 || r == p || r == q || !std::isfinite(w(q, r)))
+                continue;
+            for (int t = 0; t < n; ++t) {
+                const int u = partner[size_t(t)];
+                if (u < 0 || t == p || t == q || t == r || t == s || !std::isfinite(w(s, t)) || !std::isfinite(w(u, p)))
+                    continue;
+                if (w(q, r) + w(s, t) + w(u, p) + 0.5 >= w(p, q) + w(r, s) + w(t, u))
+                    continue;
+                partner[size_t(q)] = r;
+                partner[size_t(r)] = q;
+                partner[size_t(s)] = t;
+                partner[size_t(t)] = s;
+                partner[size_t(u)] = p;
+                partner[size_t(p)] = u;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 // The connector's ink on a grid of its own, one pixel of background around it.
 class LocalGrid
 {
@@ -217,7 +256,8 @@ public:
             m_anchor[size_t(m_grid.at(contact.first))] = 1;
         // Away from the boxes the lines are traced as drawn: thickening them joins lines a few
         // pixels apart. Near a box the thickened ink keeps each end's marks in one piece.
-        std::vector<uchar> nearBox(m_grid.size(), 0);
+        std::vector<uchar> &nearBox = m_nearBox;
+        nearBox.assign(m_grid.size(), 0);
         const bool asDrawn = m_drawn && !m_drawn->isNull();
         if (asDrawn) {
             const QRect local(m_grid.point(0), m_grid.point(int(m_grid.size()) - 1));
@@ -277,6 +317,7 @@ private:
     void measureArms();
     int otherNode(const Arm &arm) const;
     QPointF armDirection(const Arm &arm) const;
+    double sideStep(const Arm &from, const Arm &to) const;
     int nodeCount() const { return int(m_nodeParent.size()); }
     int node(int raw) const { return findRootConst(raw); }
     int findRootConst(int i) const
@@ -333,6 +374,9 @@ private:
     std::vector<uchar> m_walked;
     std::vector<std::vector<Arm>> m_arms;  // per root node
     std::vector<std::array<QPointF, 2>> m_directions;  // per chain: away from its from and to nodes
+    std::vector<uchar> m_nearBox;  // per cell: traced as closed, near a box
+    std::vector<uchar> m_lump;     // per root node: a lump of merged junctions
+    std::vector<std::array<QPointF, 2>> m_places;  // per chain: a point of it a little way from its from and to nodes
     std::vector<double> m_lengths;  // per chain: its length along rows and columns, as the distance between ends
     std::vector<Port> m_ports;
     std::vector<int> m_portOf;  // per arm state: the port it leaves an end by, else -1
@@ -767,6 +811,7 @@ void Network::measureArms()
     m_arms.assign(m_nodeParent.size(), {});
     m_directions.assign(m_chains.size(), {});
     m_lengths.assign(m_chains.size(), 0.0);
+    m_places.assign(m_chains.size(), {});
     const auto position = [&](int n) {
         const int root = node(n);
         return isEnd(root) ? QPointF(m_ends[size_t(root)].contact.center())
@@ -792,6 +837,12 @@ void Network::measureArms()
         }
         m_lengths[c] = length;
         const auto sample = [&](int i) { return QPointF(m_grid.point(chain.cells[size_t(i)])); };
+        if (count > 0) {
+            const int reach = std::min(ArmSample, count - 1);
+            m_places[c] = {sample(reach), sample(count - 1 - reach)};
+        } else {
+            m_places[c] = {position(chain.to), position(chain.from)};
+        }
         if (count >= ArmSkip + 2) {
             const int skip = std::min(ArmSkip, count - 1);
             const int far = std::min(ArmSample, count - 1);
@@ -812,6 +863,32 @@ void Network::measureArms()
         m_arms[size_t(node(chain.from))].push_back({int(c), true});
         m_arms[size_t(node(chain.to))].push_back({int(c), false});
     }
+    m_lump.assign(m_arms.size(), 0);
+    for (size_t n = m_ends.size(); n < m_arms.size(); ++n) {
+        if (m_arms[n].size() < LumpArms || m_nearBox.empty())
+            continue;
+        const QPointF centre = position(int(n));
+        m_lump[n] = m_nearBox[size_t(m_grid.at(QPoint(qRound(centre.x()), qRound(centre.y()))))];
+    }
+}
+
+// How far a line going straight on from one arm into another steps aside, across the longer
+// arm (whose direction is measured, not taken from a node's middle), along a row or column
+// where that runs nearly so: the same either way along the line.
+double Network::sideStep(const Arm &from, const Arm &to) const
+{
+    QPointF d = m_lengths[size_t(from.chain)] > m_lengths[size_t(to.chain)] ? armDirection(from) : armDirection(to);
+    const double length = std::hypot(d.x(), d.y());
+    if (length <= 0)
+        return 0.0;
+    if (std::abs(d.x()) >= CornerAxisCosine * length)
+        d = QPointF(1, 0);
+    else if (std::abs(d.y()) >= CornerAxisCosine * length)
+        d = QPointF(0, 1);
+    else
+        d /= length;
+    const QPointF apart = m_places[size_t(to.chain)][to.atFrom ? 0 : 1] - m_places[size_t(from.chain)][from.atFrom ? 0 : 1];
+    return std::abs(apart.x() * d.y() - apart.y() * d.x());
 }
 
 QPointF Network::armDirection(const Arm &arm) const
@@ -858,6 +935,9 @@ bool Network::turns(int node, const Arm &a, const Arm &b) const
     const double winB = measured(acrossA) && measured(a) ? bend(b, a) - bend(b, acrossA) : open;
     if (std::min(winA, winB) <= -CornerMargin)
         return false;
+    // A lump of merged junctions shows no corner a line turns by; the pairing tells its way.
+    if (m_lump[size_t(node)])
+        return true;
     if (acrossA.chain >= 0 && acrossB.chain >= 0)
         return (std::isfinite(winA) && winA >= CornerMargin) || (std::isfinite(winB) && winB >= CornerMargin)
             || cornerShown(node, a, b);
@@ -959,6 +1039,9 @@ Network::Ways Network::reach(const std::vector<Arm> &from) const
             double step = there;
             if (onward.size() > 1) {
                 const double c = bend(back, next);
+                // Through a lump, lines running side by side each go on along their own.
+                if (c >= StraightCosine && m_lump[size_t(at)])
+                    step += SideStepCost * sideStep(back, next);
                 if (c < StraightCosine) {
                     if (!turns(at, back, next))
                         continue;
@@ -1199,6 +1282,7 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
                 improved = true;
             }
         }
+        improved = rotateThreePairs(weight, partner) || improved;
         if (!improved)
             break;
     }

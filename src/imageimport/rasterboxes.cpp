@@ -321,6 +321,14 @@ void linkJoins(const std::vector<ConnectorJoin> &joins, const QImage &inked, con
                 firstMany = first.fork == 1;
                 secondMany = second.fork == 1;
             }
+            // Beside an end bundled with other lines' the contacts tell nothing: the crow's foot
+            // read at this line's own end, which no other line shares, does.
+            if (firstBundled != secondBundled) {
+                const bool own = firstBundled ? !shared(join.second, join.secondContact) && second.fork == 1
+                                              : !shared(join.first, join.firstContact) && first.fork == 1;
+                firstMany = firstMany || (own && !firstBundled);
+                secondMany = secondMany || (own && !secondBundled);
+            }
             link.oneCardinality = endCardinality(firstMany, first);
             link.manyCardinality = endCardinality(secondMany, second);
         }

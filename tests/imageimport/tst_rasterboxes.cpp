@@ -189,6 +189,7 @@ private slots:
     void linesSharingATrack();
     void linesAFewPixelsApart_data();
     void linesAFewPixelsApart();
+    void cornerBesideACrossingNearABox();
     void forkMarksTheManyEnd_data();
     void forkMarksTheManyEnd();
     void endMarksGiveCardinalities_data();
@@ -736,6 +737,37 @@ void TestRasterBoxes::linesAFewPixelsApart()
         traceConnectors(working, Rects{QRectF(p), QRectF(q), QRectF(r), QRectF(s)}, drawn, &left);
     QCOMPARE(unorderedPairsOf(found), (Pairs{{0, 2}, {1, 3}}));
     QCOMPARE(left, 0);
+}
+
+// Beside box l one line crosses a trunk a few pixels below where another turns off it, and
+// the two run side by side to box r, where the first turns down past the second's crow's
+// foot. Near the boxes the closed ink makes each place one lump of junctions: each line
+// still goes on along its own side through it.
+void TestRasterBoxes::cornerBesideACrossingNearABox()
+{
+    const QRect l(20, 20, 100, 100);
+    const QRect r(300, 20, 100, 100);
+    const QRect d(250, 220, 100, 60);
+    const QRect s(20, 220, 100, 60);
+    const QRect u(20, 300, 100, 40);
+    QImage drawn = blankWorking(421, 361);
+    for (const QRect &box : {l, r, d, s, u})
+        outline(drawn, box);
+    // l's line runs right across the trunk and turns down into d;
+    ink(drawn, 120, 96, 170, 2);
+    ink(drawn, 288, 96, 2, 124);
+    // u's runs up the trunk 14 pixels beside l, past l's line, and right into r higher up;
+    ink(drawn, 120, 320, 16, 2);
+    ink(drawn, 134, 40, 2, 282);
+    ink(drawn, 134, 40, 166, 2);
+    // s's joins the trunk and turns off it six pixels above l's line into r, where its
+    // crow's foot meets l's line's corner.
+    ink(drawn, 120, 250, 16, 2);
+    ink(drawn, 134, 90, 166, 2);
+    fork(drawn, 288, 90, 1);
+    const QList<RecognizedLink> found =
+        traceConnectors(closeInk(drawn), Rects{QRectF(l), QRectF(r), QRectF(d), QRectF(s), QRectF(u)}, drawn);
+    QCOMPARE(unorderedPairsOf(found), (Pairs{{0, 2}, {1, 4}, {1, 3}}));
 }
 
 void TestRasterBoxes::forkMarksTheManyEnd_data()
