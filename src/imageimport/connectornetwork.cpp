@@ -170,17 +170,26 @@ bool rotateThreePairs(const std::vector<std::vector<double>> &weight, std::vecto
 {
     const int n = int(partner.size());
     const auto w = [&](int a, int b) { return weight[size_t(a)][size_t(b)]; };
+    // Only ports with a way between them can be paired: walking those keeps a network of
+    // many ports from costing the cube of their number.
+    std::vector<std::vector<int>> reachable(static_cast<size_t>(n));
+    for (int a = 0; a < n; ++a) {
+        for (int b = 0; b < n; ++b) {
+            if (std::isfinite(w(a, b)))
+                reachable[size_t(a)].push_back(b);
+        }
+    }
     for (int p = 0; p < n; ++p) {
         const int q = partner[size_t(p)];
         if (q < 0)
             continue;
-        for (int r = 0; r < n; ++r) {
+        for (int r : reachable[size_t(q)]) {
             const int s = partner[size_t(r)];
-            if (s < 0 || r == p || r == q || !std::isfinite(w(q, r)))
+            if (s < 0 || r == p || r == q)
                 continue;
-            for (int t = 0; t < n; ++t) {
+            for (int t : reachable[size_t(s)]) {
                 const int u = partner[size_t(t)];
-                if (u < 0 || t == p || t == q || t == r || t == s || !std::isfinite(w(s, t)) || !std::isfinite(w(u, p)))
+                if (u < 0 || t == p || t == q || t == r || t == s || !std::isfinite(w(u, p)))
                     continue;
                 if (w(q, r) + w(s, t) + w(u, p) + 0.5 >= w(p, q) + w(r, s) + w(t, u))
                     continue;
