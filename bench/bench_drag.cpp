@@ -1,15 +1,19 @@
 // Moving boxes as the user does, in a shown view: one box with 20 relationships dragged
-// with the mouse at 3840x2160, one box nudged among 10,000, and the hub of a star of
-// 1,000 relationships dragged one step.
+// with the mouse at 3840x2160, one box nudged among 10,000, the hub of a star of 1,000
+// relationships dragged one step, and the mouse over a loaded diagram of 10,000 tables.
 #include "bench.h"
 #include "shownscene.h"
 
 #include "diagramgenerator.h"
 #include "edgeitem.h"
+#include "entityobstacleindex.h"
 #include "entityitem.h"
 #include "routegeometry.h"
+#include "schemagenerator.h"
+#include "sceneindex.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QMouseEvent>
 
@@ -247,6 +251,129 @@ void dropSelection()
     bench::report(QStringLiteral("lines of other boxes still under moved boxes"), QString::number(under));
 }
 
+// Mean and slowest of the moves of the mouse without a button along a diagonal of the
+// viewport: each asks the scene which items lie under the pointer.
+QPair<double, double> hoverMs(bench::ShownScene &shown, int moves)
+{
+    const QSize size = shown.view.viewport()->size();
+    double total = 0;
+    double worst = 0;
+    for (int i = 0; i < moves; ++i) {
+        const QPoint at(10 + (size.width() - 20) * i / moves, 10 + (size.height() - 20) * i / moves);
+        QMouseEvent event(QEvent::MouseMove, QPointF(at), QPointF(shown.view.viewport()->mapToGlobal(at)),
+                          Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QElapsedTimer timer;
+        timer.start();
+        QCoreApplication::sendEvent(shown.view.viewport(), &event);
+        const double ms = elapsedMs(timer);
+        total += ms;
+        worst = std::max(worst, ms);
+    }
+    QCoreApplication::processEvents();
+    return {total / moves, worst};
+}
+
+// A viewport point where no item lies.
+QPoint emptyPoint(const bench::ShownScene &shown)
+{
+    const QSize size = shown.view.viewport()->size();
+    for (int y = 5; y < size.height(); y += 7) {
+        for (int x = 5; x < size.width() / 2; x += 7) {
+            if (!shown.scene.itemAt(shown.view.mapToScene(QPoint(x, y)), shown.view.transform()))
+                return QPoint(x, y);
+        }
+    }
+    return QPoint(2, 2);
+}
+
+// Mean move of a rubber band drawn from an empty point, each move selecting what it covers.
+double rubberBandMs(bench::ShownScene &shown, int moves)
+{
+    QPoint at = emptyPoint(shown);
+    sendMouse(shown, QEvent::MouseButtonPress, at);
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < moves; ++i) {
+        at += QPoint(20, 12);
+        sendMouse(shown, QEvent::MouseMove, at);
+        QCoreApplication::processEvents();
+    }
+    const double ms = elapsedMs(timer) / moves;
+    sendMouse(shown, QEvent::MouseButtonRelease, at);
+    shown.scene.clearSelection();
+    QCoreApplication::processEvents();
+    return ms;
+}
+
+double clickMs(bench::ShownScene &shown, EntityItem *box)
+{
+    const QPoint at = grabPoint(shown, box);
+    QElapsedTimer timer;
+    timer.start();
+    sendMouse(shown, QEvent::MouseButtonPress, at);
+    sendMouse(shown, QEvent::MouseButtonRelease, at);
+    QCoreApplication::processEvents();
+    const double ms = elapsedMs(timer);
+    shown.scene.clearSelection();
+    QCoreApplication::processEvents();
+    return ms;
+}
+
+double repaintMs(bench::ShownScene &shown)
+{
+    return bench::medianMs([&] { shown.view.viewport()->repaint(); });
+}
+
+void reportInteraction(bench::ShownScene &shown, EntityItem *box, const QString &index)
+{
+    shown.view.resetTransform();
+    shown.view.centerOn(box);
+    shown.waitForPaint();
+    const QPair<double, double> hover = hoverMs(shown, 100);
+    bench::reportMs(index + QStringLiteral(": hover, mean a move"), hover.first);
+    bench::reportMs(index + QStringLiteral(":   slowest move"), hover.second);
+    bench::reportMs(index + QStringLiteral(": rubber band, a move"), rubberBandMs(shown, 3));
+    bench::reportMs(index + QStringLiteral(": click on a box"), clickMs(shown, box));
+    bench::reportMs(index + QStringLiteral(": full paint at 1:1"), repaintMs(shown));
+    const DragFigures figures = dragBox(shown, box, 10, 4, 3);
+    bench::reportMs(index + QStringLiteral(": box drag, a move"), figures.move);
+    bench::reportMs(index + QStringLiteral(":   release"), figures.release);
+    shown.view.fitAll();
+    shown.waitForPaint();
+    bench::reportMs(index + QStringLiteral(": full paint, all fitted"), repaintMs(shown));
+}
+
+// A generated schema of 10,000 tables stored without routes and loaded as a file is, then
+// the mouse over it, with the scene's index as the load leaves it and with the other one.
+void interact10000()
+{
+    bench::loadBundledFontsQuietly();
+    QJsonObject document;
+    {
+        ERScene source;
+        schemagenerator::buildSchema(&source, {10000, 1919});
+        document = source.toJson();
+    }
+    bench::ShownScene shown;
+    shown.scene.loadFromJson(document);
+    shown.waitForPaint();
+    const QList<EntityItem *> boxes = EntityObstacleIndex::boxesOf(&shown.scene);
+    EntityItem *box = boxes.at(boxes.size() / 2);
+    const bool treeIndexed = shown.scene.itemIndexMethod() == QGraphicsScene::BspTreeIndex;
+    const QString loaded = treeIndexed ? QStringLiteral("tree index") : QStringLiteral("no index");
+    const QString other = treeIndexed ? QStringLiteral("no index") : QStringLiteral("tree index");
+    reportInteraction(shown, box, loaded);
+    QElapsedTimer timer;
+    timer.start();
+    if (treeIndexed)
+        shown.scene.setItemIndexMethod(QGraphicsScene::NoIndex);
+    else
+        putBackTreeIndex(&shown.scene);
+    shown.scene.items(QRectF(0, 0, 1, 1));
+    bench::reportMs(QStringLiteral("switched to ") + other, elapsedMs(timer));
+    reportInteraction(shown, box, other);
+}
+
 } // namespace
 
 VELMORA_BENCH("drop-selection", "200 boxes of 2,000 dragged onto the lines of others and let go: the release", dropSelection);
@@ -254,5 +381,9 @@ VELMORA_BENCH("drag-4k", "drag one box with 20 relationships in a 3840x2160 view
 VELMORA_BENCH("nudge-10000", "nudge one box of 10,000 in a shown view (target < 2 ms)", nudge10000);
 VELMORA_BENCH("hub-drag", "drag the hub of a star of 1,000 relationships one step (target < 50 ms, release < 1 s)",
               hubDrag);
+VELMORA_BENCH("interact-10000",
+              "hover, rubber band, click, drag and paint on a loaded diagram of 10,000 tables, with the scene's "
+              "index as loaded and with the other one",
+              interact10000);
 VELMORA_BENCH("hub-load", "load the star of 1,000 relationships without routes into a shown view (target < 1 s)",
               hubLoad);

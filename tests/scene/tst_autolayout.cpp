@@ -8,6 +8,7 @@
 #include "scenelayout.h"
 #include "schemagenerator.h"
 #include "slotitem.h"
+#include "sceneindexprobe.h"
 #include "testsupport.h"
 #include "textitem.h"
 
@@ -145,6 +146,7 @@ private slots:
     void boxesAreTakenInTheirStackingOrder();
     void slowTimerShotChangesNothing();
     void sceneQueryMatchesFullWalk();
+    void laidOutSceneFindsEachItemWhereItNowLies();
     void nestedLayoutIsRefused();
     void loadAndClearAreRefusedDuringLayout();
     void layoutDuringLoadIsRefused();
@@ -531,6 +533,26 @@ void tst_AutoLayout::sceneQueryMatchesFullWalk()
     const QByteArray walked = laidOut(document);
     EdgeItem::setFullObstacleWalk(false);
     QCOMPARE(walked, queried);
+}
+
+void tst_AutoLayout::laidOutSceneFindsEachItemWhereItNowLies()
+{
+    // The layout moves every box and line while the scene's tree of areas holds none; it
+    // keeps the tree, which then finds each where it now lies and spans the new rectangle.
+    ERScene scene;
+    QVERIFY(scene.loadFromJson(generatedDocument()));
+    QCOMPARE(scene.itemIndexMethod(), QGraphicsScene::BspTreeIndex);
+    scene.autoLayout();
+    QCOMPARE(scene.itemIndexMethod(), QGraphicsScene::BspTreeIndex);
+    for (const EdgeItem *edge : edgesOf(scene)) {
+        const QPointF middle = (edge->points.at(0) + edge->points.at(1)) / 2;
+        QVERIFY(scene.items(QRectF(middle - QPointF(1, 1), QSizeF(2, 2))).contains(edge));
+    }
+    for (EntityItem *box : boxesOf(scene))
+        QVERIFY(scene.items(box->sceneBoundingRect().center()).contains(box));
+    const QRectF rect = scene.sceneRect();
+    QVERIFY(testsupport::lookUpPassesOver(&scene, QRectF(rect.topLeft(), QSizeF(50, 50)),
+                                          rect.bottomRight() - QPointF(20, 20)));
 }
 
 void tst_AutoLayout::nestedLayoutIsRefused()

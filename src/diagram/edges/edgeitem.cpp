@@ -174,12 +174,12 @@ QList<EntityItem *> batchBoxes(const QGraphicsScene *scene)
 
 // Every step of a drag of many lines moves each of them in the scene's tree of areas, and a
 // long line sits in thousands of its cells: the scene goes without the tree until the
-// batch ends.
+// batch ends. A tree on hold holds no line already.
 void takeOffTreeIndex(QGraphicsScene *scene)
 {
     RerouteControls &c = controls();
     if (scene && c.batchHolds > 0 && !c.unindexedScene
-        && scene->itemIndexMethod() == QGraphicsScene::BspTreeIndex) {
+        && scene->itemIndexMethod() == QGraphicsScene::BspTreeIndex && !TreeIndexHold::holds(scene)) {
         c.unindexedScene = scene;
         scene->setItemIndexMethod(QGraphicsScene::NoIndex);
     }

@@ -39,6 +39,7 @@
 #include <future>
 #include <limits>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -691,13 +692,8 @@ void ERScene::autoLayout()
     // Every moved box and every new route moves its item in the scene's tree of areas, and
     // a long line sits in thousands of its cells: in a diagram of thousands of boxes that
     // cost most of the layout. Nothing here asks the tree (the obstacle index answers the
-    // routing), so the scene goes without it until the lines are drawn.
-    const bool treeIndexed = itemIndexMethod() == BspTreeIndex;
-    if (treeIndexed) {
-        setItemIndexMethod(NoIndex);
-        // Leaving the tree sorts every item of the scene once: a stretch of its own.
-        turns.now();
-    }
+    // routing), so it holds no item until the lines are drawn.
+    std::optional<TreeIndexHold> treeOnHold(std::in_place, this);
     EdgeItem::setBatchMode(true);
     EdgeItem::setDiscardPendingReroutes(true);
     for (const layout::LayoutNode &node : std::as_const(nodes)) {
@@ -830,14 +826,15 @@ void ERScene::autoLayout()
     EdgeItem::setBatchMode(false);
     // Each step of the end walks every item: turns keep them apart.
     turns.now();
-    if (treeIndexed && itemIndexMethod() == NoIndex)
-        putBackTreeIndex(this);
     clock.lap(QStringLiteral("end of batch"));
     turns.now();
 
     setSceneRect(unsortedItemsBoundingRect().adjusted(-SceneRectMargin, -SceneRectMargin, SceneRectMargin, SceneRectMargin));
     update(sceneRect());
     clock.lap(QStringLiteral("scene rectangle"));
+    // The tree takes its items back, and is built, each in a stretch of its own.
+    turns.now();
+    treeOnHold.reset();
     buildIndexBeforeFirstPaint();
     stageTimes() = clock.times();
 }
