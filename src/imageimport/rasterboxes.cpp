@@ -126,6 +126,9 @@ constexpr int MinForkLength = 3;
 
 // A bar lies across a line that runs on past it for at least this many pixels.
 constexpr size_t BarRunOn = 2;
+// A line of several ending side by side runs straight out from the border for this many
+// pixels, past its crow's foot, whose outer prongs slant away.
+constexpr int SharedLineRun = 20;
 // A mark is read this far past the middle of a short line.
 constexpr int MarkHalfSlack = 2;
 
@@ -154,6 +157,17 @@ int inkWithin(const QImage &image, QPoint p, const QPoint &step, int reach)
     return 0;
 }
 
+// The side of box that contact lies beyond: left, right, top, bottom.
+int contactSide(const QRectF &box, const QRect &contact)
+{
+    const QPointF c = QRectF(contact).center();
+    const std::array<double, 4> beyond = {box.left() - c.x(), c.x() - box.right(), box.top() - c.y(),
+                                          c.y() - box.bottom()};
+    return int(std::max_element(beyond.cbegin(), beyond.cend()) - beyond.cbegin());
+}
+
+constexpr std::array<QPoint, 4> SideSteps = {QPoint(-1, 0), QPoint(1, 0), QPoint(0, -1), QPoint(0, 1)};
+
 // Reads, in the thresholded picture, the marks on the line that meets box along contact,
 // walking out from the box along the line for up to readReach pixels: a hole closed by a
 // ring across the line is a circle, ink much wider than the line for no more than a bar's
@@ -165,11 +179,8 @@ EndMarks readEndMarks(const QImage &inked, const QRectF &box, const QRect &conta
     if (inked.isNull() || contact.isNull())
         return marks;
     const QPointF c = QRectF(contact).center();
-    const std::array<double, 4> beyond = {box.left() - c.x(), c.x() - box.right(), box.top() - c.y(),
-                                          c.y() - box.bottom()};
-    const auto side = std::max_element(beyond.cbegin(), beyond.cend()) - beyond.cbegin();
-    static constexpr std::array<QPoint, 4> Steps = {QPoint(-1, 0), QPoint(1, 0), QPoint(0, -1), QPoint(0, 1)};
-    const QPoint step = Steps[size_t(side)];
+    const int side = contactSide(box, contact);
+    const QPoint step = SideSteps[size_t(side)];
     const QPoint across(step.y(), step.x());
     QPoint origin;
     switch (side) {
@@ -258,11 +269,60 @@ EndMarks readEndMarks(const QImage &inked, const QRectF &box, const QRect &conta
         size_t end = t;
         while (end < widths.size() && widths[end] >= line + BarExtraWidth)
             ++end;
-        if (int(end - t) <= line + 2 && end + BarRunOn <= widths.size())
+        // Ink as wide as the whole reading to both sides is a line crossing this one.
+        const bool crossing = std::any_of(widths.cbegin() + t, widths.cbegin() + end,
+                                          [](int width) { return width >= 4 * MarkRingReach; });
+        if (int(end - t) <= line + 2 && end + BarRunOn <= widths.size() && !crossing)
             marks.bar = true;
         t = end;
     }
     return marks;
+}
+
+// The marks where several lines end side by side along contact, as far as they agree: each
+// line is found where ink runs on straight out from the border, and its marks are read there.
+// A crow's foot at every one makes the end many whichever line is a link's.
+EndMarks readSharedEndMarks(const QImage &inked, const QRectF &box, const QRect &contact)
+{
+    EndMarks agreed;
+    if (inked.isNull() || contact.isNull())
+        return agreed;
+    const int side = contactSide(box, contact);
+    const QPoint step = SideSteps[size_t(side)];
+    const QPoint across(std::abs(step.y()), std::abs(step.x()));
+    const QPoint first = side == 0 ? contact.topLeft() : side == 1 ? contact.topRight()
+                       : side == 2                 ? contact.topLeft()
+                                                   : contact.bottomLeft();
+    const int count = side < 2 ? contact.height() : contact.width();
+    const auto runOut = [&](const QPoint &from) {
+        int length = 0;
+        while (length < SharedLineRun && inkIn(inked, from + step * (length + 1)))
+            ++length;
+        return length;
+    };
+    int lines = 0;
+    int forks = 0;
+    int circles = 0;
+    for (int k = 0; k < count;) {
+        if (runOut(first + across * k) < SharedLineRun) {
+            ++k;
+            continue;
+        }
+        int end = k;
+        while (end < count && runOut(first + across * end) >= SharedLineRun)
+            ++end;
+        const QPoint middle = first + across * ((k + end - 1) / 2);
+        const EndMarks marks = readEndMarks(inked, box, QRect(middle, QSize(1, 1)));
+        ++lines;
+        forks += marks.fork == 1 ? 1 : 0;
+        circles += marks.circle ? 1 : 0;
+        k = end;
+    }
+    if (lines >= 2 && forks == lines) {
+        agreed.fork = 1;
+        agreed.circle = circles == lines;
+    }
+    return agreed;
 }
 
 // The cardinality the marks at one end show: many ends are known by their crow's foot, and a
@@ -360,22 +420,28 @@ void linkJoins(const std::vector<ConnectorJoin> &joins, const QImage &inked, con
             // be the other end's.
             const int reach = between && !firstBundled && !secondBundled ? markReach(join) : MarkReadReach;
             doubtful = reach < 0;
-            const EndMarks first = firstBundled || doubtful
-                ? EndMarks()
-                : readEndMarks(inked, boxes.at(join.first), join.firstContact, reach);
-            const EndMarks second = secondBundled || doubtful
-                ? EndMarks()
-                : readEndMarks(inked, boxes.at(join.second), join.secondContact, reach);
+            const EndMarks first = doubtful ? EndMarks()
+                : firstBundled              ? readSharedEndMarks(inked, boxes.at(join.first), join.firstContact)
+                                            : readEndMarks(inked, boxes.at(join.first), join.firstContact, reach);
+            const EndMarks second = doubtful ? EndMarks()
+                : secondBundled              ? readSharedEndMarks(inked, boxes.at(join.second), join.secondContact)
+                                             : readEndMarks(inked, boxes.at(join.second), join.secondContact, reach);
             if (between && !doubtful) {
                 held.markedEnds += int(isMarked(first)) + int(isMarked(second));
                 held.bareEnds += int(isBare(first)) + int(isBare(second));
-                // An end other lines share shows no one line's marks, and one meeting its
-                // border clearly wider than the line's other end holds some mark the reading
-                // missed.
-                doubtful = (!firstBundled && isBare(first) && !shared(join.first, join.firstContact)
-                            && join.firstSpread < join.secondSpread + ForkSpreadMargin)
-                    || (!secondBundled && isBare(second) && !shared(join.second, join.secondContact)
-                        && join.secondSpread < join.firstSpread + ForkSpreadMargin);
+                // A bare end as narrow as a line against a crow's foot at the other end is
+                // plain. Otherwise an end other lines share shows no one line's marks, and one
+                // meeting its border clearly wider than the line's other end holds some mark
+                // the reading missed.
+                const auto bare = [&](const EndMarks &marks, int box, const QRect &contact, int spread, int other) {
+                    const bool againstFork = other <= MaxForkSpread && spread + ForkSpreadMargin <= other;
+                    return isBare(marks)
+                        && (againstFork || (spread < other + ForkSpreadMargin && !shared(box, contact)));
+                };
+                doubtful =
+                    (!firstBundled && bare(first, join.first, join.firstContact, join.firstSpread, join.secondSpread))
+                    || (!secondBundled
+                        && bare(second, join.second, join.secondContact, join.secondSpread, join.firstSpread));
             }
             // A crow's foot seen at one end only tells more than the contacts: another line
             // running into the same border widens a contact too.
@@ -384,6 +450,10 @@ void linkJoins(const std::vector<ConnectorJoin> &joins, const QImage &inked, con
                 firstMany = first.fork == 1;
                 secondMany = second.fork == 1;
             }
+            // Lines ending side by side, each with a crow's foot: the end is many whichever is
+            // this link's.
+            firstMany = firstMany || (firstBundled && first.fork == 1);
+            secondMany = secondMany || (secondBundled && second.fork == 1);
             link.oneCardinality = endCardinality(firstMany, first);
             link.manyCardinality = endCardinality(secondMany, second);
         }

@@ -195,6 +195,7 @@ private slots:
     void endMarksGiveCardinalities();
     void marksOfLinesEndingSideBySide_data();
     void marksOfLinesEndingSideBySide();
+    void lineRunningOnUnderABox_data();
     void lineRunningOnUnderABox();
     void dashedLines_data();
     void dashedLines();
@@ -906,6 +907,14 @@ void TestRasterBoxes::marksOfLinesEndingSideBySide()
     }
 }
 
+void TestRasterBoxes::lineRunningOnUnderABox_data()
+{
+    QTest::addColumn<bool>("crossed");
+    QTest::newRow("alone") << false;
+    // A line crossing close to the box is no bar across the line's end.
+    QTest::newRow("crossed near the middle box") << true;
+}
+
 // A line from the lower left box to the lower right one runs under the box drawn over it
 // between them, while a line of its own joins the upper two. The lines end in marks: the
 // pieces on either side of the middle box, each bare where it meets it, link nothing and
@@ -913,6 +922,7 @@ void TestRasterBoxes::marksOfLinesEndingSideBySide()
 // linesAFewPixelsApart shows.)
 void TestRasterBoxes::lineRunningOnUnderABox()
 {
+    QFETCH(bool, crossed);
     QImage picture(QSize(580, 330), QImage::Format_RGB32);
     picture.fill(Qt::white);
     const QRectF a(20, 20, 120, 100);
@@ -933,6 +943,8 @@ void TestRasterBoxes::lineRunningOnUnderABox()
             edgemarkers::paintMarker(&painter, edgemarkers::cardinalityMarker(edgemarkers::Many),
                                      edgemarkers::markerTransform(to, from));
         }
+        if (crossed)
+            painter.drawLine(QPointF(214, 150), QPointF(214, 320));
         for (const QRectF &box : {a, b, c, d, e}) {
             painter.drawRect(box);
             painter.drawLine(QPointF(box.left(), box.top() + 24), QPointF(box.right(), box.top() + 24));
