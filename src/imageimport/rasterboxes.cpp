@@ -128,7 +128,7 @@ constexpr int MinForkLength = 3;
 constexpr size_t BarRunOn = 2;
 // A line of several ending side by side runs straight out from the border for this many
 // pixels, past its crow's foot, whose outer prongs slant away.
-constexpr int SharedLineRun = 20;
+constexpr int SharedLineRun = 16;
 // A mark is read this far past the middle of a short line.
 constexpr int MarkHalfSlack = 2;
 
@@ -450,6 +450,10 @@ void linkJoins(const std::vector<ConnectorJoin> &joins, const QImage &inked, con
                 firstMany = first.fork == 1;
                 secondMany = second.fork == 1;
             }
+            // A crow's foot at both ends, though another line meets one of them: many at both,
+            // whichever line a foot is.
+            if (first.fork == 1 && second.fork == 1 && !firstBundled && !secondBundled)
+                firstMany = secondMany = true;
             // Lines ending side by side, each with a crow's foot: the end is many whichever is
             // this link's.
             firstMany = firstMany || (firstBundled && first.fork == 1);
