@@ -425,14 +425,15 @@ int orientRecognizedLinks(RecognizedDiagram &result)
         return 0;
     QList<int> end(links.size(), -1);
     QList<double> best(links.size(), 1e300);
-    // A link whose end marks were read as one many end and one that is not needs no more.
+    // A link whose end marks were read as one many end and one that is not needs no more;
+    // one read as many at both ends has no direction to find.
     QList<bool> settled(links.size(), false);
     for (qsizetype i = 0; i < links.size(); ++i) {
         const bool firstMany = isManyCardinality(links.at(i).oneCardinality);
         const bool secondMany = isManyCardinality(links.at(i).manyCardinality);
-        if (firstMany != secondMany) {
+        if (firstMany || secondMany) {
             settled[i] = true;
-            end[i] = firstMany ? 0 : 1;
+            end[i] = firstMany && !secondMany ? 0 : 1;
         }
     }
     const auto unsettled = [&settled](qsizetype i) { return !settled[i]; };

@@ -124,6 +124,14 @@ constexpr int MarkBackReach = 4;
 // line is wide: at half size its prongs run 3 or 4 pixels, a bar takes 1 or 2.
 constexpr int MinForkLength = 3;
 
+// A bar lies across a line that runs on past it for at least this many pixels.
+constexpr size_t BarRunOn = 2;
+// A line of several ending side by side runs straight out from the border for this many
+// pixels, past its crow's foot, whose outer prongs slant away.
+constexpr int SharedLineRun = 16;
+// A mark is read this far past the middle of a short line.
+constexpr int MarkHalfSlack = 2;
+
 // What the marks at one end of a line show.
 struct EndMarks
 {
@@ -149,20 +157,30 @@ int inkWithin(const QImage &image, QPoint p, const QPoint &step, int reach)
     return 0;
 }
 
+// The side of box that contact lies beyond: left, right, top, bottom.
+int contactSide(const QRectF &box, const QRect &contact)
+{
+    const QPointF c = QRectF(contact).center();
+    const std::array<double, 4> beyond = {box.left() - c.x(), c.x() - box.right(), box.top() - c.y(),
+                                          c.y() - box.bottom()};
+    return int(std::max_element(beyond.cbegin(), beyond.cend()) - beyond.cbegin());
+}
+
+constexpr std::array<QPoint, 4> SideSteps = {QPoint(-1, 0), QPoint(1, 0), QPoint(0, -1), QPoint(0, 1)};
+
 // Reads, in the thresholded picture, the marks on the line that meets box along contact,
-// walking out from the box along the line: a hole closed by a ring across the line is a
-// circle, ink much wider than the line for no more than a bar's width is a bar.
-EndMarks readEndMarks(const QImage &inked, const QRectF &box, const QRect &contact)
+// walking out from the box along the line for up to readReach pixels: a hole closed by a
+// ring across the line is a circle, ink much wider than the line for no more than a bar's
+// width is a bar.
+EndMarks readEndMarks(const QImage &inked, const QRectF &box, const QRect &contact,
+                      int readReach = MarkReadReach)
 {
     EndMarks marks;
     if (inked.isNull() || contact.isNull())
         return marks;
     const QPointF c = QRectF(contact).center();
-    const std::array<double, 4> beyond = {box.left() - c.x(), c.x() - box.right(), box.top() - c.y(),
-                                          c.y() - box.bottom()};
-    const auto side = std::max_element(beyond.cbegin(), beyond.cend()) - beyond.cbegin();
-    static constexpr std::array<QPoint, 4> Steps = {QPoint(-1, 0), QPoint(1, 0), QPoint(0, -1), QPoint(0, 1)};
-    const QPoint step = Steps[size_t(side)];
+    const int side = contactSide(box, contact);
+    const QPoint step = SideSteps[size_t(side)];
     const QPoint across(step.y(), step.x());
     QPoint origin;
     switch (side) {
@@ -215,7 +233,7 @@ EndMarks readEndMarks(const QImage &inked, const QRectF &box, const QRect &conta
     for (int k = 0; k < MarkBackReach && inkIn(inked, origin) && widthAt(origin) < 2 * MarkRingReach; ++k)
         origin -= step;
     std::vector<int> widths;
-    for (int t = 1; t <= MarkReadReach; ++t) {
+    for (int t = 1; t <= readReach; ++t) {
         const QPoint p = origin + step * t;
         const int width = widthAt(p);
         if (width > 0) {
@@ -241,7 +259,8 @@ EndMarks readEndMarks(const QImage &inked, const QRectF &box, const QRect &conta
     while (spread < widths.size() && widths[spread] >= line + 2)
         ++spread;
     marks.fork = spread == 0 ? 0 : int(spread) >= std::max(MinForkLength, line + 1) ? 1 : -1;
-    // Runs of ink much wider than the line beyond that.
+    // Runs of ink much wider than the line beyond that, with the line running on past them:
+    // where it stops after one, the wide ink is the line turning away.
     for (size_t t = std::max<size_t>(spread, 2); t < widths.size();) {
         if (widths[t] < line + BarExtraWidth) {
             ++t;
@@ -250,11 +269,60 @@ EndMarks readEndMarks(const QImage &inked, const QRectF &box, const QRect &conta
         size_t end = t;
         while (end < widths.size() && widths[end] >= line + BarExtraWidth)
             ++end;
-        if (int(end - t) <= line + 2)
+        // Ink as wide as the whole reading to both sides is a line crossing this one.
+        const bool crossing = std::any_of(widths.cbegin() + t, widths.cbegin() + end,
+                                          [](int width) { return width >= 4 * MarkRingReach; });
+        if (int(end - t) <= line + 2 && end + BarRunOn <= widths.size() && !crossing)
             marks.bar = true;
         t = end;
     }
     return marks;
+}
+
+// The marks where several lines end side by side along contact, as far as they agree: each
+// line is found where ink runs on straight out from the border, and its marks are read there.
+// A crow's foot at every one makes the end many whichever line is a link's.
+EndMarks readSharedEndMarks(const QImage &inked, const QRectF &box, const QRect &contact)
+{
+    EndMarks agreed;
+    if (inked.isNull() || contact.isNull())
+        return agreed;
+    const int side = contactSide(box, contact);
+    const QPoint step = SideSteps[size_t(side)];
+    const QPoint across(std::abs(step.y()), std::abs(step.x()));
+    const QPoint first = side == 0 ? contact.topLeft() : side == 1 ? contact.topRight()
+                       : side == 2                 ? contact.topLeft()
+                                                   : contact.bottomLeft();
+    const int count = side < 2 ? contact.height() : contact.width();
+    const auto runOut = [&](const QPoint &from) {
+        int length = 0;
+        while (length < SharedLineRun && inkIn(inked, from + step * (length + 1)))
+            ++length;
+        return length;
+    };
+    int lines = 0;
+    int forks = 0;
+    int circles = 0;
+    for (int k = 0; k < count;) {
+        if (runOut(first + across * k) < SharedLineRun) {
+            ++k;
+            continue;
+        }
+        int end = k;
+        while (end < count && runOut(first + across * end) >= SharedLineRun)
+            ++end;
+        const QPoint middle = first + across * ((k + end - 1) / 2);
+        const EndMarks marks = readEndMarks(inked, box, QRect(middle, QSize(1, 1)));
+        ++lines;
+        forks += marks.fork == 1 ? 1 : 0;
+        circles += marks.circle ? 1 : 0;
+        k = end;
+    }
+    if (lines >= 2 && forks == lines) {
+        agreed.fork = 1;
+        agreed.circle = circles == lines;
+    }
+    return agreed;
 }
 
 // The cardinality the marks at one end show: many ends are known by their crow's foot, and a
@@ -268,12 +336,48 @@ int endCardinality(bool many, const EndMarks &marks)
     return marks.bar ? 0 : -1;
 }
 
+// A line meeting its border with no mark at all.
+bool isBare(const EndMarks &marks)
+{
+    return marks.fork == 0 && !marks.bar && !marks.circle;
+}
+
+bool isMarked(const EndMarks &marks)
+{
+    return marks.fork == 1 || marks.bar || marks.circle;
+}
+
+// How far out from its box each end's marks are read: half the way to the line's other end,
+// as far as the reading goes. -1 where the ends lie closer than a crow's foot is wide: there
+// is no room for two ends' marks, and the one seen is a line's coming out from under the
+// other box.
+int markReach(const ConnectorJoin &join)
+{
+    if (join.firstContact.isNull() || join.secondContact.isNull())
+        return MarkReadReach;
+    const QPointF apart = QRectF(join.firstContact).center() - QRectF(join.secondContact).center();
+    const double distance = std::max(std::abs(apart.x()), std::abs(apart.y()));
+    if (distance < std::max(join.firstSpread, join.secondSpread))
+        return -1;
+    return std::min(MarkReadReach, int(distance / 2) + MarkHalfSlack);
+}
+
+// Links whose line may run on under a box drawn over it, with the ends whose marks were read
+// and those found bare.
+struct HeldLinks
+{
+    QList<RecognizedLink> links;
+    int markedEnds = 0;
+    int bareEnds = 0;
+};
+
 // A link for each join whose pair is not linked yet, until the bound is reached. The end met
 // along a wider contact (the prongs of a crow's foot, spread along the border) is the many
 // end; a single point of contact is the one end. With the thresholded picture, each end's
-// cardinality is read from its marks.
+// cardinality is read from its marks, and a link with a bare end or without room for marks at
+// both ends is held.
 void linkJoins(const std::vector<ConnectorJoin> &joins, const QImage &inked, const QList<QRectF> &boxes,
-               QSet<QPair<int, int>> &linked, QList<RecognizedLink> &links, bool *warned)
+               QSet<QPair<int, int>> &linked, QList<RecognizedLink> &links, bool *warned, HeldLinks &held)
 {
     // Lines that end at one place of a box share the marks drawn there, whose crow's foot
     // may be another line's.
@@ -296,12 +400,12 @@ void linkJoins(const std::vector<ConnectorJoin> &joins, const QImage &inked, con
             *warned = true;
             return;
         }
-        linked.insert(pair);
         RecognizedLink link;
         link.oneIndex = join.first;
         link.manyIndex = join.second;
         bool firstMany = join.firstSpread >= join.secondSpread + ForkSpreadMargin;
         bool secondMany = join.secondSpread >= join.firstSpread + ForkSpreadMargin;
+        bool doubtful = false;
         // A loop back to its box has its marks at two places of it, when they are known.
         const bool placed = join.first != join.second || (!join.firstContact.isNull() && !join.secondContact.isNull());
         if (!inked.isNull() && placed) {
@@ -311,13 +415,38 @@ void linkJoins(const std::vector<ConnectorJoin> &joins, const QImage &inked, con
             const bool secondBundled = join.secondSpread > MaxForkSpread;
             firstMany = firstMany && !firstBundled;
             secondMany = secondMany && !secondBundled;
-            const EndMarks first = firstBundled ? EndMarks() : readEndMarks(inked, boxes.at(join.first), join.firstContact);
-            const EndMarks second =
-                secondBundled ? EndMarks() : readEndMarks(inked, boxes.at(join.second), join.secondContact);
+            const bool between = join.first != join.second;
+            // Each end's marks lie in its own half of a short line: read further, they would
+            // be the other end's.
+            const int reach = between && !firstBundled && !secondBundled ? markReach(join) : MarkReadReach;
+            doubtful = reach < 0;
+            const EndMarks first = doubtful ? EndMarks()
+                : firstBundled              ? readSharedEndMarks(inked, boxes.at(join.first), join.firstContact)
+                                            : readEndMarks(inked, boxes.at(join.first), join.firstContact, reach);
+            const EndMarks second = doubtful ? EndMarks()
+                : secondBundled              ? readSharedEndMarks(inked, boxes.at(join.second), join.secondContact)
+                                             : readEndMarks(inked, boxes.at(join.second), join.secondContact, reach);
+            if (between && !doubtful) {
+                held.markedEnds += int(isMarked(first)) + int(isMarked(second));
+                held.bareEnds += int(isBare(first)) + int(isBare(second));
+                // A bare end as narrow as a line against a crow's foot at the other end is
+                // plain. Otherwise an end other lines share shows no one line's marks, and one
+                // meeting its border clearly wider than the line's other end holds some mark
+                // the reading missed.
+                const auto bare = [&](const EndMarks &marks, int box, const QRect &contact, int spread, int other) {
+                    const bool againstFork = other <= MaxForkSpread && spread + ForkSpreadMargin <= other;
+                    return isBare(marks)
+                        && (againstFork || (spread < other + ForkSpreadMargin && !shared(box, contact)));
+                };
+                doubtful =
+                    (!firstBundled && bare(first, join.first, join.firstContact, join.firstSpread, join.secondSpread))
+                    || (!secondBundled
+                        && bare(second, join.second, join.secondContact, join.secondSpread, join.firstSpread));
+            }
             // A crow's foot seen at one end only tells more than the contacts: another line
             // running into the same border widens a contact too.
             const bool alone = !shared(join.first, join.firstContact) && !shared(join.second, join.secondContact);
-            if (alone && (first.fork == 1) != (second.fork == 1)) {
+            if (alone && (first.fork == 1 || second.fork == 1)) {
                 firstMany = first.fork == 1;
                 secondMany = second.fork == 1;
             }
@@ -329,11 +458,24 @@ void linkJoins(const std::vector<ConnectorJoin> &joins, const QImage &inked, con
                 firstMany = firstMany || (own && !firstBundled);
                 secondMany = secondMany || (own && !secondBundled);
             }
+            // A crow's foot at both ends, though another line meets one of them: many at both,
+            // whichever line a foot is.
+            if (first.fork == 1 && second.fork == 1 && !firstBundled && !secondBundled)
+                firstMany = secondMany = true;
+            // Lines ending side by side, each with a crow's foot: the end is many whichever is
+            // this link's.
+            firstMany = firstMany || (firstBundled && first.fork == 1);
+            secondMany = secondMany || (secondBundled && second.fork == 1);
             link.oneCardinality = endCardinality(firstMany, first);
             link.manyCardinality = endCardinality(secondMany, second);
         }
-        if (firstMany)
+        if (firstMany && !secondMany)
             link.swapEnds();
+        if (doubtful) {
+            held.links.append(link);
+            continue;
+        }
+        linked.insert(pair);
         links.append(link);
     }
 }
@@ -836,6 +978,7 @@ QList<RecognizedLink> traceConnectors(const QImage &working, const QList<QRectF>
     TracedConnector connector;
     QSet<QPair<int, int>> linked;
     QList<RecognizedLink> links;
+    HeldLinks held;
     bool warned = false;
     int stamp = 0;
     for (int y = 0; y < height; ++y) {
@@ -874,7 +1017,23 @@ QList<RecognizedLink> traceConnectors(const QImage &working, const QList<QRectF>
             ++stamp;
             if (connector.pixels.size() < MinimumConnectorPixels || connector.bandBoxes.empty())
                 continue;
-            linkJoins(connectorJoins(connector, boxes, unfollowed, &inked), inked, boxes, linked, links, &warned);
+            linkJoins(connectorJoins(connector, boxes, unfollowed, &inked), inked, boxes, linked, links, &warned,
+                      held);
+        }
+    }
+    // A picture whose lines end in marks draws every end so: a bare end there is a line
+    // running on under a box, to a box not known. In one drawn without marks, or with too
+    // few read to tell, lines link the boxes they meet.
+    if (held.markedEnds > held.bareEnds) {
+        if (unfollowed)
+            *unfollowed += int(held.links.size());
+        return links;
+    }
+    for (const RecognizedLink &link : std::as_const(held.links)) {
+        const QPair<int, int> pair(link.oneIndex, link.manyIndex);
+        if (links.size() < MaxRasterLinks && !linked.contains(pair) && !linked.contains({pair.second, pair.first})) {
+            linked.insert(pair);
+            links.append(link);
         }
     }
     return links;

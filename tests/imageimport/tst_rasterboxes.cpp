@@ -196,6 +196,8 @@ private slots:
     void endMarksGiveCardinalities();
     void marksOfLinesEndingSideBySide_data();
     void marksOfLinesEndingSideBySide();
+    void lineRunningOnUnderABox_data();
+    void lineRunningOnUnderABox();
     void dashedLines_data();
     void dashedLines();
     void connectorStageMatchesThePlainLoop();
@@ -818,6 +820,8 @@ void TestRasterBoxes::endMarksGiveCardinalities_data()
     QTest::newRow("one to zero or many") << int(One) << int(ZeroOrMany) << 1.0 << 1.0;
     QTest::newRow("zero or many to zero or one") << int(ZeroOrMany) << int(ZeroOrOne) << 1.0 << 1.0;
     QTest::newRow("one to one") << int(One) << int(One) << 1.0 << 1.0;
+    QTest::newRow("many to many") << int(Many) << int(Many) << 1.0 << 1.0;
+    QTest::newRow("many to zero or many") << int(Many) << int(ZeroOrMany) << 1.0 << 1.0;
     QTest::newRow("zero or one to many, half size") << int(ZeroOrOne) << int(Many) << 0.5 << 1.0;
     QTest::newRow("one to zero or many, half size") << int(One) << int(ZeroOrMany) << 0.5 << 1.0;
     QTest::newRow("zero or many to one, half size") << int(ZeroOrMany) << int(One) << 0.5 << 1.0;
@@ -933,6 +937,68 @@ void TestRasterBoxes::marksOfLinesEndingSideBySide()
         QCOMPARE(fromFirst ? link->oneCardinality : link->manyCardinality, int(edgemarkers::One));
         QCOMPARE(fromFirst ? link->manyCardinality : link->oneCardinality, mark);
     }
+}
+
+void TestRasterBoxes::lineRunningOnUnderABox_data()
+{
+    QTest::addColumn<bool>("crossed");
+    QTest::newRow("alone") << false;
+    // A line crossing close to the box is no bar across the line's end.
+    QTest::newRow("crossed near the middle box") << true;
+}
+
+// A line from the lower left box to the lower right one runs under the box drawn over it
+// between them, while a line of its own joins the upper two. The lines end in marks: the
+// pieces on either side of the middle box, each bare where it meets it, link nothing and
+// are counted as lines not followed. (Lines drawn without marks link the boxes they meet, as
+// linesAFewPixelsApart shows.)
+void TestRasterBoxes::lineRunningOnUnderABox()
+{
+    QFETCH(bool, crossed);
+    QImage picture(QSize(580, 330), QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    const QRectF a(20, 20, 120, 100);
+    const QRectF b(420, 20, 120, 100);
+    const QRectF c(20, 200, 120, 100);
+    const QRectF d(230, 200, 120, 100);
+    const QRectF e(420, 200, 120, 100);
+    {
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Qt::black, 1));
+        painter.setBrush(Qt::white);
+        for (const auto &[from, to] : {std::pair{QPointF(140, 70), QPointF(420, 70)},
+                                       std::pair{QPointF(140, 250), QPointF(420, 250)}}) {
+            painter.drawLine(from, to);
+            edgemarkers::paintMarker(&painter, edgemarkers::cardinalityMarker(edgemarkers::One),
+                                     edgemarkers::markerTransform(from, to));
+            edgemarkers::paintMarker(&painter, edgemarkers::cardinalityMarker(edgemarkers::Many),
+                                     edgemarkers::markerTransform(to, from));
+        }
+        if (crossed)
+            painter.drawLine(QPointF(214, 150), QPointF(214, 320));
+        for (const QRectF &box : {a, b, c, d, e}) {
+            painter.drawRect(box);
+            painter.drawLine(QPointF(box.left(), box.top() + 24), QPointF(box.right(), box.top() + 24));
+            painter.fillRect(QRectF(box.left() + 10, box.top() + 8, 60, 8), Qt::black);
+            painter.fillRect(QRectF(box.left() + 10, box.top() + 40, 80, 8), Qt::black);
+        }
+    }
+    RecognizedDiagram out;
+    QVERIFY(detectRasterBoxes(picture, out));
+    QCOMPARE(out.entities.size(), qsizetype(5));
+    const auto boxAt = [&](const QRectF &box) {
+        for (qsizetype i = 0; i < out.entities.size(); ++i) {
+            if (out.entities.at(i).rect.contains(box.center()))
+                return int(i);
+        }
+        return -1;
+    };
+    const auto pair = [&](const QRectF &one, const QRectF &other) {
+        return QPair<int, int>(std::min(boxAt(one), boxAt(other)), std::max(boxAt(one), boxAt(other)));
+    };
+    QCOMPARE(unorderedPairsOf(out.links), Pairs{pair(a, b)});
+    QCOMPARE(out.report.unfollowedLines, 2);
 }
 
 void TestRasterBoxes::dashedLines_data()
