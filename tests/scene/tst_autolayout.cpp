@@ -142,6 +142,8 @@ private slots:
     void sparseSchemaKeepsScreenProportionsAndRoom();
     void starOfStarsLinesNestAtTheirBoxes();
     void parallelRelationshipsKeepSeparateTracks();
+    void loopKeepsOffTheOtherLines_data();
+    void loopKeepsOffTheOtherLines();
     void sameDiagramGivesSameDocument();
     void boxesAreTakenInTheirStackingOrder();
     void slowTimerShotChangesNothing();
@@ -446,6 +448,31 @@ void tst_AutoLayout::parallelRelationshipsKeepSeparateTracks()
     // A run shorter than a corner's radius is only where two rounded corners meet.
     const layout::LayoutQuality q = scenelayout::measureScene(&scene);
     QCOMPARE(q.sharedRunEdgePairs, 0);
+    QCOMPARE(q.segmentBoxHits, 0);
+}
+
+void tst_AutoLayout::loopKeepsOffTheOtherLines_data()
+{
+    QTest::addColumn<int>("neighbours");
+    // A loop drawn over the top from its left side to its right meets the lines at the
+    // box's top and upper sides.
+    QTest::newRow("two") << 2;
+    QTest::newRow("three") << 3;
+    QTest::newRow("four") << 4;
+}
+
+void tst_AutoLayout::loopKeepsOffTheOtherLines()
+{
+    QFETCH(int, neighbours);
+    ERScene scene;
+    EntityItem *middle = addBox(scene, QStringLiteral("middle"), QPointF(0, 0), 4);
+    for (int k = 0; k < neighbours; ++k)
+        addEdge(scene, middle, addBox(scene, QStringLiteral("n%1").arg(k), QPointF(300 * k, 200), 2 + k));
+    addEdge(scene, middle, middle);
+    scene.autoLayout();
+    writePicture(scene, QStringLiteral("loop-%1.png").arg(neighbours));
+    const layout::LayoutQuality q = scenelayout::measureScene(&scene);
+    QCOMPARE(q.crossings, 0);
     QCOMPARE(q.segmentBoxHits, 0);
 }
 

@@ -24,6 +24,8 @@ private slots:
     void medianSweepsUntangleWhatMeansLeave();
     void sweepsKeepATreePlanar();
     void siftingBringsALinkWithinALayerTogether();
+    void siftingUncrossesLinksWithinALayer_data();
+    void siftingUncrossesLinksWithinALayer();
     void ringSiftingSeatsBoxesLinkedFartherOutTogether();
     void aroundHubRingRunsDownOneSideAndUpTheOther();
     void aroundHubRefusesWhatTheHubDoesNotReach();
@@ -239,6 +241,46 @@ void tst_LayeredLayout::siftingBringsALinkWithinALayerTogether()
     QVERIFY(layerCrossings(l.layers, l.neighbours, l.layerOf) <= given);
 }
 
+void tst_LayeredLayout::siftingUncrossesLinksWithinALayer_data()
+{
+    QTest::addColumn<QList<QList<int>>>("layers");
+    QTest::addColumn<QList<LayoutLink>>("links");
+    // Each box of the lower layer hangs from the upper one in the given order, and the links
+    // within it, drawn beside the column, cross where their spans interleave.
+    QTest::newRow("two spans") << QList<QList<int>>{{0, 1}, {2, 3, 4, 5}}
+                               << QList<LayoutLink>{{0, 2}, {0, 3}, {1, 4}, {1, 5}, {2, 4}, {3, 5}};
+    QTest::newRow("three spans") << QList<QList<int>>{{0}, {1, 2, 3, 4, 5, 6}}
+                                 << QList<LayoutLink>{{0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}, {0, 6},
+                                                      {1, 4}, {2, 5}, {3, 6}};
+}
+
+void tst_LayeredLayout::siftingUncrossesLinksWithinALayer()
+{
+    QFETCH(QList<QList<int>>, layers);
+    QFETCH(QList<LayoutLink>, links);
+    Layered l = layered(layers, links);
+    siftLayers(l.layers, l.neighbours, l.layerOf);
+    QCOMPARE(layerCrossings(l.layers, l.neighbours, l.layerOf), 0);
+    const QList<int> &lower = l.layers[1];
+    int interleaved = 0;
+    for (const LayoutLink &a : links) {
+        for (const LayoutLink &b : links) {
+            if (l.layerOf[a.first] != 1 || l.layerOf[a.second] != 1 || l.layerOf[b.first] != 1
+                || l.layerOf[b.second] != 1)
+                continue;
+            const qsizetype low = std::min(lower.indexOf(a.first), lower.indexOf(a.second));
+            const qsizetype high = std::max(lower.indexOf(a.first), lower.indexOf(a.second));
+            const auto inside = [&](int node) {
+                const qsizetype at = lower.indexOf(node);
+                return at > low && at < high;
+            };
+            const bool apart = b.first != a.first && b.first != a.second && b.second != a.first && b.second != a.second;
+            interleaved += apart && inside(b.first) != inside(b.second) ? 1 : 0;
+        }
+    }
+    QCOMPARE(interleaved, 0);
+}
+
 void tst_LayeredLayout::ringSiftingSeatsBoxesLinkedFartherOutTogether()
 {
     // Hub 0 and a ring of eight; box 9 + k links ring boxes 1 + k and 5 + k, which the
@@ -273,8 +315,8 @@ void tst_LayeredLayout::aroundHubRingRunsDownOneSideAndUpTheOther()
     QList<LayoutNode> first = nodes(19, 180, 100);
     const NeighbourLists neighbours = buildNeighbourLists(first, links);
     QList<LayoutNode> second = first;
-    QVERIFY(layoutComponentAroundHub(first, neighbours, 0));
-    QVERIFY(layoutComponentAroundHub(second, neighbours, 0));
+    QVERIFY(layoutComponentAroundHub(first, neighbours, links, 0));
+    QVERIFY(layoutComponentAroundHub(second, neighbours, links, 0));
     QVERIFY(samePositions(first, second));
     QVERIFY(allClear(first, 40, 40));
     QCOMPARE(first[0].centreX, 0.0);
@@ -304,7 +346,7 @@ void tst_LayeredLayout::aroundHubRefusesWhatTheHubDoesNotReach()
     QList<LayoutNode> list = nodes(7);
     const NeighbourLists neighbours = buildNeighbourLists(list, links);
     const QList<LayoutNode> before = list;
-    QVERIFY(!layoutComponentAroundHub(list, neighbours, 0));
+    QVERIFY(!layoutComponentAroundHub(list, neighbours, links, 0));
     QVERIFY(samePositions(list, before));
 }
 

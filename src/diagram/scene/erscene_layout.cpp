@@ -315,6 +315,56 @@ double linesMet(const QList<QPointF> &route, const routing::DrawnLines &lines, i
     return crossed;
 }
 
+// A loop goes round the side of its box, or over the top from left to right as it was
+// made, wherever it meets the fewest of the other lines: over the top it meets every line
+// at the top and at the upper ends of the sides. Ties keep the loop as it was.
+void settleLoops(ERScene &scene, const QList<QPointer<EdgeItem>> &edges, const DrawnRoutesScope &drawn,
+                 EventTurns &turns)
+{
+    QList<routing::Route> routes;
+    for (const QPointer<EdgeItem> &edge : edges) {
+        if (!edge || edge->from != edge->to || !edge->fromSlot || !edge->toSlot)
+            continue;
+        if (routes.isEmpty())
+            routes = DrawnRoutesScope::routesOf(drawnEdges(edges));
+        const int own = drawn.indexOf(edge);
+        const std::pair<EntitySide, EntitySide> made{edge->fromSlot->side(), edge->toSlot->side()};
+        const std::pair<EntitySide, EntitySide> sides[] = {made,
+                                                           {EntitySide::Left, EntitySide::Left},
+                                                           {EntitySide::Right, EntitySide::Right},
+                                                           {EntitySide::Bottom, EntitySide::Bottom},
+                                                           {EntitySide::Top, EntitySide::Top}};
+        const auto take = [&](const std::pair<EntitySide, EntitySide> &pair) {
+            edge->fromSlot->setSide(pair.first);
+            edge->toSlot->setSide(pair.second);
+            scene.arrangeEntitySlots(edge->from);
+        };
+        // Of the loops that meet as few lines, the one on sides with the fewest other ends.
+        const auto endsBeside = [&](const std::pair<EntitySide, EntitySide> &pair) {
+            int ends = 0;
+            for (const SlotItem *slot : std::as_const(edge->from->slotItems)) {
+                if (slot && slot->edge() && slot->edge() != edge
+                    && (slot->side() == pair.first || slot->side() == pair.second))
+                    ++ends;
+            }
+            return ends;
+        };
+        std::pair<EntitySide, EntitySide> best = made;
+        std::pair<double, int> fewest{-1, 0};
+        for (const auto &pair : sides) {
+            take(pair);
+            const std::pair<double, int> cost{linesMet(edge->computeSlotRoute(), drawn.lines(), own, routes),
+                                              endsBeside(pair)};
+            if (fewest.first < 0 || cost < fewest) {
+                fewest = cost;
+                best = pair;
+            }
+        }
+        take(best);
+        turns.whenDue();
+    }
+}
+
 // A line that crosses others, or runs along one it will cross once given a track, is
 // searched around the boxes again among the lines as they now stand, and keeps the new way
 // only where it meets fewer of them: the candidate shapes and the side choice weighed only
@@ -794,6 +844,7 @@ void ERScene::autoLayout()
             // A line that must go around boxes keeps off the others' lines where it can.
             std::unique_ptr<routing::DrawnLines> lines = drawnLinesOf(edges, turns);
             DrawnRoutesScope steerClear(drawnEdges(edges), std::move(lines));
+            settleLoops(*this, edges, steerClear, turns);
             for (const QPointer<EdgeItem> &edge : std::as_const(edges)) {
                 // A loop follows its slots, which the spreading may have moved.
                 if (edge && edge->from == edge->to)

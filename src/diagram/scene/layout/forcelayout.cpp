@@ -518,7 +518,7 @@ void layoutComponentForceDirected(QList<LayoutNode> &nodes, const QList<LayoutLi
             QList<LayoutNode> around = layered;
             long long byAround = -1;
             long long byTaken = -1;
-            if (hubs.size() == 1 && layoutComponentAroundHub(around, neighbours, hubs.first())) {
+            if (hubs.size() == 1 && layoutComponentAroundHub(around, neighbours, links, hubs.first())) {
                 byAround = orthogonalCrossings(around, links);
                 byTaken = orthogonalCrossings(nodes, links);
                 if (keepsScreenProportions(around) && byAround < byTaken) {

@@ -512,6 +512,19 @@ public:
             kept += spanCost(std::min(p, k + 1), std::max(p, k + 1));
             swapped += spanCost(std::min(p, k), std::max(p, k), k, k + 1);
         }
+        // Two links within the layer, one from u and one from v, whose spans interleave
+        // run beside the column across each other; the swap is the only thing that changes
+        // whether they do.
+        for (int w : m_neighbours[u]) {
+            if (w == v || m_layerOf[w] != m_l)
+                continue;
+            for (int z : m_neighbours[v]) {
+                if (z == u || z == w || m_layerOf[z] != m_l)
+                    continue;
+                kept += interleave(k, m_position[w], k + 1, m_position[z]) ? 1 : 0;
+                swapped += interleave(k + 1, m_position[w], k, m_position[z]) ? 1 : 0;
+            }
+        }
         return kept - swapped;
     }
 
@@ -519,6 +532,12 @@ public:
     void swapped(int k) { setPrefix(k); }
 
 private:
+    static bool interleave(int a, int b, int c, int d)
+    {
+        const auto inside = [](int x, int low, int high) { return x > std::min(low, high) && x < std::max(low, high); };
+        return inside(c, a, b) != inside(d, a, b);
+    }
+
     int degreeTo(int node, int side) const
     {
         int count = 0;
@@ -763,7 +782,8 @@ void siftRing(QList<int> &ring, const NeighbourLists &neighbours, int hub)
     ring = sifted;
 }
 
-bool layoutComponentAroundHub(QList<LayoutNode> &nodes, const NeighbourLists &neighbours, int hub)
+bool layoutComponentAroundHub(QList<LayoutNode> &nodes, const NeighbourLists &neighbours,
+                              const QList<LayoutLink> &links, int hub)
 {
     const int n = int(nodes.size());
     if (n < 3 || hub < 0 || hub >= n)
@@ -880,6 +900,14 @@ bool layoutComponentAroundHub(QList<LayoutNode> &nodes, const NeighbourLists &ne
     for (int k = 0; k < ringSize; ++k)
         layers[1][k] = ring[(bestStart + k) % ringSize];
 
+    // The sides' orders count parallel links once each: every one of them is drawn.
+    NeighbourLists perLink(n);
+    for (const LayoutLink &link : links) {
+        if (link.first == link.second || link.first < 0 || link.second < 0 || link.first >= n || link.second >= n)
+            continue;
+        perLink[link.first].append(link.second);
+        perLink[link.second].append(link.first);
+    }
     nodes[hub].centreX = 0;
     nodes[hub].centreY = 0;
     for (int s : {1, -1}) {
@@ -901,7 +929,7 @@ bool layoutComponentAroundHub(QList<LayoutNode> &nodes, const NeighbourLists &ne
                 sideLayerOf[node] = l;
             sideLayers.append(column);
         }
-        siftLayers(sideLayers, neighbours, sideLayerOf);
+        siftLayers(sideLayers, perLink, sideLayerOf);
         const std::vector<double> y = placeInColumns(BandSlack, sideLayers, nodes, neighbours, sideLayerOf);
         const double shift = -y[hub];
         double edge = nodes[hub].width / 2 + ColumnGap;

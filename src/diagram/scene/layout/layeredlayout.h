@@ -40,8 +40,10 @@ void siftRing(QList<int> &ring, const NeighbourLists &neighbours, int hub);
 // Places a component around one hub: layers by hops from it, the ring of its neighbours
 // running down its right side and on up its left, each farther box on the side of the
 // boxes it is linked to. False, leaving the nodes as they were, where the hub cannot
-// stand alone in the middle (no other layer, or nodes it does not reach).
-bool layoutComponentAroundHub(QList<LayoutNode> &nodes, const NeighbourLists &neighbours, int hub);
+// stand alone in the middle (no other layer, or nodes it does not reach). links are those
+// the neighbour lists were built from.
+bool layoutComponentAroundHub(QList<LayoutNode> &nodes, const NeighbourLists &neighbours,
+                              const QList<LayoutLink> &links, int hub);
 
 // Places a component in ranks that follow the links from the referenced box to the one
 // that refers to it (cycles turned where a walk closes them), each link across several
