@@ -474,6 +474,19 @@ void tst_AutoLayout::loopKeepsOffTheOtherLines()
     const layout::LayoutQuality q = scenelayout::measureScene(&scene);
     QCOMPARE(q.crossings, 0);
     QCOMPARE(q.segmentBoxHits, 0);
+
+    // Saved and opened again, the loop keeps the side it was given.
+    const auto loopOf = [](const ERScene &s) {
+        for (EdgeItem *edge : edgesOf(s)) {
+            if (edge->from == edge->to)
+                return edge->points;
+        }
+        return routing::Route();
+    };
+    ERScene reopened;
+    QVERIFY(reopened.loadFromJson(scene.toJson()));
+    QVERIFY(!loopOf(scene).isEmpty());
+    QCOMPARE(loopOf(reopened), loopOf(scene));
 }
 
 void tst_AutoLayout::sameDiagramGivesSameDocument()
