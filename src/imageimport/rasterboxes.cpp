@@ -115,6 +115,8 @@ constexpr int BarExtraWidth = 3;
 constexpr int MaxForkSpread = 24;
 // The widest gap between the prongs of a crow's foot where they meet the box.
 constexpr int ProngGap = 4;
+// Lines ending side by side along a border span fewer crow's feet than this.
+constexpr int AlongBorderForks = 4;
 // How far across from the middle of its contact a line's row is looked for: no further than
 // a closed line is thicker, so as not to take the row of a line ending beside it.
 constexpr int MarkRowReach = 2;
@@ -371,6 +373,34 @@ struct HeldLinks
     int bareEnds = 0;
 };
 
+bool inkAt(const QImage &working, int x, int y)
+{
+    return x >= 0 && y >= 0 && x < working.width() && y < working.height() && working.constScanLine(y)[x] == 0;
+}
+
+// Whether a contact with box is a line running along its border: longer than half the side
+// and than a few crow's feet, and inked along nearly all of it, where lines ending side by
+// side leave gaps between them.
+bool runsAlongBorder(const QImage &inked, const QRect &contact, const QRectF &box)
+{
+    const bool across = contact.width() > box.width() / 2;
+    if (!across && contact.height() <= box.height() / 2)
+        return false;
+    const int length = across ? contact.width() : contact.height();
+    if (length <= AlongBorderForks * MaxForkSpread)
+        return false;
+    const int depth = across ? contact.height() : contact.width();
+    int inkedSteps = 0;
+    for (int i = 0; i < length; ++i) {
+        bool hit = false;
+        for (int j = 0; j < depth && !hit; ++j)
+            hit = across ? inkAt(inked, contact.left() + i, contact.top() + j)
+                         : inkAt(inked, contact.left() + j, contact.top() + i);
+        inkedSteps += int(hit);
+    }
+    return inkedSteps * 10 >= length * 9;
+}
+
 // A link for each join whose pair is not linked yet, until the bound is reached. The end met
 // along a wider contact (the prongs of a crow's foot, spread along the border) is the many
 // end; a single point of contact is the one end. With the thresholded picture, each end's
@@ -419,7 +449,12 @@ void linkJoins(const std::vector<ConnectorJoin> &joins, const QImage &inked, con
             // Each end's marks lie in its own half of a short line: read further, they would
             // be the other end's.
             const int reach = between && !firstBundled && !secondBundled ? markReach(join) : MarkReadReach;
-            doubtful = reach < 0;
+            // A contact inked along more than half a side is a line the box is drawn over
+            // running along its border, not one ending there: the box hides where it goes on.
+            doubtful = reach < 0
+                || (between
+                    && (runsAlongBorder(inked, join.firstContact, boxes.at(join.first))
+                        || runsAlongBorder(inked, join.secondContact, boxes.at(join.second))));
             const EndMarks first = doubtful ? EndMarks()
                 : firstBundled              ? readSharedEndMarks(inked, boxes.at(join.first), join.firstContact)
                                             : readEndMarks(inked, boxes.at(join.first), join.firstContact, reach);
@@ -498,11 +533,6 @@ bool regionHasInk(const QImage &working, const QRect &r)
 {
     const int inset = std::clamp((std::min(r.width(), r.height()) - 3) / 2, 0, MarkerReach);
     return hasInkInside(working, QRectF(r.adjusted(inset - 2, inset - 2, 2 - inset, 2 - inset)));
-}
-
-bool inkAt(const QImage &working, int x, int y)
-{
-    return x >= 0 && y >= 0 && x < working.width() && y < working.height() && working.constScanLine(y)[x] == 0;
 }
 
 // Whether the line along one side of a region goes on past the corner (x, y): outwards by
