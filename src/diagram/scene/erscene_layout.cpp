@@ -69,6 +69,9 @@ constexpr double SharedRun = 10;
 // ways that found none undone.
 constexpr int SeparatedUncrossingRounds = 2;
 constexpr int SeparationRetries = 2;
+// Past this many lines one round: at 1,000 tables the second cost half a second for 2 %
+// fewer crossings.
+constexpr qsizetype MostLinesForSecondUncrossing = 1000;
 
 QList<scenelayout::StageTime> &stageTimes()
 {
@@ -604,7 +607,8 @@ void separateParallelRoutes(const QList<QPointer<EdgeItem>> &edges, const QList<
         separated = turns.awaitWhileTurning([again, rects] { return layout::separateParallelSegments(again, rects); });
         logRoutesQuality("second separation", separated);
     }
-    for (int round = 0; round < SeparatedUncrossingRounds; ++round) {
+    const int uncrossingRounds = edges.size() <= MostLinesForSecondUncrossing ? SeparatedUncrossingRounds : 1;
+    for (int round = 0; round < uncrossingRounds; ++round) {
         if (!uncrossSeparated(edges, before, separated, rects, turns))
             break;
     }
