@@ -375,7 +375,7 @@ struct HeldLinks
 
 bool inkAt(const QImage &working, int x, int y)
 {
-    return x >= 0 && y >= 0 && x < working.width() && y < working.height() && working.constScanLine(y)[x] == 0;
+    return inkIn(working, QPoint(x, y));
 }
 
 // Whether a contact with box is a line running along its border: longer than half the side
