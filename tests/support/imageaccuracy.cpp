@@ -42,6 +42,7 @@ struct TruthLink
     int to = -1;
     int startCard = 0;
     int endCard = 0;
+    bool underBox = false;
 };
 
 double share(int part, int whole)
@@ -73,7 +74,8 @@ bool readTruth(const QString &path, QList<TruthEntity> &entities, QList<TruthLin
     for (const QJsonValue &value : document.object().value(QLatin1String("relationships")).toArray()) {
         const QJsonObject o = value.toObject();
         links.append({o.value(QLatin1String("from")).toInt(-1), o.value(QLatin1String("to")).toInt(-1),
-                      o.value(QLatin1String("startCard")).toInt(), o.value(QLatin1String("endCard")).toInt()});
+                      o.value(QLatin1String("startCard")).toInt(), o.value(QLatin1String("endCard")).toInt(),
+                      o.value(QLatin1String("underBox")).toBool()});
     }
     return true;
 }
@@ -165,6 +167,8 @@ void Figures::add(const Figures &o)
     keysFound += o.keysFound;
     truthLinks += o.truthLinks;
     linksFound += o.linksFound;
+    truthLinksInSight += o.truthLinksInSight;
+    linksInSightFound += o.linksInSightFound;
     orientable += o.orientable;
     oriented += o.oriented;
     linksMade += o.linksMade;
@@ -179,6 +183,7 @@ double Figures::titleShare() const { return share(titles, truthEntities); }
 double Figures::attributeNames() const { return share(rowsFound, truthRows); }
 double Figures::keys() const { return share(keysFound, truthKeys); }
 double Figures::links() const { return share(linksFound, truthLinks); }
+double Figures::linksInSight() const { return share(linksInSightFound, truthLinksInSight); }
 double Figures::orientedShare() const { return share(oriented, orientable); }
 double Figures::endsShare() const { return share(endsRead, linksFound); }
 
@@ -198,8 +203,10 @@ bool scorePicture(const QString &picturePath, const QString &truthPath, Figures 
             f.truthKeys += int(row.primaryKey) + int(row.foreignKey);
     }
     for (const TruthLink &link : truthLinks) {
-        if (link.from >= 0 && link.to >= 0 && link.from < truth.size() && link.to < truth.size())
+        if (link.from >= 0 && link.to >= 0 && link.from < truth.size() && link.to < truth.size()) {
             ++f.truthLinks;
+            f.truthLinksInSight += link.underBox ? 0 : 1;
+        }
     }
 
     const RecognizedDiagram result = recognizeImageFile(picturePath);
@@ -290,6 +297,7 @@ bool scorePicture(const QString &picturePath, const QString &truthPath, Figures 
             continue;
         }
         ++f.linksFound;
+        f.linksInSightFound += link.underBox ? 0 : 1;
         const QPair<int, int> cards = forward ? edges.value({from, to}) : edges.value({to, from});
         const QPair<int, int> drawn = forward ? QPair<int, int>(link.startCard, link.endCard)
                                               : QPair<int, int>(link.endCard, link.startCard);
@@ -323,7 +331,13 @@ QString describe(const Figures &f)
                        figure("titles", f.titleShare(), f.titles, f.truthEntities),
                        figure("attribute names", f.attributeNames(), f.rowsFound, f.truthRows),
                        figure("keys", f.keys(), f.keysFound, f.truthKeys),
-                       figure("links", f.links(), f.linksFound, f.truthLinks),
+                       figure("links", f.links(), f.linksFound, f.truthLinks)
+                           + (f.truthLinksInSight == f.truthLinks
+                                  ? QString()
+                                  : QStringLiteral(" (of the lines drawn whole %1% (%2/%3))")
+                                        .arg(f.linksInSight(), 0, 'f', 1)
+                                        .arg(f.linksInSightFound)
+                                        .arg(f.truthLinksInSight)),
                        figure("oriented", f.orientedShare(), f.oriented, f.orientable),
                        figure("ends", f.endsShare(), f.endsRead, f.linksFound),
                        QStringLiteral("wrong links %1 of %2").arg(f.wrongLinks).arg(f.linksMade)

@@ -21,6 +21,8 @@ struct Figures
     int keysFound = 0;
     int truthLinks = 0;
     int linksFound = 0;
+    int truthLinksInSight = 0;  // links whose line runs under no other box
+    int linksInSightFound = 0;
     int orientable = 0;
     int oriented = 0;
     int linksMade = 0;   // edges after the import (of a box with itself too)
@@ -37,6 +39,7 @@ struct Figures
     double attributeNames() const;
     double keys() const;
     double links() const;
+    double linksInSight() const;
     double orientedShare() const;
     double endsShare() const;  // of the links found
 };

@@ -157,7 +157,8 @@ QJsonArray rectArray(const QRectF &r)
 
 // What the picture shows: every entity box with its title, its rectangle in the output's
 // coordinates (scene point p lies at (p - origin) x scale) and its rows with their key flags,
-// and every relationship by the positions of its two boxes in that list.
+// and every relationship by the positions of its two boxes in that list, marked where its
+// line runs under another box.
 QJsonObject truthOf(const ERScene &scene, const QPointF &origin, double scale)
 {
     QList<EntityItem *> boxes;
@@ -188,10 +189,14 @@ QJsonObject truthOf(const ERScene &scene, const QPointF &origin, double scale)
         const auto *edge = static_cast<const EdgeItem *>(item);
         if (!index.contains(edge->from) || !index.contains(edge->to) || edge->isEntityViewEdge())
             continue;
-        relationships.append(QJsonObject{{QStringLiteral("from"), index.value(edge->from)},
-                                         {QStringLiteral("to"), index.value(edge->to)},
-                                         {QStringLiteral("startCard"), edge->startCard},
-                                         {QStringLiteral("endCard"), edge->endCard}});
+        QJsonObject relationship{{QStringLiteral("from"), index.value(edge->from)},
+                                 {QStringLiteral("to"), index.value(edge->to)},
+                                 {QStringLiteral("startCard"), edge->startCard},
+                                 {QStringLiteral("endCard"), edge->endCard}};
+        // A line drawn under another box shows only in pieces: no reader can follow it whole.
+        if (edge->crossesEntity())
+            relationship.insert(QStringLiteral("underBox"), true);
+        relationships.append(relationship);
     }
     return QJsonObject{{QStringLiteral("entities"), entities}, {QStringLiteral("relationships"), relationships}};
 }
