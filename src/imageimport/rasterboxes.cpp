@@ -368,7 +368,8 @@ int markReach(const ConnectorJoin &join)
 // and those found bare.
 struct HeldLinks
 {
-    QList<RecognizedLink> links;
+    QList<RecognizedLink> links;  // one a pair of boxes, at most MaxRasterLinks
+    QSet<QPair<int, int>> pairs;  // the pairs of links, the smaller box first
     int markedEnds = 0;
     int bareEnds = 0;
 };
@@ -507,7 +508,12 @@ void linkJoins(const std::vector<ConnectorJoin> &joins, const QImage &inked, con
         if (firstMany && !secondMany)
             link.swapEnds();
         if (doubtful) {
-            held.links.append(link);
+            // Several lines of a pair may be doubtful; one held link tells all they tell.
+            const QPair<int, int> key(std::min(pair.first, pair.second), std::max(pair.first, pair.second));
+            if (held.links.size() < MaxRasterLinks && !held.pairs.contains(key)) {
+                held.pairs.insert(key);
+                held.links.append(link);
+            }
             continue;
         }
         linked.insert(pair);
@@ -1055,8 +1061,12 @@ QList<RecognizedLink> traceConnectors(const QImage &working, const QList<QRectF>
     // running on under a box, to a box not known. In one drawn without marks, or with too
     // few read to tell, lines link the boxes they meet.
     if (held.markedEnds > held.bareEnds) {
-        if (unfollowed)
-            *unfollowed += int(held.links.size());
+        // A pair that a sure line links lost nothing to its doubtful ones.
+        if (unfollowed) {
+            *unfollowed += int(std::count_if(held.links.cbegin(), held.links.cend(), [&](const RecognizedLink &link) {
+                return !linked.contains({link.oneIndex, link.manyIndex}) && !linked.contains({link.manyIndex, link.oneIndex});
+            }));
+        }
         return links;
     }
     for (const RecognizedLink &link : std::as_const(held.links)) {
