@@ -968,10 +968,10 @@ void TestRasterBoxes::lineRunningOnUnderABox_data()
 }
 
 // Lines drawn before the boxes, so that the middle box hides what runs under it, each with a
-// bar at its first point and a crow's foot at its last, the plain ones without marks. A line passing straight under a box
-// comes out on the far side in line with where it went in: it links the boxes at its ends,
-// not the box drawn over it. (Lines drawn without marks link the boxes they meet, as
-// linesAFewPixelsApart shows.)
+// bar at its first point and a crow's foot at its last, the plain ones without marks. A line
+// passing straight under a box comes out on the far side in line with where it went in: it
+// links the boxes at its ends, not the box drawn over it. (Lines drawn without marks link the
+// boxes they meet, as linesAFewPixelsApart shows.)
 void TestRasterBoxes::lineRunningOnUnderABox()
 {
     QFETCH(Polylines, lines);
