@@ -945,26 +945,34 @@ void TestRasterBoxes::lineRunningOnUnderABox_data()
 {
     // Boxes a and b above, c, d and e below with d in the middle; a line of its own joins a
     // and b. Pairs name the boxes in that order.
+    QTest::addColumn<Rects>("boxes");
     QTest::addColumn<Polylines>("lines");
     QTest::addColumn<Polylines>("plain");
     QTest::addColumn<Pairs>("links");
     QTest::addColumn<int>("unfollowed");
+    const Rects five{QRectF(20, 20, 120, 100), QRectF(420, 20, 120, 100), QRectF(20, 200, 120, 100),
+                     QRectF(230, 200, 120, 100), QRectF(420, 200, 120, 100)};
     const QPolygonF ab{QPointF(140, 70), QPointF(420, 70)};
     const QPolygonF under{QPointF(140, 250), QPointF(420, 250)};
-    QTest::newRow("passing straight under") << Polylines{ab, under} << Polylines{} << Pairs{{0, 1}, {2, 4}} << 0;
+    QTest::newRow("passing straight under") << five << Polylines{ab, under} << Polylines{} << Pairs{{0, 1}, {2, 4}} << 0;
     // A line crossing close to the box is no bar across the line's end.
     QTest::newRow("passing under, crossed near the middle box")
-        << Polylines{ab, under} << Polylines{QPolygonF{QPointF(214, 150), QPointF(214, 320)}} << Pairs{{0, 1}, {2, 4}} << 0;
+        << five << Polylines{ab, under} << Polylines{QPolygonF{QPointF(214, 150), QPointF(214, 320)}} << Pairs{{0, 1}, {2, 4}} << 0;
     // Bare where it goes in at d's left and where it comes out at d's top: where it goes
     // under d is not known, and the pieces are lines not followed.
     QTest::newRow("turning under")
-        << Polylines{ab, QPolygonF{QPointF(140, 250), QPointF(290, 250), QPointF(290, 160), QPointF(480, 160),
+        << five << Polylines{ab, QPolygonF{QPointF(140, 250), QPointF(290, 250), QPointF(290, 160), QPointF(480, 160),
                                    QPointF(480, 200)}}
         << Polylines{} << Pairs{{0, 1}} << 2;
     // In line across d, but each ending at it with its marks.
     QTest::newRow("ending at the middle box")
-        << Polylines{ab, QPolygonF{QPointF(140, 250), QPointF(230, 250)}, QPolygonF{QPointF(350, 250), QPointF(420, 250)}}
+        << five << Polylines{ab, QPolygonF{QPointF(140, 250), QPointF(230, 250)}, QPolygonF{QPointF(350, 250), QPointF(420, 250)}}
         << Polylines{} << Pairs{{0, 1}, {2, 3}, {3, 4}} << 0;
+    // Two boxes drawn close together in d's place: what shows of the line between them is
+    // too short to be a line of its own.
+    QTest::newRow("passing under two boxes drawn close together")
+        << Rects{five.at(0), five.at(1), five.at(2), QRectF(190, 200, 90, 100), QRectF(290, 200, 90, 100), five.at(4)}
+        << Polylines{ab, under} << Polylines{} << Pairs{{0, 1}, {2, 5}} << 0;
 }
 
 // Lines drawn before the boxes, so that the middle box hides what runs under it, each with a
@@ -974,14 +982,13 @@ void TestRasterBoxes::lineRunningOnUnderABox_data()
 // boxes they meet, as linesAFewPixelsApart shows.)
 void TestRasterBoxes::lineRunningOnUnderABox()
 {
+    QFETCH(Rects, boxes);
     QFETCH(Polylines, lines);
     QFETCH(Polylines, plain);
     QFETCH(Pairs, links);
     QFETCH(int, unfollowed);
     QImage picture(QSize(580, 330), QImage::Format_RGB32);
     picture.fill(Qt::white);
-    const Rects boxes{QRectF(20, 20, 120, 100), QRectF(420, 20, 120, 100), QRectF(20, 200, 120, 100),
-                      QRectF(230, 200, 120, 100), QRectF(420, 200, 120, 100)};
     {
         QPainter painter(&picture);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -1007,7 +1014,7 @@ void TestRasterBoxes::lineRunningOnUnderABox()
     }
     RecognizedDiagram out;
     QVERIFY(detectRasterBoxes(picture, out));
-    QCOMPARE(out.entities.size(), qsizetype(5));
+    QCOMPARE(out.entities.size(), boxes.size());
     // The drawn box each found box holds the middle of.
     const auto drawnBox = [&](int found) {
         for (qsizetype i = 0; i < boxes.size(); ++i) {
