@@ -290,6 +290,9 @@ public:
             m_ink[size_t(cell)] = !asDrawn || m_anchor[size_t(cell)] || nearBox[size_t(cell)]
                 || (m_drawn->valid(p) && m_drawn->constScanLine(p.y())[p.x()] == 0);
         }
+        // A line passing under a box is not drawn there, nor quite up to the box's cover.
+        for (const QPoint &p : connector.bridged)
+            m_ink[size_t(m_grid.at(p))] = 1;
         findEnds(connector, boxes);
         thin(connector);
         buildGraph();

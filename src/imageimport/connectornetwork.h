@@ -15,6 +15,7 @@ struct TracedConnector
     std::vector<QPoint> pixels;                   // in trace order
     std::vector<int> bandBoxes;                   // boxes whose touch band holds a pixel, first touch first
     std::vector<std::pair<QPoint, int>> contacts; // pixels beside a box's border, with that box
+    std::vector<QPoint> bridged;                  // pixels joining a line across a box drawn over it
 };
 
 // Two boxes one line of a connector joins, with the length of the line's contact along each

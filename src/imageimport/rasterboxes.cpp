@@ -5,6 +5,7 @@
 #include "connectornetwork.h"
 #include "recognitionsteps.h"
 
+#include <QLoggingCategory>
 #include <QSet>
 
 #include <algorithm>
@@ -13,6 +14,8 @@
 #include <map>
 #include <numeric>
 #include <vector>
+
+Q_DECLARE_LOGGING_CATEGORY(lcLinks)
 
 namespace {
 
@@ -989,32 +992,246 @@ QList<QRectF> coveringBoxes(const QImage &working, const QList<QRectF> &boxes)
     return covering;
 }
 
-QList<RecognizedLink> traceConnectors(const QImage &working, const QList<QRectF> &boxes, const QImage &inked,
-                                      int *unfollowed)
+namespace {
+
+// A line passing under a box drawn over it goes in at one side and comes out at the opposite
+// side in line with where it went in, within this many pixels, and as wide within as many.
+constexpr int BridgeSlack = 2;
+// The widest line joined across a box, and how far it must run straight out from the box on
+// both sides: a line ending there spreads into its crow's foot or stops at its bar sooner.
+constexpr int MaxBridgedWidth = 8;
+constexpr int BridgeRunOut = 8;
+// The join reaches this far out past the box's cover, over the few pixels by which the ink
+// as drawn stops short of it.
+constexpr int BridgeOverhang = 3;
+
+// The pixels joining a line's two ends across the boxes drawn over it.
+using Bridge = BoxTouchIndex::PixelSpan;
+
+// Whether ink runs on from p for length pixels by step, none of them under a box.
+bool runsOpen(const QImage &working, const BoxTouchIndex &index, const QPoint &p, const QPoint &step, int length)
+{
+    for (int t = 0; t < length; ++t) {
+        const QPoint q = p + step * t;
+        if (!inkIn(working, q) || index.isCovered(q.x(), q.y()))
+            return false;
+    }
+    return true;
+}
+
+// The run of ink across a line at p (along across), or a null rectangle where p is no ink.
+QRect runAcross(const QImage &working, const QPoint &p, const QPoint &across)
+{
+    if (!inkIn(working, p))
+        return {};
+    QPoint first = p;
+    QPoint last = p;
+    while (inkIn(working, first - across) && (first - p).manhattanLength() <= MaxBridgedWidth)
+        first -= across;
+    while (inkIn(working, last + across) && (last - p).manhattanLength() <= MaxBridgedWidth)
+        last += across;
+    return QRect(first, last).normalized();
+}
+
+// The narrowest run of ink across a line coming out at from by step, over the first pixels it
+// runs, within a pixel or two to either side: another line may cross or run beside it there
+// for a few pixels. A null rectangle where no ink comes out.
+QRect narrowestRun(const QImage &working, const BoxTouchIndex &index, const QPoint &from, const QPoint &step)
+{
+    const QPoint across(step.y(), step.x());
+    const auto extent = [&](const QRect &run) { return step.x() == 0 ? run.width() : run.height(); };
+    QRect narrowest;
+    for (int t = 0; t < BridgeRunOut; ++t) {
+        QRect here;
+        for (int k = 0; k <= BridgeSlack && here.isNull(); ++k) {
+            for (const int way : {k, -k}) {
+                const QPoint q = from + step * t + across * way;
+                if (here.isNull() && inkIn(working, q) && !index.isCovered(q.x(), q.y()))
+                    here = runAcross(working, q, across);
+            }
+        }
+        if (here.isNull())
+            break;
+        if (narrowest.isNull() || extent(here) < extent(narrowest))
+            narrowest = here;
+    }
+    return narrowest;
+}
+
+// The runs of ink along the row (or column) just outside one side of cover, each as narrow as
+// a line and running straight out from it clear of other boxes: where lines meet that side.
+// Side as contactSide.
+std::vector<QRect> linesMeeting(const QImage &working, const BoxTouchIndex &index,
+                                const BoxTouchIndex::PixelSpan &cover, int side)
+{
+    const bool vertical = side >= 2;  // lines crossing the top or bottom run up and down
+    const QPoint step = SideSteps[size_t(side)];
+    const int outside = side == 0 ? cover.left - 1 : side == 1 ? cover.right + 1 : side == 2 ? cover.top - 1 : cover.bottom + 1;
+    const int from = vertical ? cover.left : cover.top;
+    const int to = vertical ? cover.right : cover.bottom;
+    const auto at = [&](int k) { return vertical ? QPoint(k, outside) : QPoint(outside, k); };
+    std::vector<QRect> lines;
+    for (int k = from; k <= to;) {
+        if (!inkIn(working, at(k))) {
+            ++k;
+            continue;
+        }
+        int end = k;
+        while (end <= to && inkIn(working, at(end)))
+            ++end;
+        if (k > from && end <= to && end - k <= MaxBridgedWidth
+            && runsOpen(working, index, at((k + end - 1) / 2), step, BridgeRunOut))
+            lines.push_back(QRect(at(k), at(end - 1)));
+        k = end;
+    }
+    return lines;
+}
+
+// Whether the line meeting box along line shows no mark. Marks are read no further than half
+// the line's straight run: past that lie the marks of the box at its other end, or the corner
+// where it turns.
+bool meetsBare(const QImage &working, const QImage &inked, const QRectF &box, const QRect &line)
+{
+    const QPoint step = SideSteps[size_t(contactSide(box, line))];
+    const QPoint middle = line.center();
+    int run = 0;
+    while (run < 2 * MarkReadReach && inkIn(working, middle + step * (run + 1)))
+        ++run;
+    return isBare(readEndMarks(inked, box, line, std::min(MarkReadReach, run / 2 + MarkHalfSlack)));
+}
+
+// Lines that pass straight under boxes drawn over them: a line meeting the left or top side of
+// a box bare is followed on across the boxes in its way, over what shows of it between them,
+// to where it comes out in line and as wide, bare too. There the boxes hide nothing but a
+// stretch of it. A line turning under a box cannot be followed and stays cut.
+std::vector<Bridge> findBridges(const QImage &working, const QImage &inked, const QList<QRectF> &boxes,
+                                const std::vector<BoxTouchIndex::PixelSpan> &covers, const BoxTouchIndex &index)
+{
+    std::vector<Bridge> bridges;
+    int bareEnds = 0;
+    int turned = 0;
+    int outOfLine = 0;
+    int markedOut = 0;
+    const QRect image = working.rect();
+    for (qsizetype b = 0; b < boxes.size(); ++b) {
+        const BoxTouchIndex::PixelSpan &cover = covers[size_t(b)];
+        if (cover.isEmpty())
+            continue;
+        for (const int near : {0, 2}) {
+            const bool vertical = near == 2;
+            const QPoint inward = -SideSteps[size_t(near)];
+            for (const QRect &entry : linesMeeting(working, index, cover, near)) {
+                if (!meetsBare(working, inked, boxes.at(b), entry))
+                    continue;
+                ++bareEnds;
+                const QPoint middle = entry.center();
+                const int width = vertical ? entry.width() : entry.height();
+                QRect exit;
+                QPoint p = middle + inward;
+                while (exit.isNull() && image.contains(p)) {
+                    if (index.isCovered(p.x(), p.y())) {
+                        p += inward;
+                        continue;
+                    }
+                    // Out from under the boxes: the line shows again here, in line with where
+                    // it went in, or it turned under them.
+                    const QRect found = narrowestRun(working, index, p, inward);
+                    if (found.isNull()) {
+                        ++turned;
+                        break;
+                    }
+                    const int offset = vertical ? found.center().x() - middle.x() : found.center().y() - middle.y();
+                    const int foundWidth = vertical ? found.width() : found.height();
+                    if (std::abs(offset) > BridgeSlack || std::abs(foundWidth - width) > 2 * BridgeSlack
+                        || foundWidth > MaxBridgedWidth) {
+                        ++outOfLine;
+                        break;
+                    }
+                    const QPoint out = vertical ? QPoint(found.center().x(), p.y()) : QPoint(p.x(), found.center().y());
+                    if (runsOpen(working, index, out, inward, BridgeRunOut)) {
+                        // Taken where it leaves the box's cover, as wide as it runs alone.
+                        exit = vertical ? QRect(found.left(), p.y(), found.width(), 1) : QRect(p.x(), found.top(), 1, found.height());
+                        break;
+                    }
+                    // A short stretch between boxes drawn close together: on under the next.
+                    int shown = 0;
+                    while (shown < BridgeRunOut && inkIn(working, p) && !index.isCovered(p.x(), p.y())) {
+                        p += inward;
+                        ++shown;
+                    }
+                    if (!index.isCovered(p.x(), p.y())) {
+                        ++turned;
+                        break;
+                    }
+                }
+                if (exit.isNull())
+                    continue;
+                // The box whose cover the line comes out of.
+                const QPoint under = exit.center() - inward;
+                int last = -1;
+                for (qsizetype c = 0; c < boxes.size() && last < 0; ++c) {
+                    if (covers[size_t(c)].contains(under.x(), under.y()))
+                        last = int(c);
+                }
+                if (last < 0 || !meetsBare(working, inked, boxes.at(last), exit)) {
+                    ++markedOut;
+                    continue;
+                }
+                if (vertical) {
+                    bridges.push_back({std::min(entry.left(), exit.left()), entry.top() - BridgeOverhang + 1,
+                                       std::max(entry.right(), exit.right()), exit.bottom() + BridgeOverhang - 1});
+                } else {
+                    bridges.push_back({entry.left() - BridgeOverhang + 1, std::min(entry.top(), exit.top()),
+                                       exit.right() + BridgeOverhang - 1, std::max(entry.bottom(), exit.bottom())});
+                }
+            }
+        }
+    }
+    qCDebug(lcLinks,
+            "lines under boxes: %d bare where they go in; %d turn under them, %d come out out of line, %d come out "
+            "with marks, %d pass straight through",
+            bareEnds, turned, outOfLine, markedOut, int(bridges.size()));
+    return bridges;
+}
+
+// What one tracing of the connectors links, and holds back.
+struct TracedLinks
+{
+    QList<RecognizedLink> links;
+    QSet<QPair<int, int>> linked;
+    HeldLinks held;
+    int unfollowed = 0;
+    std::vector<int> refused;  // bridges that joined a line into others' ink: none is kept
+};
+
+// The bridge over each pixel, counted from 1; 0 for none.
+using BridgeMask = std::vector<quint16>;
+constexpr size_t MaxBridges = 0xffff;
+constexpr size_t MaxBridgingRounds = 4;
+
+// Traces the connectors, each a piece of ink outside the boxes that cover pixels, and links the
+// boxes their lines join. Pixels marked in bridged join lines across a box drawn over them:
+// they are followed as ink, and the box is no end of theirs. A line joined so is taken only
+// where it then runs from one box to another alone: joined into a tangle of other lines, the
+// pairing there would change for lines that went well without it. Such bridges are refused
+// and the connector they are in is left unlinked for the next tracing.
+TracedLinks traceLinks(const QImage &working, const QList<QRectF> &boxes, const QImage &inked,
+                       const BoxTouchIndex &index, const std::vector<BoxTouchIndex::PixelSpan> &covers,
+                       const BridgeMask &bridged)
 {
     static constexpr std::array<QPoint, 8> Neighbours = {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1),
                                                          QPoint(1, 1), QPoint(1, -1), QPoint(-1, 1), QPoint(-1, -1)};
     const int width = working.width();
     const int height = working.height();
-    QList<QRectF> covering;
-    // The pixels each box covers; none for a box without ink inside.
-    std::vector<BoxTouchIndex::PixelSpan> covers(size_t(boxes.size()));
-    for (qsizetype b = 0; b < boxes.size(); ++b) {
-        if (hasInkInside(working, boxes.at(b))) {
-            covering.append(boxes.at(b));
-            covers[size_t(b)] = BoxTouchIndex::pixelsOf(boxCover(boxes.at(b)), working.size());
-        }
-    }
-    const BoxTouchIndex index(boxes, covering, working.size());
+    const bool bridging = !bridged.empty();
+    const auto isBridged = [&](int x, int y) { return bridging && bridged[size_t(y) * width + x] != 0; };
     const auto traceable = [&](int x, int y) {
-        return working.constScanLine(y)[x] == 0 && !index.isCovered(x, y);
+        return (working.constScanLine(y)[x] == 0 && !index.isCovered(x, y)) || isBridged(x, y);
     };
     std::vector<uchar> visited(size_t(width) * size_t(height), 0);
     std::vector<int> touchedStamp(size_t(boxes.size()), -1);
     TracedConnector connector;
-    QSet<QPair<int, int>> linked;
-    QList<RecognizedLink> links;
-    HeldLinks held;
+    TracedLinks traced;
     bool warned = false;
     int stamp = 0;
     for (int y = 0; y < height; ++y) {
@@ -1025,20 +1242,30 @@ QList<RecognizedLink> traceConnectors(const QImage &working, const QList<QRectF>
             connector.pixels.assign(1, QPoint(x, y));
             connector.bandBoxes.clear();
             connector.contacts.clear();
+            connector.bridged.clear();
+            std::vector<int> used;
             for (size_t head = 0; head < connector.pixels.size(); ++head) {
                 const QPoint p = connector.pixels[head];
-                index.forEachBandAt(p.x(), p.y(), [&](int box) {
-                    if (touchedStamp[size_t(box)] != stamp) {
-                        touchedStamp[size_t(box)] = stamp;
-                        connector.bandBoxes.push_back(box);
-                    }
-                    const BoxTouchIndex::PixelSpan &cover = covers[size_t(box)];
-                    const bool contact = std::any_of(Neighbours.cbegin(), Neighbours.cbegin() + 4, [&](const QPoint &step) {
-                        return cover.contains(p.x() + step.x(), p.y() + step.y());
+                if (isBridged(p.x(), p.y())) {
+                    connector.bridged.push_back(p);
+                    const int bridge = int(bridged[size_t(p.y()) * width + p.x()]) - 1;
+                    if (std::find(used.cbegin(), used.cend(), bridge) == used.cend())
+                        used.push_back(bridge);
+                } else {
+                    index.forEachBandAt(p.x(), p.y(), [&](int box) {
+                        if (touchedStamp[size_t(box)] != stamp) {
+                            touchedStamp[size_t(box)] = stamp;
+                            connector.bandBoxes.push_back(box);
+                        }
+                        const BoxTouchIndex::PixelSpan &cover = covers[size_t(box)];
+                        const bool contact = std::any_of(Neighbours.cbegin(), Neighbours.cbegin() + 4, [&](const QPoint &step) {
+                            const QPoint n = p + step;
+                            return cover.contains(n.x(), n.y()) && !isBridged(n.x(), n.y());
+                        });
+                        if (contact)
+                            connector.contacts.emplace_back(p, box);
                     });
-                    if (contact)
-                        connector.contacts.emplace_back(p, box);
-                });
+                }
                 for (const QPoint &step : Neighbours) {
                     const QPoint n = p + step;
                     if (n.x() < 0 || n.y() < 0 || n.x() >= width || n.y() >= height)
@@ -1053,30 +1280,96 @@ QList<RecognizedLink> traceConnectors(const QImage &working, const QList<QRectF>
             ++stamp;
             if (connector.pixels.size() < MinimumConnectorPixels || connector.bandBoxes.empty())
                 continue;
-            linkJoins(connectorJoins(connector, boxes, unfollowed, &inked), inked, boxes, linked, links, &warned,
-                      held);
+            if (!used.empty()) {
+                std::vector<int> met;
+                for (const auto &contact : connector.contacts) {
+                    if (std::find(met.cbegin(), met.cend(), contact.second) == met.cend())
+                        met.push_back(contact.second);
+                }
+                if (met.size() != 2) {
+                    traced.refused.insert(traced.refused.end(), used.cbegin(), used.cend());
+                    continue;
+                }
+            }
+            linkJoins(connectorJoins(connector, boxes, &traced.unfollowed, &inked), inked, boxes, traced.linked,
+                      traced.links, &warned, traced.held);
         }
     }
+    return traced;
+}
+
+} // namespace
+
+QList<RecognizedLink> traceConnectors(const QImage &working, const QList<QRectF> &boxes, const QImage &inked,
+                                      int *unfollowed)
+{
+    QList<QRectF> covering;
+    // The pixels each box covers; none for a box without ink inside.
+    std::vector<BoxTouchIndex::PixelSpan> covers(size_t(boxes.size()));
+    for (qsizetype b = 0; b < boxes.size(); ++b) {
+        if (hasInkInside(working, boxes.at(b))) {
+            covering.append(boxes.at(b));
+            covers[size_t(b)] = BoxTouchIndex::pixelsOf(boxCover(boxes.at(b)), working.size());
+        }
+    }
+    const BoxTouchIndex index(boxes, covering, working.size());
+    TracedLinks traced = traceLinks(working, boxes, inked, index, covers, {});
     // A picture whose lines end in marks draws every end so: a bare end there is a line
-    // running on under a box, to a box not known. In one drawn without marks, or with too
-    // few read to tell, lines link the boxes they meet.
-    if (held.markedEnds > held.bareEnds) {
+    // running on under a box, to a box not known. Where it comes out straight across the box
+    // it is followed on to its real end. In one drawn without marks, or with too few read to
+    // tell, lines link the boxes they meet.
+    const bool marked = traced.held.markedEnds > traced.held.bareEnds;
+    std::vector<Bridge> bridges;
+    if (marked && !inked.isNull())
+        bridges = findBridges(working, inked, boxes, covers, index);
+    if (bridges.size() > MaxBridges)
+        bridges.clear();
+    // Each tracing drops the bridges refused in the one before, until one refuses none; a
+    // picture that keeps refusing after a few is read as without them.
+    std::vector<uchar> kept(bridges.size(), 1);
+    for (size_t left = bridges.size(), round = 0; left > 0 && round < MaxBridgingRounds; ++round) {
+        BridgeMask bridged(size_t(working.width()) * size_t(working.height()), 0);
+        for (size_t i = 0; i < bridges.size(); ++i) {
+            if (!kept[i])
+                continue;
+            const Bridge &span = bridges[i];
+            const int first = std::max(span.left, 0);
+            const int last = std::min(span.right, working.width() - 1);
+            for (int y = std::max(span.top, 0); y <= std::min(span.bottom, working.height() - 1); ++y)
+                std::fill_n(bridged.begin() + qsizetype(y) * working.width() + first, last - first + 1, quint16(i + 1));
+        }
+        TracedLinks joined = traceLinks(working, boxes, inked, index, covers, bridged);
+        qCDebug(lcLinks, "lines under boxes: %d joined, %d refused", int(left), int(joined.refused.size()));
+        if (joined.refused.empty()) {
+            traced = std::move(joined);
+            break;
+        }
+        for (int i : joined.refused) {
+            left -= kept[size_t(i)];
+            kept[size_t(i)] = 0;
+        }
+    }
+    if (unfollowed)
+        *unfollowed += traced.unfollowed;
+    if (marked) {
         // A pair that a sure line links lost nothing to its doubtful ones.
         if (unfollowed) {
-            *unfollowed += int(std::count_if(held.links.cbegin(), held.links.cend(), [&](const RecognizedLink &link) {
-                return !linked.contains({link.oneIndex, link.manyIndex}) && !linked.contains({link.manyIndex, link.oneIndex});
+            *unfollowed += int(std::count_if(traced.held.links.cbegin(), traced.held.links.cend(), [&](const RecognizedLink &link) {
+                return !traced.linked.contains({link.oneIndex, link.manyIndex})
+                    && !traced.linked.contains({link.manyIndex, link.oneIndex});
             }));
         }
-        return links;
+        return traced.links;
     }
-    for (const RecognizedLink &link : std::as_const(held.links)) {
+    for (const RecognizedLink &link : std::as_const(traced.held.links)) {
         const QPair<int, int> pair(link.oneIndex, link.manyIndex);
-        if (links.size() < MaxRasterLinks && !linked.contains(pair) && !linked.contains({pair.second, pair.first})) {
-            linked.insert(pair);
-            links.append(link);
+        if (traced.links.size() < MaxRasterLinks && !traced.linked.contains(pair)
+            && !traced.linked.contains({pair.second, pair.first})) {
+            traced.linked.insert(pair);
+            traced.links.append(link);
         }
     }
-    return links;
+    return traced.links;
 }
 
 bool detectRasterBoxes(const QImage &picture, RecognizedDiagram &out)

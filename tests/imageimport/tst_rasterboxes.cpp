@@ -939,45 +939,73 @@ void TestRasterBoxes::marksOfLinesEndingSideBySide()
     }
 }
 
+using Polylines = QList<QPolygonF>;
+
 void TestRasterBoxes::lineRunningOnUnderABox_data()
 {
-    QTest::addColumn<bool>("crossed");
-    QTest::newRow("alone") << false;
+    // Boxes a and b above, c, d and e below with d in the middle; a line of its own joins a
+    // and b. Pairs name the boxes in that order.
+    QTest::addColumn<Rects>("boxes");
+    QTest::addColumn<Polylines>("lines");
+    QTest::addColumn<Polylines>("plain");
+    QTest::addColumn<Pairs>("links");
+    QTest::addColumn<int>("unfollowed");
+    const Rects five{QRectF(20, 20, 120, 100), QRectF(420, 20, 120, 100), QRectF(20, 200, 120, 100),
+                     QRectF(230, 200, 120, 100), QRectF(420, 200, 120, 100)};
+    const QPolygonF ab{QPointF(140, 70), QPointF(420, 70)};
+    const QPolygonF under{QPointF(140, 250), QPointF(420, 250)};
+    QTest::newRow("passing straight under") << five << Polylines{ab, under} << Polylines{} << Pairs{{0, 1}, {2, 4}} << 0;
     // A line crossing close to the box is no bar across the line's end.
-    QTest::newRow("crossed near the middle box") << true;
+    QTest::newRow("passing under, crossed near the middle box")
+        << five << Polylines{ab, under} << Polylines{QPolygonF{QPointF(214, 150), QPointF(214, 320)}} << Pairs{{0, 1}, {2, 4}} << 0;
+    // Bare where it goes in at d's left and where it comes out at d's top: where it goes
+    // under d is not known, and the pieces are lines not followed.
+    QTest::newRow("turning under")
+        << five << Polylines{ab, QPolygonF{QPointF(140, 250), QPointF(290, 250), QPointF(290, 160), QPointF(480, 160),
+                                   QPointF(480, 200)}}
+        << Polylines{} << Pairs{{0, 1}} << 2;
+    // In line across d, but each ending at it with its marks.
+    QTest::newRow("ending at the middle box")
+        << five << Polylines{ab, QPolygonF{QPointF(140, 250), QPointF(230, 250)}, QPolygonF{QPointF(350, 250), QPointF(420, 250)}}
+        << Polylines{} << Pairs{{0, 1}, {2, 3}, {3, 4}} << 0;
+    // Two boxes drawn close together in d's place: what shows of the line between them is
+    // too short to be a line of its own.
+    QTest::newRow("passing under two boxes drawn close together")
+        << Rects{five.at(0), five.at(1), five.at(2), QRectF(190, 200, 90, 100), QRectF(290, 200, 90, 100), five.at(4)}
+        << Polylines{ab, under} << Polylines{} << Pairs{{0, 1}, {2, 5}} << 0;
 }
 
-// A line from the lower left box to the lower right one runs under the box drawn over it
-// between them, while a line of its own joins the upper two. The lines end in marks: the
-// pieces on either side of the middle box, each bare where it meets it, link nothing and
-// are counted as lines not followed. (Lines drawn without marks link the boxes they meet, as
-// linesAFewPixelsApart shows.)
+// Lines drawn before the boxes, so that the middle box hides what runs under it, each with a
+// bar at its first point and a crow's foot at its last, the plain ones without marks. A line
+// passing straight under a box comes out on the far side in line with where it went in: it
+// links the boxes at its ends, not the box drawn over it. (Lines drawn without marks link the
+// boxes they meet, as linesAFewPixelsApart shows.)
 void TestRasterBoxes::lineRunningOnUnderABox()
 {
-    QFETCH(bool, crossed);
+    QFETCH(Rects, boxes);
+    QFETCH(Polylines, lines);
+    QFETCH(Polylines, plain);
+    QFETCH(Pairs, links);
+    QFETCH(int, unfollowed);
     QImage picture(QSize(580, 330), QImage::Format_RGB32);
     picture.fill(Qt::white);
-    const QRectF a(20, 20, 120, 100);
-    const QRectF b(420, 20, 120, 100);
-    const QRectF c(20, 200, 120, 100);
-    const QRectF d(230, 200, 120, 100);
-    const QRectF e(420, 200, 120, 100);
     {
         QPainter painter(&picture);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(Qt::black, 1));
         painter.setBrush(Qt::white);
-        for (const auto &[from, to] : {std::pair{QPointF(140, 70), QPointF(420, 70)},
-                                       std::pair{QPointF(140, 250), QPointF(420, 250)}}) {
-            painter.drawLine(from, to);
+        for (const QPolygonF &line : std::as_const(lines)) {
+            painter.drawPolyline(line);
             edgemarkers::paintMarker(&painter, edgemarkers::cardinalityMarker(edgemarkers::One),
-                                     edgemarkers::markerTransform(from, to));
+                                     edgemarkers::markerTransform(line.at(0), line.at(1)));
             edgemarkers::paintMarker(&painter, edgemarkers::cardinalityMarker(edgemarkers::Many),
-                                     edgemarkers::markerTransform(to, from));
+                                     edgemarkers::markerTransform(line.last(), line.at(line.size() - 2)));
         }
-        if (crossed)
-            painter.drawLine(QPointF(214, 150), QPointF(214, 320));
-        for (const QRectF &box : {a, b, c, d, e}) {
+        for (const QPolygonF &line : std::as_const(plain))
+            painter.drawPolyline(line);
+        for (const QPolygonF &line : std::as_const(plain))
+            painter.drawPolyline(line);
+        for (const QRectF &box : boxes) {
             painter.drawRect(box);
             painter.drawLine(QPointF(box.left(), box.top() + 24), QPointF(box.right(), box.top() + 24));
             painter.fillRect(QRectF(box.left() + 10, box.top() + 8, 60, 8), Qt::black);
@@ -986,19 +1014,24 @@ void TestRasterBoxes::lineRunningOnUnderABox()
     }
     RecognizedDiagram out;
     QVERIFY(detectRasterBoxes(picture, out));
-    QCOMPARE(out.entities.size(), qsizetype(5));
-    const auto boxAt = [&](const QRectF &box) {
-        for (qsizetype i = 0; i < out.entities.size(); ++i) {
-            if (out.entities.at(i).rect.contains(box.center()))
+    QCOMPARE(out.entities.size(), boxes.size());
+    // The drawn box each found box holds the middle of.
+    const auto drawnBox = [&](int found) {
+        for (qsizetype i = 0; i < boxes.size(); ++i) {
+            if (out.entities.at(found).rect.contains(boxes.at(i).center()))
                 return int(i);
         }
         return -1;
     };
-    const auto pair = [&](const QRectF &one, const QRectF &other) {
-        return QPair<int, int>(std::min(boxAt(one), boxAt(other)), std::max(boxAt(one), boxAt(other)));
-    };
-    QCOMPARE(unorderedPairsOf(out.links), Pairs{pair(a, b)});
-    QCOMPARE(out.report.unfollowedLines, 2);
+    Pairs found;
+    for (const RecognizedLink &link : std::as_const(out.links)) {
+        const int one = drawnBox(link.oneIndex);
+        const int other = drawnBox(link.manyIndex);
+        found.append({std::min(one, other), std::max(one, other)});
+    }
+    std::sort(found.begin(), found.end());
+    QCOMPARE(found, links);
+    QCOMPARE(out.report.unfollowedLines, unfollowed);
 }
 
 void TestRasterBoxes::dashedLines_data()
