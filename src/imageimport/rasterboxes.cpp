@@ -131,6 +131,8 @@ constexpr size_t BarRunOn = 2;
 // A line of several ending side by side runs straight out from the border for this many
 // pixels, past its crow's foot, whose outer prongs slant away.
 constexpr int SharedLineRun = 16;
+// The closed working image's lines reach this many pixels past the lines as drawn.
+constexpr int ClosedLineReach = 3;
 // A mark is read this far past the middle of a short line.
 constexpr int MarkHalfSlack = 2;
 
@@ -389,13 +391,17 @@ bool runsAlongBorder(const QImage &inked, const QRect &contact, const QRectF &bo
     const int length = across ? contact.width() : contact.height();
     if (length <= AlongBorderForks * MaxForkSpread)
         return false;
-    const int depth = across ? contact.height() : contact.width();
+    // The contact lies on the closed line, which reaches towards the box past the line as
+    // drawn: the line itself may run a few pixels further out.
+    const QPoint out = SideSteps[size_t(contactSide(box, contact))];
+    const QRect band = contact.united(contact.translated(out * ClosedLineReach));
+    const int depth = across ? band.height() : band.width();
     int inkedSteps = 0;
     for (int i = 0; i < length; ++i) {
         bool hit = false;
         for (int j = 0; j < depth && !hit; ++j)
-            hit = across ? inkAt(inked, contact.left() + i, contact.top() + j)
-                         : inkAt(inked, contact.left() + j, contact.top() + i);
+            hit = across ? inkAt(inked, contact.left() + i, band.top() + j)
+                         : inkAt(inked, band.left() + j, contact.top() + i);
         inkedSteps += int(hit);
     }
     return inkedSteps * 10 >= length * 9;

@@ -198,6 +198,8 @@ private slots:
     void marksOfLinesEndingSideBySide();
     void lineRunningOnUnderABox_data();
     void lineRunningOnUnderABox();
+    void lineAlongABorderIsNoEnd_data();
+    void lineAlongABorderIsNoEnd();
     void dashedLines_data();
     void dashedLines();
     void connectorStageMatchesThePlainLoop();
@@ -999,6 +1001,47 @@ void TestRasterBoxes::lineRunningOnUnderABox()
     };
     QCOMPARE(unorderedPairsOf(out.links), Pairs{pair(a, b)});
     QCOMPARE(out.report.unfollowedLines, 2);
+}
+
+void TestRasterBoxes::lineAlongABorderIsNoEnd_data()
+{
+    QTest::addColumn<int>("gap");
+    QTest::newRow("on the margin") << 3;
+    // The closed line meets the box's margin while the line as drawn lies further out.
+    QTest::newRow("a pixel further out") << 4;
+    QTest::newRow("two pixels further out") << 5;
+}
+
+// A line from the upper box runs on under the wide box drawn over it, crossing just above
+// it a line that runs along the wide box's top border: the crossing line meets the border
+// there, but nothing ends on it, and only the lower boxes' own line is a link.
+void TestRasterBoxes::lineAlongABorderIsNoEnd()
+{
+    QFETCH(int, gap);
+    const QRect upper(150, 20, 100, 80);
+    const QRect wide(100, 200, 220, 100);
+    const QRect p(20, 320, 100, 60);
+    const QRect q(300, 320, 100, 60);
+    QImage drawn = blankWorking(421, 401);
+    for (const QRect &box : {upper, wide, p, q})
+        outline(drawn, box);
+    ink(drawn, 60, wide.top() - gap - 1, 300, 2);
+    {
+        QPainter painter(&drawn);
+        painter.setPen(QPen(Qt::black, 2));
+        painter.setBrush(Qt::white);
+        for (const auto &[from, to] : {std::pair{QPointF(200, upper.bottom() + 1), QPointF(200, wide.top())},
+                                       std::pair{QPointF(p.right() + 1, 350), QPointF(q.left(), 350)}}) {
+            painter.drawLine(from, to);
+            edgemarkers::paintMarker(&painter, edgemarkers::cardinalityMarker(edgemarkers::Many),
+                                     edgemarkers::markerTransform(from, to));
+        }
+        edgemarkers::paintMarker(&painter, edgemarkers::cardinalityMarker(edgemarkers::One),
+                                 edgemarkers::markerTransform(QPointF(q.left(), 350), QPointF(p.right() + 1, 350)));
+    }
+    const QList<RecognizedLink> found =
+        traceConnectors(closeInk(drawn), Rects{QRectF(upper), QRectF(wide), QRectF(p), QRectF(q)}, drawn);
+    QCOMPARE(unorderedPairsOf(found), (Pairs{{2, 3}}));
 }
 
 void TestRasterBoxes::dashedLines_data()
