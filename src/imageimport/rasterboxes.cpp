@@ -126,6 +126,9 @@ constexpr int MarkBackReach = 4;
 // line is wide: at half size its prongs run 3 or 4 pixels, a bar takes 1 or 2.
 constexpr int MinForkLength = 3;
 
+// A bar reaches out to either side of its line no more than this many times as far as to the
+// other.
+constexpr int BarBalance = 3;
 // A bar lies across a line that runs on past it for at least this many pixels.
 constexpr size_t BarRunOn = 2;
 // A line of several ending side by side runs straight out from the border for this many
@@ -215,22 +218,28 @@ EndMarks readEndMarks(const QImage &inked, const QRectF &box, const QRect &conta
     }
     origin = onLine;
     // The ink across the line, over gaps as narrow as those between a crow's foot's prongs.
-    const auto widthAt = [&](const QPoint &p) {
-        if (!inkIn(inked, p))
-            return 0;
-        int width = 1;
-        for (const QPoint &way : {across, -across}) {
-            int gap = 0;
-            for (int k = 1; k <= 2 * MarkRingReach && gap <= ProngGap; ++k) {
-                if (inkIn(inked, p + way * k)) {
-                    width += gap + 1;
-                    gap = 0;
-                } else {
-                    ++gap;
-                }
+    const auto reachAt = [&](const QPoint &p, const QPoint &way) {
+        int reach = 0;
+        int gap = 0;
+        for (int k = 1; k <= 2 * MarkRingReach && gap <= ProngGap; ++k) {
+            if (inkIn(inked, p + way * k)) {
+                reach += gap + 1;
+                gap = 0;
+            } else {
+                ++gap;
             }
         }
-        return width;
+        return reach;
+    };
+    const auto widthAt = [&](const QPoint &p) {
+        return inkIn(inked, p) ? 1 + reachAt(p, across) + reachAt(p, -across) : 0;
+    };
+    // A bar lies across the line to both sides alike; ink reaching out to one side only is
+    // a line turning away or running past.
+    const auto oneSided = [&](const QPoint &p) {
+        const int one = reachAt(p, across);
+        const int other = reachAt(p, -across);
+        return BarBalance * std::min(one, other) < std::max(one, other);
     };
     // The contact lies a few pixels off the border, which at half size is most of a crow's
     // foot: the reading starts where the line leaves the border line itself.
@@ -276,7 +285,10 @@ EndMarks readEndMarks(const QImage &inked, const QRectF &box, const QRect &conta
         // Ink as wide as the whole reading to both sides is a line crossing this one.
         const bool crossing = std::any_of(widths.cbegin() + t, widths.cbegin() + end,
                                           [](int width) { return width >= 4 * MarkRingReach; });
-        if (int(end - t) <= line + 2 && end + BarRunOn <= widths.size() && !crossing)
+        bool balanced = false;
+        for (size_t k = t; k < end && !balanced; ++k)
+            balanced = !oneSided(origin + step * int(k + 1));
+        if (int(end - t) <= line + 2 && end + BarRunOn <= widths.size() && !crossing && balanced)
             marks.bar = true;
         t = end;
     }

@@ -943,10 +943,12 @@ void TestRasterBoxes::marksOfLinesEndingSideBySide()
 
 void TestRasterBoxes::lineRunningOnUnderABox_data()
 {
-    QTest::addColumn<bool>("crossed");
-    QTest::newRow("alone") << false;
-    // A line crossing close to the box is no bar across the line's end.
-    QTest::newRow("crossed near the middle box") << true;
+    QTest::addColumn<int>("beside");
+    QTest::newRow("alone") << 0;
+    // A line crossing close to the box is no bar across the line's end, nor is one leaving
+    // it to one side.
+    QTest::newRow("crossed near the middle box") << 1;
+    QTest::newRow("met from one side near the middle box") << 2;
 }
 
 // A line from the lower left box to the lower right one runs under the box drawn over it
@@ -956,7 +958,7 @@ void TestRasterBoxes::lineRunningOnUnderABox_data()
 // linesAFewPixelsApart shows.)
 void TestRasterBoxes::lineRunningOnUnderABox()
 {
-    QFETCH(bool, crossed);
+    QFETCH(int, beside);
     QImage picture(QSize(580, 330), QImage::Format_RGB32);
     picture.fill(Qt::white);
     const QRectF a(20, 20, 120, 100);
@@ -977,8 +979,8 @@ void TestRasterBoxes::lineRunningOnUnderABox()
             edgemarkers::paintMarker(&painter, edgemarkers::cardinalityMarker(edgemarkers::Many),
                                      edgemarkers::markerTransform(to, from));
         }
-        if (crossed)
-            painter.drawLine(QPointF(214, 150), QPointF(214, 320));
+        if (beside > 0)
+            painter.drawLine(QPointF(214, beside == 1 ? 150 : 250), QPointF(214, 320));
         for (const QRectF &box : {a, b, c, d, e}) {
             painter.drawRect(box);
             painter.drawLine(QPointF(box.left(), box.top() + 24), QPointF(box.right(), box.top() + 24));
