@@ -364,8 +364,9 @@ bool isMarked(const EndMarks &marks)
 }
 
 // How far out from its box each end's marks are read: half the way to the line's other end,
-// as far as the reading goes. -1 where the ends lie closer than a crow's foot is wide: there
-// is no room for two ends' marks, and the one seen is a line's coming out from under the
+// as far as the reading goes. -1 where the ends lie closer than their contacts are wide
+// together: a crow's foot runs along its line about as far as it spreads, so there is no room
+// for both ends' marks, and those seen are one end's, of a line coming out from under the
 // other box.
 int markReach(const ConnectorJoin &join)
 {
@@ -373,7 +374,7 @@ int markReach(const ConnectorJoin &join)
         return MarkReadReach;
     const QPointF apart = QRectF(join.firstContact).center() - QRectF(join.secondContact).center();
     const double distance = std::max(std::abs(apart.x()), std::abs(apart.y()));
-    if (distance < std::max(join.firstSpread, join.secondSpread))
+    if (distance < join.firstSpread + join.secondSpread)
         return -1;
     return std::min(MarkReadReach, int(distance / 2) + MarkHalfSlack);
 }

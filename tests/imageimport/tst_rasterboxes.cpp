@@ -200,6 +200,8 @@ private slots:
     void lineRunningOnUnderABox();
     void lineAlongABorderIsNoEnd_data();
     void lineAlongABorderIsNoEnd();
+    void roomForTheMarksOfBothEnds_data();
+    void roomForTheMarksOfBothEnds();
     void dashedLines_data();
     void dashedLines();
     void connectorStageMatchesThePlainLoop();
@@ -1044,6 +1046,73 @@ void TestRasterBoxes::lineAlongABorderIsNoEnd()
     const QList<RecognizedLink> found =
         traceConnectors(closeInk(drawn), Rects{QRectF(upper), QRectF(wide), QRectF(p), QRectF(q)}, drawn);
     QCOMPARE(unorderedPairsOf(found), (Pairs{{2, 3}}));
+}
+
+void TestRasterBoxes::roomForTheMarksOfBothEnds_data()
+{
+    QTest::addColumn<int>("gap");
+    QTest::addColumn<bool>("linked");
+    QTest::newRow("room for one crow's foot") << 20 << false;
+    QTest::newRow("room for both ends' marks") << 40 << true;
+}
+
+// A line leaves the upper box's bottom in a crow's foot and meets the top of the box below,
+// drawn over it as the line runs on. Where the gap leaves no room for the marks of both ends,
+// what the lower end shows is the upper end's marks, and the line links nothing; a line with
+// room for a mark at each end links the two. Two boxes beside them are linked plainly.
+void TestRasterBoxes::roomForTheMarksOfBothEnds()
+{
+    QFETCH(int, gap);
+    QFETCH(bool, linked);
+    QImage picture(QSize(560, 140 + 80 + gap), QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    const QRectF upper(40, 20, 120, 80);
+    const QRectF lower(40, 100 + gap, 120, 80);
+    const QRectF c(240, 20, 100, 80);
+    const QRectF d(440, 20, 100, 80);
+    {
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Qt::black, 1));
+        painter.setBrush(Qt::white);
+        const auto mark = [&](int cardinality, const QPointF &at, const QPointF &towards) {
+            edgemarkers::paintMarker(&painter, edgemarkers::cardinalityMarker(cardinality),
+                                     edgemarkers::markerTransform(at, towards));
+        };
+        for (const auto &[from, to] : {std::pair{QPointF(100, 100), QPointF(100, 100 + gap)},
+                                       std::pair{QPointF(340, 60), QPointF(440, 60)}}) {
+            painter.drawLine(from, to);
+            mark(edgemarkers::Many, from, to);
+            if (linked || from.y() == to.y())
+                mark(edgemarkers::One, to, from);
+        }
+        for (const QRectF &box : {upper, lower, c, d}) {
+            painter.drawRect(box);
+            painter.drawLine(QPointF(box.left(), box.top() + 24), QPointF(box.right(), box.top() + 24));
+            painter.fillRect(QRectF(box.left() + 10, box.top() + 8, 60, 8), Qt::black);
+            painter.fillRect(QRectF(box.left() + 10, box.top() + 40, 80, 8), Qt::black);
+        }
+    }
+    RecognizedDiagram out;
+    QVERIFY(detectRasterBoxes(picture, out));
+    QCOMPARE(out.entities.size(), qsizetype(4));
+    const auto boxAt = [&](const QRectF &box) {
+        for (qsizetype i = 0; i < out.entities.size(); ++i) {
+            if (out.entities.at(i).rect.contains(box.center()))
+                return int(i);
+        }
+        return -1;
+    };
+    const auto pair = [&](const QRectF &one, const QRectF &other) {
+        return QPair<int, int>(std::min(boxAt(one), boxAt(other)), std::max(boxAt(one), boxAt(other)));
+    };
+    Pairs expected{pair(c, d)};
+    if (linked)
+        expected.append(pair(upper, lower));
+    Pairs found = unorderedPairsOf(out.links);
+    std::sort(found.begin(), found.end());
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(found, expected);
 }
 
 void TestRasterBoxes::dashedLines_data()
