@@ -129,11 +129,16 @@ constexpr int MarkBackReach = 4;
 // line is wide: at half size its prongs run 3 or 4 pixels, a bar takes 1 or 2.
 constexpr int MinForkLength = 3;
 
+// A bar reaches out to either side of its line no more than this many times as far as to the
+// other.
+constexpr int BarBalance = 3;
 // A bar lies across a line that runs on past it for at least this many pixels.
 constexpr size_t BarRunOn = 2;
 // A line of several ending side by side runs straight out from the border for this many
 // pixels, past its crow's foot, whose outer prongs slant away.
 constexpr int SharedLineRun = 16;
+// The closed working image's lines reach this many pixels past the lines as drawn.
+constexpr int ClosedLineReach = 3;
 // A mark is read this far past the middle of a short line.
 constexpr int MarkHalfSlack = 2;
 
@@ -216,22 +221,28 @@ EndMarks readEndMarks(const QImage &inked, const QRectF &box, const QRect &conta
     }
     origin = onLine;
     // The ink across the line, over gaps as narrow as those between a crow's foot's prongs.
-    const auto widthAt = [&](const QPoint &p) {
-        if (!inkIn(inked, p))
-            return 0;
-        int width = 1;
-        for (const QPoint &way : {across, -across}) {
-            int gap = 0;
-            for (int k = 1; k <= 2 * MarkRingReach && gap <= ProngGap; ++k) {
-                if (inkIn(inked, p + way * k)) {
-                    width += gap + 1;
-                    gap = 0;
-                } else {
-                    ++gap;
-                }
+    const auto reachAt = [&](const QPoint &p, const QPoint &way) {
+        int reach = 0;
+        int gap = 0;
+        for (int k = 1; k <= 2 * MarkRingReach && gap <= ProngGap; ++k) {
+            if (inkIn(inked, p + way * k)) {
+                reach += gap + 1;
+                gap = 0;
+            } else {
+                ++gap;
             }
         }
-        return width;
+        return reach;
+    };
+    const auto widthAt = [&](const QPoint &p) {
+        return inkIn(inked, p) ? 1 + reachAt(p, across) + reachAt(p, -across) : 0;
+    };
+    // A bar lies across the line to both sides alike; ink reaching out to one side only is
+    // a line turning away or running past.
+    const auto oneSided = [&](const QPoint &p) {
+        const int one = reachAt(p, across);
+        const int other = reachAt(p, -across);
+        return BarBalance * std::min(one, other) < std::max(one, other);
     };
     // The contact lies a few pixels off the border, which at half size is most of a crow's
     // foot: the reading starts where the line leaves the border line itself.
@@ -277,7 +288,10 @@ EndMarks readEndMarks(const QImage &inked, const QRectF &box, const QRect &conta
         // Ink as wide as the whole reading to both sides is a line crossing this one.
         const bool crossing = std::any_of(widths.cbegin() + t, widths.cbegin() + end,
                                           [](int width) { return width >= 4 * MarkRingReach; });
-        if (int(end - t) <= line + 2 && end + BarRunOn <= widths.size() && !crossing)
+        bool balanced = false;
+        for (size_t k = t; k < end && !balanced; ++k)
+            balanced = !oneSided(origin + step * int(k + 1));
+        if (int(end - t) <= line + 2 && end + BarRunOn <= widths.size() && !crossing && balanced)
             marks.bar = true;
         t = end;
     }
@@ -353,8 +367,9 @@ bool isMarked(const EndMarks &marks)
 }
 
 // How far out from its box each end's marks are read: half the way to the line's other end,
-// as far as the reading goes. -1 where the ends lie closer than a crow's foot is wide: there
-// is no room for two ends' marks, and the one seen is a line's coming out from under the
+// as far as the reading goes. -1 where the ends lie closer than their contacts are wide
+// together: a crow's foot runs along its line about as far as it spreads, so there is no room
+// for both ends' marks, and those seen are one end's, of a line coming out from under the
 // other box.
 int markReach(const ConnectorJoin &join)
 {
@@ -362,7 +377,7 @@ int markReach(const ConnectorJoin &join)
         return MarkReadReach;
     const QPointF apart = QRectF(join.firstContact).center() - QRectF(join.secondContact).center();
     const double distance = std::max(std::abs(apart.x()), std::abs(apart.y()));
-    if (distance < std::max(join.firstSpread, join.secondSpread))
+    if (distance < join.firstSpread + join.secondSpread)
         return -1;
     return std::min(MarkReadReach, int(distance / 2) + MarkHalfSlack);
 }
@@ -393,13 +408,17 @@ bool runsAlongBorder(const QImage &inked, const QRect &contact, const QRectF &bo
     const int length = across ? contact.width() : contact.height();
     if (length <= AlongBorderForks * MaxForkSpread)
         return false;
-    const int depth = across ? contact.height() : contact.width();
+    // The contact lies on the closed line, which reaches towards the box past the line as
+    // drawn: the line itself may run a few pixels further out.
+    const QPoint out = SideSteps[size_t(contactSide(box, contact))];
+    const QRect band = contact.united(contact.translated(out * ClosedLineReach));
+    const int depth = across ? band.height() : band.width();
     int inkedSteps = 0;
     for (int i = 0; i < length; ++i) {
         bool hit = false;
         for (int j = 0; j < depth && !hit; ++j)
-            hit = across ? inkAt(inked, contact.left() + i, contact.top() + j)
-                         : inkAt(inked, contact.left() + j, contact.top() + i);
+            hit = across ? inkAt(inked, contact.left() + i, band.top() + j)
+                         : inkAt(inked, band.left() + j, contact.top() + i);
         inkedSteps += int(hit);
     }
     return inkedSteps * 10 >= length * 9;

@@ -198,6 +198,10 @@ private slots:
     void marksOfLinesEndingSideBySide();
     void lineRunningOnUnderABox_data();
     void lineRunningOnUnderABox();
+    void lineAlongABorderIsNoEnd_data();
+    void lineAlongABorderIsNoEnd();
+    void roomForTheMarksOfBothEnds_data();
+    void roomForTheMarksOfBothEnds();
     void dashedLines_data();
     void dashedLines();
     void connectorStageMatchesThePlainLoop();
@@ -958,6 +962,9 @@ void TestRasterBoxes::lineRunningOnUnderABox_data()
     // A line crossing close to the box is no bar across the line's end.
     QTest::newRow("passing under, crossed near the middle box")
         << five << Polylines{ab, under} << Polylines{QPolygonF{QPointF(214, 150), QPointF(214, 320)}} << Pairs{{0, 1}, {2, 4}} << 0;
+    // Nor is one leaving it to one side.
+    QTest::newRow("passing under, met from one side near the middle box")
+        << five << Polylines{ab, under} << Polylines{QPolygonF{QPointF(214, 250), QPointF(214, 320)}} << Pairs{{0, 1}, {2, 4}} << 0;
     // Bare where it goes in at d's left and where it comes out at d's top: where it goes
     // under d is not known, and the pieces are lines not followed.
     QTest::newRow("turning under")
@@ -1003,8 +1010,6 @@ void TestRasterBoxes::lineRunningOnUnderABox()
         }
         for (const QPolygonF &line : std::as_const(plain))
             painter.drawPolyline(line);
-        for (const QPolygonF &line : std::as_const(plain))
-            painter.drawPolyline(line);
         for (const QRectF &box : boxes) {
             painter.drawRect(box);
             painter.drawLine(QPointF(box.left(), box.top() + 24), QPointF(box.right(), box.top() + 24));
@@ -1032,6 +1037,114 @@ void TestRasterBoxes::lineRunningOnUnderABox()
     std::sort(found.begin(), found.end());
     QCOMPARE(found, links);
     QCOMPARE(out.report.unfollowedLines, unfollowed);
+}
+
+void TestRasterBoxes::lineAlongABorderIsNoEnd_data()
+{
+    QTest::addColumn<int>("gap");
+    QTest::newRow("on the margin") << 3;
+    // The closed line meets the box's margin while the line as drawn lies further out.
+    QTest::newRow("a pixel further out") << 4;
+    QTest::newRow("two pixels further out") << 5;
+}
+
+// A line from the upper box runs on under the wide box drawn over it, crossing just above
+// it a line that runs along the wide box's top border: the crossing line meets the border
+// there, but nothing ends on it, and only the lower boxes' own line is a link.
+void TestRasterBoxes::lineAlongABorderIsNoEnd()
+{
+    QFETCH(int, gap);
+    const QRect upper(150, 20, 100, 80);
+    const QRect wide(100, 200, 220, 100);
+    const QRect p(20, 320, 100, 60);
+    const QRect q(300, 320, 100, 60);
+    QImage drawn = blankWorking(421, 401);
+    for (const QRect &box : {upper, wide, p, q})
+        outline(drawn, box);
+    ink(drawn, 60, wide.top() - gap - 1, 300, 2);
+    {
+        QPainter painter(&drawn);
+        painter.setPen(QPen(Qt::black, 2));
+        painter.setBrush(Qt::white);
+        for (const auto &[from, to] : {std::pair{QPointF(200, upper.bottom() + 1), QPointF(200, wide.top())},
+                                       std::pair{QPointF(p.right() + 1, 350), QPointF(q.left(), 350)}}) {
+            painter.drawLine(from, to);
+            edgemarkers::paintMarker(&painter, edgemarkers::cardinalityMarker(edgemarkers::Many),
+                                     edgemarkers::markerTransform(from, to));
+        }
+        edgemarkers::paintMarker(&painter, edgemarkers::cardinalityMarker(edgemarkers::One),
+                                 edgemarkers::markerTransform(QPointF(q.left(), 350), QPointF(p.right() + 1, 350)));
+    }
+    const QList<RecognizedLink> found =
+        traceConnectors(closeInk(drawn), Rects{QRectF(upper), QRectF(wide), QRectF(p), QRectF(q)}, drawn);
+    QCOMPARE(unorderedPairsOf(found), (Pairs{{2, 3}}));
+}
+
+void TestRasterBoxes::roomForTheMarksOfBothEnds_data()
+{
+    QTest::addColumn<int>("gap");
+    QTest::addColumn<bool>("linked");
+    QTest::newRow("room for one crow's foot") << 20 << false;
+    QTest::newRow("room for both ends' marks") << 40 << true;
+}
+
+// A line leaves the upper box's bottom in a crow's foot and meets the top of the box below,
+// drawn over it as the line runs on. Where the gap leaves no room for the marks of both ends,
+// what the lower end shows is the upper end's marks, and the line links nothing; a line with
+// room for a mark at each end links the two. Two boxes beside them are linked plainly.
+void TestRasterBoxes::roomForTheMarksOfBothEnds()
+{
+    QFETCH(int, gap);
+    QFETCH(bool, linked);
+    QImage picture(QSize(560, 140 + 80 + gap), QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    const QRectF upper(40, 20, 120, 80);
+    const QRectF lower(40, 100 + gap, 120, 80);
+    const QRectF c(240, 20, 100, 80);
+    const QRectF d(440, 20, 100, 80);
+    {
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Qt::black, 1));
+        painter.setBrush(Qt::white);
+        const auto mark = [&](int cardinality, const QPointF &at, const QPointF &towards) {
+            edgemarkers::paintMarker(&painter, edgemarkers::cardinalityMarker(cardinality),
+                                     edgemarkers::markerTransform(at, towards));
+        };
+        for (const auto &[from, to] : {std::pair{QPointF(100, 100), QPointF(100, 100 + gap)},
+                                       std::pair{QPointF(340, 60), QPointF(440, 60)}}) {
+            painter.drawLine(from, to);
+            mark(edgemarkers::Many, from, to);
+            if (linked || from.y() == to.y())
+                mark(edgemarkers::One, to, from);
+        }
+        for (const QRectF &box : {upper, lower, c, d}) {
+            painter.drawRect(box);
+            painter.drawLine(QPointF(box.left(), box.top() + 24), QPointF(box.right(), box.top() + 24));
+            painter.fillRect(QRectF(box.left() + 10, box.top() + 8, 60, 8), Qt::black);
+            painter.fillRect(QRectF(box.left() + 10, box.top() + 40, 80, 8), Qt::black);
+        }
+    }
+    RecognizedDiagram out;
+    QVERIFY(detectRasterBoxes(picture, out));
+    QCOMPARE(out.entities.size(), qsizetype(4));
+    const auto boxAt = [&](const QRectF &box) {
+        for (qsizetype i = 0; i < out.entities.size(); ++i) {
+            if (out.entities.at(i).rect.contains(box.center()))
+                return int(i);
+        }
+        return -1;
+    };
+    const auto pair = [&](const QRectF &one, const QRectF &other) {
+        return QPair<int, int>(std::min(boxAt(one), boxAt(other)), std::max(boxAt(one), boxAt(other)));
+    };
+    Pairs expected{pair(c, d)};
+    if (linked)
+        expected.append(pair(upper, lower));
+    Pairs found = unorderedPairsOf(out.links);
+    std::sort(found.begin(), found.end());
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(found, expected);
 }
 
 void TestRasterBoxes::dashedLines_data()
