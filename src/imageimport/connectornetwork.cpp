@@ -1331,6 +1331,7 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
         return own.isNull() || interchangeable[size_t(port)] ? m_ends[size_t(m_ports[size_t(port)].end)].contact : own;
     };
     const auto join = [&](int p, int q) {
+        qCDebug(lcLinks).nospace() << "  join ports " << p << "-" << q;
         coverPair(p, q);
         const int oneBox = boxOf(p);
         const int otherBox = boxOf(q);
@@ -1367,8 +1368,11 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
                 const double other = cost[size_t(a)][size_t(r)] + cost[size_t(b)][size_t(s)];
                 const bool unfitting = ends(a, r) == EndKinds::Alike && ends(b, s) == EndKinds::Alike;
                 if (std::isfinite(other) && other <= now + PairingTolerance && both(a, r, b, s) != links
-                    && !(fitting && unfitting))
+                    && !(fitting && unfitting)) {
                     sure = false;
+                    qCDebug(lcLinks).nospace() << "  uncertain ports " << p << "-" << q << ": " << a << "-" << r
+                                               << " and " << b << "-" << s << " cost " << other << " against " << now;
+                }
             }
         }
         if (!sure) {
@@ -1400,6 +1404,7 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
         if (clear && cost[size_t(p)][size_t(best)] <= MaxSharingDetour) {
             join(p, best);
         } else {
+            qCDebug(lcLinks).nospace() << "  uncertain shared end of port " << p << " with " << best;
             coverPair(p, best);
             ++*uncertain;
         }
@@ -1430,10 +1435,12 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
         });
         cover(ahead, a, covered);
         cover(behind, b, covered);
-        if (clear && least <= MaxSharingDetour)
+        if (clear && least <= MaxSharingDetour) {
             join(a, b);
-        else
+        } else {
+            qCDebug(lcLinks).nospace() << "  uncertain stretch between ports " << a << " and " << b;
             ++*uncertain;
+        }
     }
     return joins;
 }

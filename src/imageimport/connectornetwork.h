@@ -2,11 +2,15 @@
 
 #include <QImage>
 #include <QList>
+#include <QLoggingCategory>
 #include <QPoint>
 #include <QRectF>
 
 #include <utility>
 #include <vector>
+
+// How each connector's lines were paired, and which links were held back and why.
+Q_DECLARE_LOGGING_CATEGORY(lcLinks)
 
 // One piece of connected ink traced outside the boxes, with what it meets. Lines that share
 // a track, meet at a T or cross are one piece; the boxes it joins are found from its ends.
