@@ -1336,13 +1336,22 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
         const int oneBox = boxOf(p);
         const int otherBox = boxOf(q);
         const QPair<int, int> pair(std::min(oneBox, otherBox), std::max(oneBox, otherBox));
-        if (joined.contains(pair))
-            return;
-        joined.insert(pair);
         const int first = oneBox < otherBox ? p : q;
         const int second = oneBox < otherBox ? q : p;
-        joins.push_back({boxOf(first), boxOf(second), contactSpread(contactOf(first)), contactSpread(contactOf(second)),
-                         contactOf(first), contactOf(second)});
+        const ConnectorJoin made{boxOf(first), boxOf(second), contactSpread(contactOf(first)),
+                                 contactSpread(contactOf(second)), contactOf(first), contactOf(second)};
+        // Another line joining the same two boxes at other places of both is kept too: its
+        // ends may show the marks the first one's do not.
+        const bool apart = !made.firstContact.isNull() && !made.secondContact.isNull()
+            && std::none_of(joins.cbegin(), joins.cend(), [&](const ConnectorJoin &other) {
+                   return other.first == made.first && other.second == made.second
+                       && (other.firstContact.intersects(made.firstContact)
+                           || other.secondContact.intersects(made.secondContact));
+               });
+        if (joined.contains(pair) && !apart)
+            return;
+        joined.insert(pair);
+        joins.push_back(made);
     };
     for (int p = 0; p < n; ++p) {
         const int q = partner[size_t(p)];

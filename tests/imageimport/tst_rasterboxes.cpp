@@ -70,6 +70,16 @@ void fork(QImage &working, int x, int y, int direction)
     }
 }
 
+// A crow's foot as the application draws one, narrow enough for its marks to be read: prongs
+// spreading 5 pixels above and below the line over the 10 pixels up to x + 10 * direction.
+void readableFork(QImage &working, int x, int y, int direction)
+{
+    for (int step = 0; step <= 10; ++step) {
+        ink(working, x + direction * step, y - step / 2, 2, 2);
+        ink(working, x + direction * step, y + step / 2, 2, 2);
+    }
+}
+
 bool holds(const QRectF &r, int x, int y)
 {
     return x >= r.x() && x <= r.x() + r.width() && y >= r.y() && y <= r.y() + r.height();
@@ -190,6 +200,7 @@ private slots:
     void linesAFewPixelsApart_data();
     void linesAFewPixelsApart();
     void cornerBesideACrossingNearABox();
+    void secondLineBetweenTheSameBoxes();
     void forkMarksTheManyEnd_data();
     void forkMarksTheManyEnd();
     void endMarksGiveCardinalities_data();
@@ -770,6 +781,33 @@ void TestRasterBoxes::cornerBesideACrossingNearABox()
     const QList<RecognizedLink> found =
         traceConnectors(closeInk(drawn), Rects{QRectF(l), QRectF(r), QRectF(d), QRectF(s), QRectF(u)}, drawn);
     QCOMPARE(unorderedPairsOf(found), (Pairs{{0, 2}, {1, 4}, {1, 3}}));
+}
+
+// Two lines join boxes a and b inside one connector, a line from d down to c crossing both.
+// The first line's end at a is bare against a crow's foot at b, as a line running on under a
+// box shows; the second shows its marks at both ends, and links the two boxes.
+void TestRasterBoxes::secondLineBetweenTheSameBoxes()
+{
+    const QRect a(20, 60, 100, 100);
+    const QRect b(300, 60, 100, 100);
+    const QRect c(160, 220, 80, 60);
+    const QRect d(160, 10, 80, 30);
+    QImage drawn = blankWorking(421, 301);
+    for (const QRect &box : {a, b, c, d})
+        outline(drawn, box);
+    ink(drawn, 120, 90, 180, 2);  // bare at a, a crow's foot at b
+    readableFork(drawn, 288, 90, 1);
+    ink(drawn, 120, 130, 180, 2);  // crow's feet at both
+    readableFork(drawn, 130, 130, -1);
+    readableFork(drawn, 288, 130, 1);
+    ink(drawn, 200, 40, 2, 180);  // d down to c, crossing both, a bar at each end
+    ink(drawn, 194, 50, 14, 2);
+    ink(drawn, 194, 208, 14, 2);
+    const QList<RecognizedLink> found =
+        traceConnectors(closeInk(drawn), Rects{QRectF(a), QRectF(b), QRectF(c), QRectF(d)}, drawn);
+    Pairs pairs = unorderedPairsOf(found);
+    std::sort(pairs.begin(), pairs.end());
+    QCOMPARE(pairs, (Pairs{{0, 1}, {2, 3}}));
 }
 
 void TestRasterBoxes::forkMarksTheManyEnd_data()
