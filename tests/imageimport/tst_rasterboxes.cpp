@@ -201,6 +201,8 @@ private slots:
     void linesAFewPixelsApart();
     void cornerBesideACrossingNearABox();
     void secondLineBetweenTheSameBoxes();
+    void linesRoundABoxCorner_data();
+    void linesRoundABoxCorner();
     void forkMarksTheManyEnd_data();
     void forkMarksTheManyEnd();
     void endMarksGiveCardinalities_data();
@@ -808,6 +810,42 @@ void TestRasterBoxes::secondLineBetweenTheSameBoxes()
     Pairs pairs = unorderedPairsOf(found);
     std::sort(pairs.begin(), pairs.end());
     QCOMPARE(pairs, (Pairs{{0, 1}, {2, 3}}));
+}
+
+void TestRasterBoxes::linesRoundABoxCorner_data()
+{
+    QTest::addColumn<int>("apart");
+    // The corner's ink leaves the box's to the right: the line is taken to pass the corner.
+    QTest::newRow("6 px beside") << 6;
+    // Both arms leave the corner along the box's sides: the line is followed on from one to
+    // the other.
+    QTest::newRow("8 px beside") << 8;
+}
+
+// A line from box a runs below box m and turns up round its corner a few pixels beside its
+// right side, its ink touching the box only at the corner, then off to the right into box b:
+// it links a and b, not m.
+void TestRasterBoxes::linesRoundABoxCorner()
+{
+    QFETCH(int, apart);
+    const QRect a(20, 170, 80, 60);
+    const QRect m(150, 60, 100, 100);
+    const QRect b(340, 60, 80, 60);
+    QImage drawn = blankWorking(441, 251);
+    for (const QRect &box : {a, m, b})
+        outline(drawn, box);
+    const int below = m.bottom() + 8;
+    const int beside = m.right() + apart;
+    ink(drawn, a.right() + 1, 200, 30, 2);
+    ink(drawn, 130, below, 2, 202 - below);
+    ink(drawn, 130, below, beside - 128, 2);
+    ink(drawn, beside, 90, 2, below - 88);
+    ink(drawn, beside, 90, b.left() - beside, 2);
+    // The corner, thickened, reaches the box's.
+    for (int k = 0; k <= std::min(beside - m.right() - 4, below - m.bottom() - 2); ++k)
+        ink(drawn, m.right() + 4 + k, m.bottom() + 2 + k, 2, 2);
+    const QList<RecognizedLink> found = traceConnectors(drawn, Rects{QRectF(a), QRectF(m), QRectF(b)}, drawn);
+    QCOMPARE(unorderedPairsOf(found), (Pairs{{0, 2}}));
 }
 
 void TestRasterBoxes::forkMarksTheManyEnd_data()
