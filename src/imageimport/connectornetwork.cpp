@@ -62,6 +62,8 @@ constexpr int ProngLength = 24;
 constexpr int ProngSpread = 20;
 // A line ends at a box when it leaves it within about 60 degrees of square to its border.
 constexpr double LeavingCosine = 0.5;
+// A line turning round a box's corner close to it touches the box this close to the corner.
+constexpr double PassingCornerReach = 24.0;
 // A port left without a partner costs more than any way through a connector.
 constexpr double AlonePenalty = 1e6;
 // Pairings whose costs lie this close are equally good.
@@ -351,6 +353,7 @@ private:
         QRect contact;          // where its own ink meets the border, within its end's
     };
     void findPorts();
+    bool nearCorner(const End &end) const;
     int boxOf(int port) const { return m_ends[size_t(m_ports[size_t(port)].end)].box; }
     // The cheapest way from some arms to each terminal port: its cost, the state (an arm
     // travelled) that arrives there, and each state's predecessor.
@@ -1010,7 +1013,8 @@ bool Network::cornerShown(int node, const Arm &a, const Arm &b) const
 
 // Where the lines leaving by some arms run: the terminal ports they reach, each with the least
 // cost of a way there. At a junction a line goes straight on, or turns where turns() lets
-// it at a cost; a line never turns back, and ends at the first box it meets.
+// it at a cost; a line never turns back, and ends at the first box it meets but for
+// one turning round that box's corner.
 Network::Ways Network::reach(const std::vector<Arm> &from) const
 {
     Ways ways;
@@ -1033,6 +1037,10 @@ Network::Ways Network::reach(const std::vector<Arm> &from) const
         const double there = length + m_lengths[size_t(arm.chain)];
         const int at = otherNode(arm);
         const Arm back{arm.chain, !arm.atFrom};
+        // A line that meets a box near its corner running along the border, and leaves it
+        // along the border again, turns round the corner: it goes on by the end's other lines
+        // running along the border.
+        int grazing = -1;
         if (isEnd(at) && !m_passing[size_t(at)]) {
             const int port = m_portOf[size_t(stateOf(back))];
             // A line meeting a box ends there, or passes it too close to be followed.
@@ -1040,12 +1048,20 @@ Network::Ways Network::reach(const std::vector<Arm> &from) const
                 ways.cost[size_t(port)] = there;
                 ways.arrival[size_t(port)] = state;
             }
-            continue;
+            if (port < 0 || m_ports[size_t(port)].terminal || !nearCorner(m_ends[size_t(at)]))
+                continue;
+            grazing = port;
         }
         std::vector<Arm> onward;
         for (const Arm &next : m_arms[size_t(at)]) {
-            if (next.chain != back.chain || next.atFrom != back.atFrom)
-                onward.push_back(next);
+            if (next.chain == back.chain && next.atFrom == back.atFrom)
+                continue;
+            if (grazing >= 0) {
+                const int port = m_portOf[size_t(stateOf(next))];
+                if (port < 0 || port == grazing || m_ports[size_t(port)].terminal)
+                    continue;
+            }
+            onward.push_back(next);
         }
         for (const Arm &next : onward) {
             double step = there;
@@ -1076,6 +1092,15 @@ void Network::cover(const Ways &ways, int port, std::vector<uchar> &covered) con
 {
     for (int state = ways.arrival[size_t(port)]; state >= 0; state = ways.parent[size_t(state)])
         covered[size_t(state / 2)] = 1;
+}
+
+// Whether an end reaches to within a line's turn of one of its box's corners.
+bool Network::nearCorner(const End &end) const
+{
+    const QRectF around = QRectF(end.contact).adjusted(-PassingCornerReach, -PassingCornerReach, PassingCornerReach,
+                                                       PassingCornerReach);
+    return around.contains(end.rect.topLeft()) || around.contains(end.rect.topRight())
+        || around.contains(end.rect.bottomLeft()) || around.contains(end.rect.bottomRight());
 }
 
 // The ports of the ends: each line leaving an end is one, the prongs of a crow's foot that
@@ -1334,17 +1359,27 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
         return own.isNull() || interchangeable[size_t(port)] ? m_ends[size_t(m_ports[size_t(port)].end)].contact : own;
     };
     const auto join = [&](int p, int q) {
+        qCDebug(lcLinks).nospace() << "  join ports " << p << "-" << q;
         coverPair(p, q);
         const int oneBox = boxOf(p);
         const int otherBox = boxOf(q);
         const QPair<int, int> pair(std::min(oneBox, otherBox), std::max(oneBox, otherBox));
-        if (joined.contains(pair))
-            return;
-        joined.insert(pair);
         const int first = oneBox < otherBox ? p : q;
         const int second = oneBox < otherBox ? q : p;
-        joins.push_back({boxOf(first), boxOf(second), contactSpread(contactOf(first)), contactSpread(contactOf(second)),
-                         contactOf(first), contactOf(second)});
+        const ConnectorJoin made{boxOf(first), boxOf(second), contactSpread(contactOf(first)),
+                                 contactSpread(contactOf(second)), contactOf(first), contactOf(second)};
+        // Another line joining the same two boxes at other places of both is kept too: its
+        // ends may show the marks the first one's do not.
+        const bool apart = !made.firstContact.isNull() && !made.secondContact.isNull()
+            && std::none_of(joins.cbegin(), joins.cend(), [&](const ConnectorJoin &other) {
+                   return other.first == made.first && other.second == made.second
+                       && (other.firstContact.intersects(made.firstContact)
+                           || other.secondContact.intersects(made.secondContact));
+               });
+        if (joined.contains(pair) && !apart)
+            return;
+        joined.insert(pair);
+        joins.push_back(made);
     };
     for (int p = 0; p < n; ++p) {
         const int q = partner[size_t(p)];
@@ -1370,8 +1405,11 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
                 const double other = cost[size_t(a)][size_t(r)] + cost[size_t(b)][size_t(s)];
                 const bool unfitting = ends(a, r) == EndKinds::Alike && ends(b, s) == EndKinds::Alike;
                 if (std::isfinite(other) && other <= now + PairingTolerance && both(a, r, b, s) != links
-                    && !(fitting && unfitting))
+                    && !(fitting && unfitting)) {
                     sure = false;
+                    qCDebug(lcLinks).nospace() << "  uncertain ports " << p << "-" << q << ": " << a << "-" << r
+                                               << " and " << b << "-" << s << " cost " << other << " against " << now;
+                }
             }
         }
         if (!sure) {
@@ -1403,6 +1441,7 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
         if (clear && cost[size_t(p)][size_t(best)] <= MaxSharingDetour) {
             join(p, best);
         } else {
+            qCDebug(lcLinks).nospace() << "  uncertain shared end of port " << p << " with " << best;
             coverPair(p, best);
             ++*uncertain;
         }
@@ -1433,10 +1472,12 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
         });
         cover(ahead, a, covered);
         cover(behind, b, covered);
-        if (clear && least <= MaxSharingDetour)
+        if (clear && least <= MaxSharingDetour) {
             join(a, b);
-        else
+        } else {
+            qCDebug(lcLinks).nospace() << "  uncertain stretch between ports " << a << " and " << b;
             ++*uncertain;
+        }
     }
     return joins;
 }

@@ -2,11 +2,15 @@
 
 #include <QImage>
 #include <QList>
+#include <QLoggingCategory>
 #include <QPoint>
 #include <QRectF>
 
 #include <utility>
 #include <vector>
+
+// How each connector's lines were paired, and which links were held back and why.
+Q_DECLARE_LOGGING_CATEGORY(lcLinks)
 
 // One piece of connected ink traced outside the boxes, with what it meets. Lines that share
 // a track, meet at a T or cross are one piece; the boxes it joins are found from its ends.
@@ -31,8 +35,9 @@ struct ConnectorJoin
     QRect secondContact;
 };
 
-// The pairs of boxes the lines of one connector join, each once, in a fixed order; a
-// connector that leaves one box and comes back to it joins that box with itself.
+// The pairs of boxes the lines of one connector join, in a fixed order: a pair once, or once
+// more for each line that joins it at other places of both boxes; a connector that leaves one
+// box and comes back to it joins that box with itself.
 // A connector that meets no more than one box's border links the boxes whose bands it
 // touches; one that meets two borders joins those two. In one that meets more, each line
 // leaving a box is followed through the connector's crossings and junctions, straight on or

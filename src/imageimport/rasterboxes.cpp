@@ -459,6 +459,7 @@ void linkJoins(const std::vector<ConnectorJoin> &joins, const QImage &inked, con
         bool firstMany = join.firstSpread >= join.secondSpread + ForkSpreadMargin;
         bool secondMany = join.secondSpread >= join.firstSpread + ForkSpreadMargin;
         bool doubtful = false;
+        const char *why = "";
         // A loop back to its box has its marks at two places of it, when they are known.
         const bool placed = join.first != join.second || (!join.firstContact.isNull() && !join.secondContact.isNull());
         if (!inked.isNull() && placed) {
@@ -474,10 +475,11 @@ void linkJoins(const std::vector<ConnectorJoin> &joins, const QImage &inked, con
             const int reach = between && !firstBundled && !secondBundled ? markReach(join) : MarkReadReach;
             // A contact inked along more than half a side is a line the box is drawn over
             // running along its border, not one ending there: the box hides where it goes on.
-            doubtful = reach < 0
-                || (between
-                    && (runsAlongBorder(inked, join.firstContact, boxes.at(join.first))
-                        || runsAlongBorder(inked, join.secondContact, boxes.at(join.second))));
+            const bool along = between
+                && (runsAlongBorder(inked, join.firstContact, boxes.at(join.first))
+                    || runsAlongBorder(inked, join.secondContact, boxes.at(join.second)));
+            doubtful = reach < 0 || along;
+            why = reach < 0 ? "no room for marks" : along ? "runs along a border" : "";
             const EndMarks first = doubtful ? EndMarks()
                 : firstBundled              ? readSharedEndMarks(inked, boxes.at(join.first), join.firstContact)
                                             : readEndMarks(inked, boxes.at(join.first), join.firstContact, reach);
@@ -500,6 +502,10 @@ void linkJoins(const std::vector<ConnectorJoin> &joins, const QImage &inked, con
                     (!firstBundled && bare(first, join.first, join.firstContact, join.firstSpread, join.secondSpread))
                     || (!secondBundled
                         && bare(second, join.second, join.secondContact, join.secondSpread, join.firstSpread));
+                why = doubtful ? "bare end" : "";
+                qCDebug(lcLinks) << "marks" << join.first << first.fork << first.bar << first.circle << join.second
+                                 << second.fork << second.bar << second.circle << "spreads" << join.firstSpread
+                                 << join.secondSpread << "reach" << reach;
             }
             // A crow's foot seen at one end only tells more than the contacts: another line
             // running into the same border widens a contact too.
@@ -530,6 +536,8 @@ void linkJoins(const std::vector<ConnectorJoin> &joins, const QImage &inked, con
         if (firstMany && !secondMany)
             link.swapEnds();
         if (doubtful) {
+            qCDebug(lcLinks) << "held link" << join.first << join.second << why << "contacts" << join.firstContact
+                             << join.secondContact;
             // Several lines of a pair may be doubtful; one held link tells all they tell.
             const QPair<int, int> key(std::min(pair.first, pair.second), std::max(pair.first, pair.second));
             if (held.links.size() < MaxRasterLinks && !held.pairs.contains(key)) {

@@ -70,6 +70,16 @@ void fork(QImage &working, int x, int y, int direction)
     }
 }
 
+// A crow's foot as the application draws one, narrow enough for its marks to be read: prongs
+// spreading 5 pixels above and below the line over the 10 pixels up to x + 10 * direction.
+void readableFork(QImage &working, int x, int y, int direction)
+{
+    for (int step = 0; step <= 10; ++step) {
+        ink(working, x + direction * step, y - step / 2, 2, 2);
+        ink(working, x + direction * step, y + step / 2, 2, 2);
+    }
+}
+
 bool holds(const QRectF &r, int x, int y)
 {
     return x >= r.x() && x <= r.x() + r.width() && y >= r.y() && y <= r.y() + r.height();
@@ -190,6 +200,9 @@ private slots:
     void linesAFewPixelsApart_data();
     void linesAFewPixelsApart();
     void cornerBesideACrossingNearABox();
+    void secondLineBetweenTheSameBoxes();
+    void linesRoundABoxCorner_data();
+    void linesRoundABoxCorner();
     void forkMarksTheManyEnd_data();
     void forkMarksTheManyEnd();
     void endMarksGiveCardinalities_data();
@@ -774,6 +787,69 @@ void TestRasterBoxes::cornerBesideACrossingNearABox()
     const QList<RecognizedLink> found =
         traceConnectors(closeInk(drawn), Rects{QRectF(l), QRectF(r), QRectF(d), QRectF(s), QRectF(u)}, drawn);
     QCOMPARE(unorderedPairsOf(found), (Pairs{{0, 2}, {1, 4}, {1, 3}}));
+}
+
+// Two lines join boxes a and b inside one connector, a line from d down to c crossing both.
+// The first line's end at a is bare against a crow's foot at b, as a line running on under a
+// box shows; the second shows its marks at both ends, and links the two boxes.
+void TestRasterBoxes::secondLineBetweenTheSameBoxes()
+{
+    const QRect a(20, 60, 100, 100);
+    const QRect b(300, 60, 100, 100);
+    const QRect c(160, 220, 80, 60);
+    const QRect d(160, 10, 80, 30);
+    QImage drawn = blankWorking(421, 301);
+    for (const QRect &box : {a, b, c, d})
+        outline(drawn, box);
+    ink(drawn, 120, 90, 180, 2);  // bare at a, a crow's foot at b
+    readableFork(drawn, 288, 90, 1);
+    ink(drawn, 120, 130, 180, 2);  // crow's feet at both
+    readableFork(drawn, 130, 130, -1);
+    readableFork(drawn, 288, 130, 1);
+    ink(drawn, 200, 40, 2, 180);  // d down to c, crossing both, a bar at each end
+    ink(drawn, 194, 50, 14, 2);
+    ink(drawn, 194, 208, 14, 2);
+    const QList<RecognizedLink> found =
+        traceConnectors(closeInk(drawn), Rects{QRectF(a), QRectF(b), QRectF(c), QRectF(d)}, drawn);
+    Pairs pairs = unorderedPairsOf(found);
+    std::sort(pairs.begin(), pairs.end());
+    QCOMPARE(pairs, (Pairs{{0, 1}, {2, 3}}));
+}
+
+void TestRasterBoxes::linesRoundABoxCorner_data()
+{
+    QTest::addColumn<int>("apart");
+    // The corner's ink leaves the box's to the right: the line is taken to pass the corner.
+    QTest::newRow("6 px beside") << 6;
+    // Both arms leave the corner along the box's sides: the line is followed on from one to
+    // the other.
+    QTest::newRow("8 px beside") << 8;
+}
+
+// A line from box a runs below box m and turns up round its corner a few pixels beside its
+// right side, its ink touching the box only at the corner, then off to the right into box b:
+// it links a and b, not m.
+void TestRasterBoxes::linesRoundABoxCorner()
+{
+    QFETCH(int, apart);
+    const QRect a(20, 170, 80, 60);
+    const QRect m(150, 60, 100, 100);
+    const QRect b(340, 60, 80, 60);
+    QImage drawn = blankWorking(441, 251);
+    for (const QRect &box : {a, m, b})
+        outline(drawn, box);
+    const int below = m.bottom() + 8;
+    const int beside = m.right() + apart;
+    ink(drawn, a.right() + 1, 200, 30, 2);
+    ink(drawn, 130, below, 2, 202 - below);
+    ink(drawn, 130, below, beside - 128, 2);
+    ink(drawn, beside, 90, 2, below - 88);
+    ink(drawn, beside, 90, b.left() - beside, 2);
+    // The corner, thickened, reaches the box's.
+    for (int k = 0; k <= std::min(beside - m.right() - 4, below - m.bottom() - 2); ++k)
+        ink(drawn, m.right() + 4 + k, m.bottom() + 2 + k, 2, 2);
+    const QList<RecognizedLink> found = traceConnectors(drawn, Rects{QRectF(a), QRectF(m), QRectF(b)}, drawn);
+    QCOMPARE(unorderedPairsOf(found), (Pairs{{0, 2}}));
 }
 
 void TestRasterBoxes::forkMarksTheManyEnd_data()
