@@ -9,6 +9,9 @@
 
 namespace {
 
+// Grey darker than half the paper by this much is ink whatever the picture's threshold.
+constexpr int HalfGreyMargin = 4;
+
 using Histogram = std::array<qint64, 256>;
 
 // Transparent pixels would turn into the grey of their hidden colour, usually black.
@@ -158,7 +161,12 @@ QImage thresholdGrey(const QImage &grey)
 {
     if (grey.isNull())
         return QImage();
-    return thresholded(grey, inkThreshold(grey));
+    // A line a pixel wide drawn between two pixel rows shows as two rows half way between ink
+    // and paper (the commonest grey): where the picture's only dark ink is text, the threshold
+    // between text and paper falls just short of them, and every box and line would be lost.
+    const Histogram counts = histogramOf(grey);
+    const int paper = int(std::max_element(counts.cbegin(), counts.cend()) - counts.cbegin());
+    return thresholded(grey, std::max(inkThreshold(grey), paper / 2 + HalfGreyMargin));
 }
 
 QImage thresholdImage(QImage picture, int sizeLimit)

@@ -222,6 +222,8 @@ private slots:
     void picturesWithoutBoxes_data();
     void picturesWithoutBoxes();
     void wideTitleBandJoinsItsBody();
+    void halfGreyOutlines_data();
+    void halfGreyOutlines();
 };
 
 void TestRasterBoxes::regionsOf280PixelsCount()
@@ -1349,3 +1351,61 @@ void TestRasterBoxes::wideTitleBandJoinsItsBody()
 
 QTEST_MAIN(TestRasterBoxes)
 #include "tst_rasterboxes.moc"
+
+void TestRasterBoxes::halfGreyOutlines_data()
+{
+    QTest::addColumn<bool>("marks");
+    QTest::newRow("plain lines") << false;
+    QTest::newRow("lines with end marks") << true;
+}
+
+// Boxes and lines drawn a pixel wide on whole-pixel coordinates, smoothed: each shows as two
+// rows of half grey, while the text is black. The outlines are ink however little else is.
+void TestRasterBoxes::halfGreyOutlines()
+{
+    QFETCH(bool, marks);
+    QImage picture(QSize(580, 330), QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    const Rects boxes{QRectF(20, 20, 120, 100), QRectF(420, 20, 120, 100), QRectF(20, 200, 120, 100),
+                      QRectF(230, 200, 120, 100), QRectF(420, 200, 120, 100)};
+    {
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Qt::black, 1));
+        painter.setBrush(Qt::white);
+        for (const auto &[from, to] : {std::pair{QPointF(140, 70), QPointF(420, 70)}, std::pair{QPointF(80, 120), QPointF(80, 200)},
+                                       std::pair{QPointF(140, 250), QPointF(230, 250)},
+                                       std::pair{QPointF(350, 250), QPointF(420, 250)},
+                                       std::pair{QPointF(480, 120), QPointF(480, 200)}}) {
+            painter.drawLine(from, to);
+            if (marks) {
+                edgemarkers::paintMarker(&painter, edgemarkers::cardinalityMarker(edgemarkers::One),
+                                         edgemarkers::markerTransform(from, to));
+                edgemarkers::paintMarker(&painter, edgemarkers::cardinalityMarker(edgemarkers::Many),
+                                         edgemarkers::markerTransform(to, from));
+            }
+        }
+        for (const QRectF &box : boxes) {
+            painter.drawRect(box);
+            painter.drawLine(QPointF(box.left(), box.top() + 24), QPointF(box.right(), box.top() + 24));
+            painter.fillRect(QRectF(box.left() + 10, box.top() + 8, 60, 8), Qt::black);
+            painter.fillRect(QRectF(box.left() + 10, box.top() + 40, 80, 8), Qt::black);
+        }
+    }
+    RecognizedDiagram out;
+    QVERIFY(detectRasterBoxes(picture, out));
+    QCOMPARE(out.entities.size(), boxes.size());
+    const auto drawnBox = [&](int found) {
+        for (qsizetype i = 0; i < boxes.size(); ++i) {
+            if (out.entities.at(found).rect.contains(boxes.at(i).center()))
+                return int(i);
+        }
+        return -1;
+    };
+    Pairs found;
+    for (const RecognizedLink &link : std::as_const(out.links))
+        found.append({std::min(drawnBox(link.oneIndex), drawnBox(link.manyIndex)),
+                      std::max(drawnBox(link.oneIndex), drawnBox(link.manyIndex))});
+    std::sort(found.begin(), found.end());
+    QCOMPARE(found, (Pairs{{0, 1}, {0, 2}, {1, 4}, {2, 3}, {3, 4}}));
+}
