@@ -59,6 +59,58 @@ Pairs unorderedPairsOf(const QList<RecognizedLink> &links)
     return pairs;
 }
 
+using Polylines = QList<QPolygonF>;
+
+// A picture drawn as the application draws its pictures, smoothed, a pixel wide: the lines
+// first, so that the boxes hide what runs under them, each marked line with a bar at its
+// first point and a crow's foot at its last; then boxes with a title band and two bars of
+// text.
+QImage boxesAndLines(const QSize &size, const Rects &boxes, const Polylines &marked, const Polylines &plain)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::black, 1));
+    painter.setBrush(Qt::white);
+    for (const QPolygonF &line : marked) {
+        painter.drawPolyline(line);
+        edgemarkers::paintMarker(&painter, edgemarkers::cardinalityMarker(edgemarkers::One),
+                                 edgemarkers::markerTransform(line.at(0), line.at(1)));
+        edgemarkers::paintMarker(&painter, edgemarkers::cardinalityMarker(edgemarkers::Many),
+                                 edgemarkers::markerTransform(line.last(), line.at(line.size() - 2)));
+    }
+    for (const QPolygonF &line : plain)
+        painter.drawPolyline(line);
+    for (const QRectF &box : boxes) {
+        painter.drawRect(box);
+        painter.drawLine(QPointF(box.left(), box.top() + 24), QPointF(box.right(), box.top() + 24));
+        painter.fillRect(QRectF(box.left() + 10, box.top() + 8, 60, 8), Qt::black);
+        painter.fillRect(QRectF(box.left() + 10, box.top() + 40, 80, 8), Qt::black);
+    }
+    return picture;
+}
+
+// The links found, as pairs of the drawn boxes whose middles the found boxes hold, sorted.
+Pairs linkedDrawnBoxes(const RecognizedDiagram &out, const Rects &boxes)
+{
+    const auto drawnBox = [&](int found) {
+        for (qsizetype i = 0; i < boxes.size(); ++i) {
+            if (out.entities.at(found).rect.contains(boxes.at(i).center()))
+                return int(i);
+        }
+        return -1;
+    };
+    Pairs found;
+    for (const RecognizedLink &link : out.links) {
+        const int one = drawnBox(link.oneIndex);
+        const int other = drawnBox(link.manyIndex);
+        found.append({std::min(one, other), std::max(one, other)});
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
 // A crow's foot: two prongs two pixels thick from (x, y) to the border column at x + 12 * direction,
 // spreading 9 pixels above and below the line.
 void fork(QImage &working, int x, int y, int direction)
@@ -1021,8 +1073,6 @@ void TestRasterBoxes::marksOfLinesEndingSideBySide()
     }
 }
 
-using Polylines = QList<QPolygonF>;
-
 void TestRasterBoxes::lineRunningOnUnderABox_data()
 {
     // Boxes a and b above, c, d and e below with d in the middle; a line of its own joins a
@@ -1060,11 +1110,10 @@ void TestRasterBoxes::lineRunningOnUnderABox_data()
         << Polylines{ab, under} << Polylines{} << Pairs{{0, 1}, {2, 5}} << 0;
 }
 
-// Lines drawn before the boxes, so that the middle box hides what runs under it, each with a
-// bar at its first point and a crow's foot at its last, the plain ones without marks. A line
-// passing straight under a box comes out on the far side in line with where it went in: it
-// links the boxes at its ends, not the box drawn over it. (Lines drawn without marks link the
-// boxes they meet, as linesAFewPixelsApart shows.)
+// The middle box hides what runs under it. A line passing straight under a box comes out on
+// the far side in line with where it went in: it links the boxes at its ends, not the box
+// drawn over it. (Lines drawn without marks link the boxes they meet, as linesAFewPixelsApart
+// shows.)
 void TestRasterBoxes::lineRunningOnUnderABox()
 {
     QFETCH(Rects, boxes);
@@ -1072,48 +1121,10 @@ void TestRasterBoxes::lineRunningOnUnderABox()
     QFETCH(Polylines, plain);
     QFETCH(Pairs, links);
     QFETCH(int, unfollowed);
-    QImage picture(QSize(580, 330), QImage::Format_RGB32);
-    picture.fill(Qt::white);
-    {
-        QPainter painter(&picture);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(Qt::black, 1));
-        painter.setBrush(Qt::white);
-        for (const QPolygonF &line : std::as_const(lines)) {
-            painter.drawPolyline(line);
-            edgemarkers::paintMarker(&painter, edgemarkers::cardinalityMarker(edgemarkers::One),
-                                     edgemarkers::markerTransform(line.at(0), line.at(1)));
-            edgemarkers::paintMarker(&painter, edgemarkers::cardinalityMarker(edgemarkers::Many),
-                                     edgemarkers::markerTransform(line.last(), line.at(line.size() - 2)));
-        }
-        for (const QPolygonF &line : std::as_const(plain))
-            painter.drawPolyline(line);
-        for (const QRectF &box : boxes) {
-            painter.drawRect(box);
-            painter.drawLine(QPointF(box.left(), box.top() + 24), QPointF(box.right(), box.top() + 24));
-            painter.fillRect(QRectF(box.left() + 10, box.top() + 8, 60, 8), Qt::black);
-            painter.fillRect(QRectF(box.left() + 10, box.top() + 40, 80, 8), Qt::black);
-        }
-    }
     RecognizedDiagram out;
-    QVERIFY(detectRasterBoxes(picture, out));
+    QVERIFY(detectRasterBoxes(boxesAndLines(QSize(580, 330), boxes, lines, plain), out));
     QCOMPARE(out.entities.size(), boxes.size());
-    // The drawn box each found box holds the middle of.
-    const auto drawnBox = [&](int found) {
-        for (qsizetype i = 0; i < boxes.size(); ++i) {
-            if (out.entities.at(found).rect.contains(boxes.at(i).center()))
-                return int(i);
-        }
-        return -1;
-    };
-    Pairs found;
-    for (const RecognizedLink &link : std::as_const(out.links)) {
-        const int one = drawnBox(link.oneIndex);
-        const int other = drawnBox(link.manyIndex);
-        found.append({std::min(one, other), std::max(one, other)});
-    }
-    std::sort(found.begin(), found.end());
-    QCOMPARE(found, links);
+    QCOMPARE(linkedDrawnBoxes(out, boxes), links);
     QCOMPARE(out.report.unfollowedLines, unfollowed);
 }
 
@@ -1364,48 +1375,14 @@ void TestRasterBoxes::halfGreyOutlines_data()
 void TestRasterBoxes::halfGreyOutlines()
 {
     QFETCH(bool, marks);
-    QImage picture(QSize(580, 330), QImage::Format_RGB32);
-    picture.fill(Qt::white);
     const Rects boxes{QRectF(20, 20, 120, 100), QRectF(420, 20, 120, 100), QRectF(20, 200, 120, 100),
                       QRectF(230, 200, 120, 100), QRectF(420, 200, 120, 100)};
-    {
-        QPainter painter(&picture);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(Qt::black, 1));
-        painter.setBrush(Qt::white);
-        for (const auto &[from, to] : {std::pair{QPointF(140, 70), QPointF(420, 70)}, std::pair{QPointF(80, 120), QPointF(80, 200)},
-                                       std::pair{QPointF(140, 250), QPointF(230, 250)},
-                                       std::pair{QPointF(350, 250), QPointF(420, 250)},
-                                       std::pair{QPointF(480, 120), QPointF(480, 200)}}) {
-            painter.drawLine(from, to);
-            if (marks) {
-                edgemarkers::paintMarker(&painter, edgemarkers::cardinalityMarker(edgemarkers::One),
-                                         edgemarkers::markerTransform(from, to));
-                edgemarkers::paintMarker(&painter, edgemarkers::cardinalityMarker(edgemarkers::Many),
-                                         edgemarkers::markerTransform(to, from));
-            }
-        }
-        for (const QRectF &box : boxes) {
-            painter.drawRect(box);
-            painter.drawLine(QPointF(box.left(), box.top() + 24), QPointF(box.right(), box.top() + 24));
-            painter.fillRect(QRectF(box.left() + 10, box.top() + 8, 60, 8), Qt::black);
-            painter.fillRect(QRectF(box.left() + 10, box.top() + 40, 80, 8), Qt::black);
-        }
-    }
+    const Polylines lines{{QPointF(140, 70), QPointF(420, 70)}, {QPointF(80, 120), QPointF(80, 200)},
+                          {QPointF(140, 250), QPointF(230, 250)}, {QPointF(350, 250), QPointF(420, 250)},
+                          {QPointF(480, 120), QPointF(480, 200)}};
     RecognizedDiagram out;
-    QVERIFY(detectRasterBoxes(picture, out));
+    QVERIFY(detectRasterBoxes(boxesAndLines(QSize(580, 330), boxes, marks ? lines : Polylines(), marks ? Polylines() : lines),
+                              out));
     QCOMPARE(out.entities.size(), boxes.size());
-    const auto drawnBox = [&](int found) {
-        for (qsizetype i = 0; i < boxes.size(); ++i) {
-            if (out.entities.at(found).rect.contains(boxes.at(i).center()))
-                return int(i);
-        }
-        return -1;
-    };
-    Pairs found;
-    for (const RecognizedLink &link : std::as_const(out.links))
-        found.append({std::min(drawnBox(link.oneIndex), drawnBox(link.manyIndex)),
-                      std::max(drawnBox(link.oneIndex), drawnBox(link.manyIndex))});
-    std::sort(found.begin(), found.end());
-    QCOMPARE(found, (Pairs{{0, 1}, {0, 2}, {1, 4}, {2, 3}, {3, 4}}));
+    QCOMPARE(linkedDrawnBoxes(out, boxes), (Pairs{{0, 1}, {0, 2}, {1, 4}, {2, 3}, {3, 4}}));
 }
