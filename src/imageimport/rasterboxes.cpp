@@ -48,6 +48,22 @@ constexpr double CoverCutMargin = 3;
 constexpr double MinimumSideOffset = 2;
 // A box is grown by at most this many pixels a side to take in its border line.
 constexpr int MaxBorderGrowth = 6;
+// The border line of a box lies within these pixels of its cover's edge, inwards and out,
+// and is no wider than this.
+constexpr int BorderInset = 3;
+constexpr int BorderOutset = 2;
+constexpr int MaxBorderWidth = 6;
+// The widest background between a border and a line beside it that is opened again. Closing
+// fills up to four pixels, but with a wider gap opened lines that cross there to end at the
+// border are paired with the line beside it more often than not.
+constexpr int MaxClosedGap = 1;
+// A line running beside a border does so for at least this many pixels.
+constexpr int MinBesideRun = 32;
+// The gap between them may show ink at this many places in a row.
+constexpr int MaxGapBreak = 2;
+// Past the run the line is followed on for up to this many pixels: round a border's corner or
+// across a crow's foot.
+constexpr int MaxBesideExtension = 48;
 // How much wider a connector's contact with one box must be than with the other to take
 // that end for the many end.
 constexpr int ForkSpreadMargin = 4;
@@ -904,6 +920,150 @@ QList<QRectF> withWholeBorders(const QImage &working, const QList<QRectF> &boxes
     return grown;
 }
 
+QImage withLinesBesideBorders(const QImage &working, const QImage &inked, const QList<QRectF> &boxes,
+                              std::vector<uchar> *freed)
+{
+    if (freed)
+        freed->clear();
+    if (inked.isNull() || !sameSize(working, inked))
+        return working;
+    QImage apart = working;
+    const int width = working.width();
+    std::vector<BoxTouchIndex::PixelSpan> covers;
+    for (const QRectF &box : boxes)
+        covers.push_back(hasInkInside(working, box) ? BoxTouchIndex::pixelsOf(boxCover(box), working.size())
+                                                    : BoxTouchIndex::PixelSpan());
+    // Along one side of a box, at each place: the background out from the border, as offsets
+    // out from the cover's edge (none where from > to), and where the ink out from the
+    // border ends, past the line beside it where there is one.
+    struct Across
+    {
+        int from = 0;
+        int to = -1;
+        int inkEnd = 0;
+        bool gap() const { return from <= to; }
+    };
+    std::vector<Across> along;
+    for (qsizetype b = 0; b < boxes.size(); ++b) {
+        const BoxTouchIndex::PixelSpan &cover = covers[size_t(b)];
+        if (cover.isEmpty())
+            continue;
+        // The pixels out from the border a grown cover reaches over, where no other box's does.
+        const auto free = [&](const QPoint &p) {
+            if (!freed || !working.rect().contains(p))
+                return;
+            for (qsizetype c = 0; c < boxes.size(); ++c) {
+                if (c != b && covers[size_t(c)].contains(p.x(), p.y()))
+                    return;
+            }
+            if (freed->empty())
+                freed->assign(size_t(width) * size_t(working.height()), 0);
+            (*freed)[size_t(p.y()) * width + p.x()] = 1;
+        };
+        for (int side = 0; side < 4; ++side) {
+            const bool vertical = side < 2;  // the left and right sides run up and down
+            const QPoint out = SideSteps[size_t(side)];
+            const int first = vertical ? cover.top : cover.left;
+            const int last = vertical ? cover.bottom : cover.right;
+            const int edge = side == 0 ? cover.left : side == 1 ? cover.right : side == 2 ? cover.top : cover.bottom;
+            const auto startAt = [&](int k) { return vertical ? QPoint(edge, k) : QPoint(k, edge); };
+            along.assign(size_t(last - first + 1), Across());
+            for (int k = first; k <= last; ++k) {
+                const QPoint start = startAt(k);
+                const auto inkAtOffset = [&](int t) { return inkIn(inked, start + out * t); };
+                int t = -BorderInset;
+                while (t <= BorderOutset && !inkAtOffset(t))
+                    ++t;
+                if (t > BorderOutset)
+                    continue;
+                const int reach = t + MaxBorderWidth + MaxClosedGap + MaxBorderWidth;
+                while (t < reach && inkAtOffset(t))
+                    ++t;
+                Across &here = along[size_t(k - first)];
+                here.inkEnd = t;
+                const int from = t;
+                while (t - from < MaxClosedGap && !inkAtOffset(t))
+                    ++t;
+                if (t == from || !inkAtOffset(t))
+                    continue;
+                here.from = from;
+                here.to = t - 1;
+                while (t < reach && inkAtOffset(t))
+                    ++t;
+                here.inkEnd = t;
+            }
+            for (int k = first; k <= last;) {
+                if (!along[size_t(k - first)].gap()) {
+                    ++k;
+                    continue;
+                }
+                // A few places where the gap shows ink (a crossing of the faint lines of a grid
+                // behind the drawing darkens it) belong to the run, unless the ink there runs on
+                // past the line beside the border: a line meeting the border crosses it there.
+                int end = k + 1;
+                for (;;) {
+                    while (end <= last && along[size_t(end - first)].gap())
+                        ++end;
+                    int next = end;
+                    while (next <= last && next - end < MaxGapBreak && !along[size_t(next - first)].gap())
+                        ++next;
+                    if (next > last || next == end || !along[size_t(next - first)].gap())
+                        break;
+                    const int farthest = std::max(along[size_t(end - 1 - first)].inkEnd, along[size_t(next - first)].inkEnd);
+                    bool crossed = false;
+                    for (int j = end; j < next && !crossed; ++j)
+                        crossed = along[size_t(j - first)].inkEnd > farthest + 1;
+                    if (crossed)
+                        break;
+                    for (int j = end; j < next; ++j) {
+                        along[size_t(j - first)].from = along[size_t(end - 1 - first)].from;
+                        along[size_t(j - first)].to = along[size_t(end - 1 - first)].to;
+                    }
+                    end = next;
+                }
+                // Only a gap running on longer than the marks at a line's end is a line beside
+                // the border: between a crow's foot's prongs and beside a bar it is short.
+                if (end - k < MinBesideRun) {
+                    k = end;
+                    continue;
+                }
+                for (int j = k; j < end; ++j) {
+                    const Across &here = along[size_t(j - first)];
+                    for (int t = here.from; t <= here.to; ++t) {
+                        const QPoint p = startAt(j) + out * t;
+                        apart.scanLine(p.y())[p.x()] = 255;
+                    }
+                    for (int t = here.from; t <= MaxBorderGrowth; ++t)
+                        free(startAt(j) + out * t);
+                }
+                // Past the run the line goes on where the border rounds its corner, or where
+                // another line crosses it to end at the border: its pixels are freed there too,
+                // and the background between it and the border opened, but the crossing line
+                // still meets the border.
+                for (const auto &[from, step] : {std::pair{k - 1, -1}, std::pair{end, 1}}) {
+                    const Across &edgeOfRun = along[size_t((step < 0 ? k : end - 1) - first)];
+                    for (int j = from; j >= first && j <= last && std::abs(j - from) < MaxBesideExtension; j += step) {
+                        const QPoint start = startAt(j);
+                        if (!inkIn(inked, start + out * (edgeOfRun.to + 1)))
+                            break;
+                        for (int t = edgeOfRun.from; t <= edgeOfRun.to; ++t) {
+                            const QPoint p = start + out * t;
+                            if (!inkIn(inked, p)) {
+                                apart.scanLine(p.y())[p.x()] = 255;
+                                free(p);
+                            }
+                        }
+                        for (int t = edgeOfRun.to + 1; t <= MaxBorderGrowth; ++t)
+                            free(start + out * t);
+                    }
+                }
+                k = end;
+            }
+        }
+    }
+    return apart;
+}
+
 QList<QRectF> regionCandidates(const QList<QRect> &regions)
 {
     QList<QRectF> candidates;
@@ -1244,7 +1404,7 @@ constexpr size_t MaxBridgingRounds = 4;
 // and the connector they are in is left unlinked for the next tracing.
 TracedLinks traceLinks(const QImage &working, const QList<QRectF> &boxes, const QImage &inked,
                        const BoxTouchIndex &index, const std::vector<BoxTouchIndex::PixelSpan> &covers,
-                       const BridgeMask &bridged)
+                       const std::vector<uchar> &freed, const BridgeMask &bridged)
 {
     static constexpr std::array<QPoint, 8> Neighbours = {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1),
                                                          QPoint(1, 1), QPoint(1, -1), QPoint(-1, 1), QPoint(-1, -1)};
@@ -1252,8 +1412,10 @@ TracedLinks traceLinks(const QImage &working, const QList<QRectF> &boxes, const 
     const int height = working.height();
     const bool bridging = !bridged.empty();
     const auto isBridged = [&](int x, int y) { return bridging && bridged[size_t(y) * width + x] != 0; };
+    const bool freeing = !freed.empty();
+    const auto isFreed = [&](int x, int y) { return freeing && freed[size_t(y) * width + x] != 0; };
     const auto traceable = [&](int x, int y) {
-        return (working.constScanLine(y)[x] == 0 && !index.isCovered(x, y)) || isBridged(x, y);
+        return (working.constScanLine(y)[x] == 0 && (!index.isCovered(x, y) || isFreed(x, y))) || isBridged(x, y);
     };
     std::vector<uchar> visited(size_t(width) * size_t(height), 0);
     std::vector<int> touchedStamp(size_t(boxes.size()), -1);
@@ -1287,7 +1449,7 @@ TracedLinks traceLinks(const QImage &working, const QList<QRectF> &boxes, const 
                         const BoxTouchIndex::PixelSpan &cover = covers[size_t(box)];
                         const bool contact = std::any_of(Neighbours.cbegin(), Neighbours.cbegin() + 4, [&](const QPoint &step) {
                             const QPoint n = p + step;
-                            return cover.contains(n.x(), n.y()) && !isBridged(n.x(), n.y());
+                            return cover.contains(n.x(), n.y()) && !isBridged(n.x(), n.y()) && !isFreed(n.x(), n.y());
                         });
                         if (contact)
                             connector.contacts.emplace_back(p, box);
@@ -1328,7 +1490,7 @@ TracedLinks traceLinks(const QImage &working, const QList<QRectF> &boxes, const 
 } // namespace
 
 QList<RecognizedLink> traceConnectors(const QImage &working, const QList<QRectF> &boxes, const QImage &inked,
-                                      int *unfollowed)
+                                      int *unfollowed, const std::vector<uchar> &freed)
 {
     QList<QRectF> covering;
     // The pixels each box covers; none for a box without ink inside.
@@ -1340,7 +1502,7 @@ QList<RecognizedLink> traceConnectors(const QImage &working, const QList<QRectF>
         }
     }
     const BoxTouchIndex index(boxes, covering, working.size());
-    TracedLinks traced = traceLinks(working, boxes, inked, index, covers, {});
+    TracedLinks traced = traceLinks(working, boxes, inked, index, covers, freed, {});
     // A picture whose lines end in marks draws every end so: a bare end there is a line
     // running on under a box, to a box not known. Where it comes out straight across the box
     // it is followed on to its real end. In one drawn without marks, or with too few read to
@@ -1365,7 +1527,7 @@ QList<RecognizedLink> traceConnectors(const QImage &working, const QList<QRectF>
             for (int y = std::max(span.top, 0); y <= std::min(span.bottom, working.height() - 1); ++y)
                 std::fill_n(bridged.begin() + qsizetype(y) * working.width() + first, last - first + 1, quint16(i + 1));
         }
-        TracedLinks joined = traceLinks(working, boxes, inked, index, covers, bridged);
+        TracedLinks joined = traceLinks(working, boxes, inked, index, covers, freed, bridged);
         qCDebug(lcLinks, "lines under boxes: %d joined, %d refused", int(left), int(joined.refused.size()));
         if (joined.refused.empty()) {
             traced = std::move(joined);
@@ -1441,8 +1603,10 @@ bool detectRasterBoxes(const QImage &picture, RecognizedDiagram &out)
         // The hook reads the picture itself; boxes are in the pixels of the working image.
         recognizeBoxTexts(out.entities, hooked, picture.size(), QRectF(QPointF(0, 0), QSizeF(working.size())));
     }
-    const QList<QRectF> traced = withWholeBorders(working, boxes);
+    std::vector<uchar> freed;
+    const QImage linesApart = withLinesBesideBorders(working, inked, boxes, &freed);
+    const QList<QRectF> traced = withWholeBorders(linesApart, boxes);
     out.report.unfollowedLines = 0;
-    out.links = traceConnectors(joinDashes(working, traced), traced, inked, &out.report.unfollowedLines);
+    out.links = traceConnectors(joinDashes(linesApart, traced), traced, inked, &out.report.unfollowedLines, freed);
     return true;
 }

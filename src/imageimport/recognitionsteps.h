@@ -20,6 +20,7 @@
 
 #include <cmath>
 #include <functional>
+#include <vector>
 
 QT_BEGIN_NAMESPACE
 class QImage;
@@ -230,6 +231,13 @@ QList<QRect> withoutEnclosingRegions(const QList<QRect> &regions);
 // meeting it.
 QList<QRectF> withWholeBorders(const QImage &working, const QList<QRectF> &boxes);
 
+// The working image with the background opened again that the picture as drawn shows between
+// a box's border and a line running beside it a few pixels out, which closing fills. Marked in
+// freed (one a pixel, or empty for none) are the pixels out from such a border that the box's
+// cover, grown to take in its border line, would reach over: they are the line's.
+QImage withLinesBesideBorders(const QImage &working, const QImage &inked, const QList<QRectF> &boxes,
+                              std::vector<uchar> *freed);
+
 // The boxes with the part of one that another box is drawn over taken off: where a box's top
 // border runs across the bottom of the box above it, that box ends there, so that the rows
 // it reads are its own and not the other's title. Likewise the top of a box whose upper part
@@ -253,8 +261,11 @@ bool backgroundBetween(const QImage &inked, const QRectF &upper, const QRectF &l
 // Given the thresholded picture the working image was closed from, each link carries the
 // cardinalities its end marks show (crow's feet, circles, bars); without it, none. Lines
 // whose boxes cannot be told for sure are left out and counted in *unfollowed.
+// Pixels marked in freed (as withLinesBesideBorders marks them) are traced though a box's cover
+// reaches over them.
 QList<RecognizedLink> traceConnectors(const QImage &working, const QList<QRectF> &boxes,
-                                      const QImage &inked = QImage(), int *unfollowed = nullptr);
+                                      const QImage &inked = QImage(), int *unfollowed = nullptr,
+                                      const std::vector<uchar> &freed = {});
 
 // The working image with the gaps of dashed lines outside the boxes inked: from each end of
 // a short piece of ink, the next piece or a box's border straight ahead within a few pixels

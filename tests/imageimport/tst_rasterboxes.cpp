@@ -265,6 +265,8 @@ private slots:
     void lineRunningOnUnderABox();
     void lineAlongABorderIsNoEnd_data();
     void lineAlongABorderIsNoEnd();
+    void lineBesideABorder_data();
+    void lineBesideABorder();
     void roomForTheMarksOfBothEnds_data();
     void roomForTheMarksOfBothEnds();
     void dashedLines_data();
@@ -1167,6 +1169,63 @@ void TestRasterBoxes::lineAlongABorderIsNoEnd()
     const QList<RecognizedLink> found =
         traceConnectors(closeInk(drawn), Rects{QRectF(upper), QRectF(wide), QRectF(p), QRectF(q)}, drawn);
     QCOMPARE(unorderedPairsOf(found), (Pairs{{2, 3}}));
+}
+
+void TestRasterBoxes::lineBesideABorder_data()
+{
+    QTest::addColumn<int>("gap");
+    // Closing the ink fills the row of background between the line and the border.
+    QTest::newRow("a pixel of background") << 1;
+    QTest::newRow("six pixels of background") << 6;
+}
+
+// A line from box a to box b, a bar at a and a crow's foot at b, runs along the top of box m
+// with background between it and m's border, past both of m's corners; another line ends at
+// m's bottom square to the border with its marks. The first links a and b, not m; the second
+// still ends at m.
+void TestRasterBoxes::lineBesideABorder()
+{
+    QFETCH(int, gap);
+    const QRect a(20, 30, 100, 80);
+    const QRect b(400, 30, 100, 80);
+    const QRect m(160, 150, 200, 100);
+    const QRect d(210, 320, 100, 60);
+    QImage drawn = blankWorking(521, 401);
+    for (const QRect &box : {a, b, m, d})
+        outline(drawn, box);
+    const int beside = m.top() - gap - 2;
+    ink(drawn, a.right() + 1, 70, 22, 2);
+    ink(drawn, 128, 64, 2, 14);  // the bar at a
+    ink(drawn, 140, 70, 2, beside - 68);
+    ink(drawn, 140, beside, 242, 2);
+    ink(drawn, 380, 70, 2, beside - 68);
+    ink(drawn, 380, 70, 20, 2);
+    readableFork(drawn, 388, 70, 1);
+    ink(drawn, 260, m.bottom() + 1, 2, d.top() - m.bottom() - 1);
+    ink(drawn, 254, 258, 14, 2);  // the bar at m
+    for (int step = 0; step <= 10; ++step) {  // the crow's foot at d
+        ink(drawn, 260 - step / 2, d.top() - 10 + step, 2, 2);
+        ink(drawn, 260 + step / 2, d.top() - 10 + step, 2, 2);
+    }
+    RecognizedDiagram out;
+    QVERIFY(detectRasterBoxes(drawn.convertToFormat(QImage::Format_RGB32), out));
+    QCOMPARE(out.entities.size(), qsizetype(4));
+    const Rects drawnBoxes{QRectF(a), QRectF(b), QRectF(m), QRectF(d)};
+    const auto drawnBox = [&](int found) {
+        for (qsizetype i = 0; i < drawnBoxes.size(); ++i) {
+            if (out.entities.at(found).rect.contains(drawnBoxes.at(i).center()))
+                return int(i);
+        }
+        return -1;
+    };
+    Pairs found;
+    for (const RecognizedLink &link : std::as_const(out.links)) {
+        const int one = drawnBox(link.oneIndex);
+        const int other = drawnBox(link.manyIndex);
+        found.append({std::min(one, other), std::max(one, other)});
+    }
+    std::sort(found.begin(), found.end());
+    QCOMPARE(found, (Pairs{{0, 1}, {2, 3}}));
 }
 
 void TestRasterBoxes::roomForTheMarksOfBothEnds_data()
