@@ -73,6 +73,11 @@ constexpr double PairingTolerance = 8.0;
 constexpr size_t LumpArms = 5;
 // What stepping a pixel aside adds to a way going straight on through a lump.
 constexpr double SideStepCost = 2.0;
+// At a plain crossing, long arms across from each other this far apart, a line's width, are
+// one line going straight on; further apart they are two lines turning.
+constexpr size_t CrossingArms = 4;
+constexpr double JogWidth = 2.0;
+constexpr int JogReach = 3 * ArmSample;
 constexpr int MaxPairingRounds = 50;
 // A line sharing its end with another, or running between two tracks, is taken only along a
 // way with about two turns and no detour: no pairing of its own confirms it.
@@ -369,6 +374,7 @@ private:
     bool turns(int node, const Arm &a, const Arm &b) const;
     int cornerInk(int node, const QPointF &one, const QPointF &other) const;
     bool cornerShown(int node, const Arm &a, const Arm &b) const;
+    double jog(const Arm &from, const Arm &to) const;
     void cover(const Ways &ways, int port, std::vector<uchar> &covered) const;
     void logPairing(const std::vector<std::vector<double>> &cost, const std::vector<int> &partner) const;
     QPointF placeOf(int port) const { return QRectF(m_ends[size_t(m_ports[size_t(port)].end)].contact).center(); }
@@ -391,6 +397,7 @@ private:
     std::vector<std::array<QPointF, 2>> m_directions;  // per chain: away from its from and to nodes
     std::vector<uchar> m_nearBox;  // per cell: traced as closed, near a box
     std::vector<uchar> m_lump;     // per root node: a lump of merged junctions
+    std::vector<uchar> m_crossingNearBox;  // per root node: a plain crossing traced as closed
     std::vector<std::array<QPointF, 2>> m_places;  // per chain: a point of it a little way from its from and to nodes
     std::vector<double> m_lengths;  // per chain: its length along rows and columns, as the distance between ends
     std::vector<Port> m_ports;
@@ -879,7 +886,12 @@ void Network::measureArms()
         m_arms[size_t(node(chain.to))].push_back({int(c), false});
     }
     m_lump.assign(m_arms.size(), 0);
+    m_crossingNearBox.assign(m_arms.size(), 0);
     for (size_t n = m_ends.size(); n < m_arms.size(); ++n) {
+        if (m_arms[n].size() == CrossingArms && !m_nearBox.empty()) {
+            const QPointF centre = position(int(n));
+            m_crossingNearBox[n] = m_nearBox[size_t(m_grid.at(QPoint(qRound(centre.x()), qRound(centre.y()))))];
+        }
         if (m_arms[n].size() < LumpArms || m_nearBox.empty())
             continue;
         const QPointF centre = position(int(n));
@@ -904,6 +916,30 @@ double Network::sideStep(const Arm &from, const Arm &to) const
         d /= length;
     const QPointF apart = m_places[size_t(to.chain)][to.atFrom ? 0 : 1] - m_places[size_t(from.chain)][from.atFrom ? 0 : 1];
     return std::abs(apart.x() * d.y() - apart.y() * d.x());
+}
+
+// How far apart sideways two arms run beyond the bends of their node, where both run on
+// straight along the row or column joining them; 0 for arms too short or bending away.
+double Network::jog(const Arm &from, const Arm &to) const
+{
+    const auto at = [&](const Arm &arm, int along) {
+        const std::vector<int> &cells = m_chains[size_t(arm.chain)].cells;
+        return QPointF(m_grid.point(cells[size_t(arm.atFrom ? along : int(cells.size()) - 1 - along)]));
+    };
+    for (const Arm &arm : {from, to}) {
+        if (int(m_chains[size_t(arm.chain)].cells.size()) <= 2 * JogReach)
+            return 0.0;
+    }
+    const QPointF d = at(to, JogReach) - at(from, JogReach);
+    const bool upright = std::abs(d.y()) >= CornerAxisCosine * std::hypot(d.x(), d.y());
+    if (!upright && std::abs(d.x()) < CornerAxisCosine * std::hypot(d.x(), d.y()))
+        return 0.0;
+    for (const Arm &arm : {from, to}) {
+        const QPointF on = at(arm, 2 * JogReach) - at(arm, JogReach);
+        if (std::abs(upright ? on.y() : on.x()) < CornerAxisCosine * std::hypot(on.x(), on.y()))
+            return 0.0;
+    }
+    return std::abs(upright ? d.x() : d.y());
 }
 
 QPointF Network::armDirection(const Arm &arm) const
@@ -1070,6 +1106,10 @@ Network::Ways Network::reach(const std::vector<Arm> &from) const
                 // Through a lump, lines running side by side each go on along their own.
                 if (c >= StraightCosine && m_lump[size_t(at)])
                     step += SideStepCost * sideStep(back, next);
+                // Near a box the closed ink may join two lines' bends into one crossing: the long
+                // arms going on across from each other then lie apart.
+                else if (c >= StraightCosine && m_crossingNearBox[size_t(at)])
+                    step += SideStepCost * std::max(0.0, jog(back, next) - JogWidth);
                 if (c < StraightCosine) {
                     if (!turns(at, back, next))
                         continue;

@@ -200,6 +200,8 @@ private slots:
     void linesAFewPixelsApart_data();
     void linesAFewPixelsApart();
     void cornerBesideACrossingNearABox();
+    void bendsTouchingBetweenTwoBoxes_data();
+    void bendsTouchingBetweenTwoBoxes();
     void secondLineBetweenTheSameBoxes();
     void linesRoundABoxCorner_data();
     void linesRoundABoxCorner();
@@ -787,6 +789,91 @@ void TestRasterBoxes::cornerBesideACrossingNearABox()
     const QList<RecognizedLink> found =
         traceConnectors(closeInk(drawn), Rects{QRectF(l), QRectF(r), QRectF(d), QRectF(s), QRectF(u)}, drawn);
     QCOMPARE(unorderedPairsOf(found), (Pairs{{0, 2}, {1, 4}, {1, 3}}));
+}
+
+void TestRasterBoxes::bendsTouchingBetweenTwoBoxes_data()
+{
+    QTest::addColumn<bool>("mirrored");
+    QTest::addColumn<Pairs>("expected");
+    // As drawn the two turning ways cost about what the two straight ones do: neither pairing
+    // is sure, and no link is made.
+    QTest::newRow("as drawn") << false << Pairs();
+    QTest::newRow("mirrored") << true << Pairs{{0, 2}, {1, 3}};
+}
+
+// In the 40 pixel gap between boxes l and r, l's line turns up into u and r's, 7 pixels below
+// it, turns down into d; each crow's foot's bar reaches the other line beside its bend. The
+// closed ink makes one crossing of it all, whose arms up and down run on 19 pixels apart:
+// two lines turning, not one going straight across from u to d. (Ink as drawn in a dense
+// picture, the lines running on to u and d.)
+void TestRasterBoxes::bendsTouchingBetweenTwoBoxes()
+{
+    QFETCH(bool, mirrored);
+    QFETCH(Pairs, expected);
+    static const char *const Gap[] = {
+        "..##...............................##.......##..",
+        "..##...............................##.......##..",
+        "..##...............................##.......##..",
+        "..##...............................##.......##..",
+        "..##...............................##.......##..",
+        "..##...............................##.......##..",
+        "..##...............................##.......##..",
+        "..##...............................##.......##..",
+        "..##...............................##.......##..",
+        "..##...............................##.......##..",
+        "..##...............................##.......##..",
+        "..##...............................##.......##..",
+        "..##...............................#........##..",
+        "..###...........##................##........##..",
+        "..######........##................##........##..",
+        "..##..#####.....##...............##.........##..",
+        "..##.....#####..##..............##..........##..",
+        "..#################..........####...........##..",
+        "..#############################.............##..",
+        "..########################....##............##..",
+        "..##.....######.##............##.........#####..",
+        "..##..######....##............##......########..",
+        "..#######.......##............##...######...##..",
+        "..####..........##............#########.....##..",
+        "..##..................########################..",
+        "..##................##########################..",
+        "..##...............###........##.######.....##..",
+        "..##..............##..........##....######..##..",
+        "..##.............##...........##.......#######..",
+        "..##.............#............##..........####..",
+        "..##............##.............#............##..",
+        "..##............##..........................##..",
+        "..##............#...........................##..",
+        "..##............#...........................##..",
+        "..##............#...........................##..",
+        "..##...........##...........................##..",
+    };
+    const QPoint at(100, 150);
+    QList<QRect> boxes{QRect(at.x() + 3 - 99, 100, 100, 120), QRect(at.x() + 44, 100, 100, 120),
+                       QRect(110, 10, 60, 40), QRect(90, 300, 60, 40)};
+    QImage drawn = blankWorking(261, 361);
+    for (const QRect &box : boxes)
+        outline(drawn, box);
+    const int rows = int(std::size(Gap));
+    for (int y = 0; y < rows; ++y) {
+        for (int x = 0; Gap[y][x]; ++x) {
+            if (Gap[y][x] == '#')
+                ink(drawn, at.x() + x, at.y() + y, 1, 1);
+        }
+    }
+    ink(drawn, at.x() + 35, 50, 2, at.y() - 50);
+    ink(drawn, at.x() + 15, at.y() + rows, 2, 300 - at.y() - rows);
+    if (mirrored) {
+        drawn = drawn.mirrored(true, false);
+        for (QRect &box : boxes)
+            box.moveLeft(drawn.width() - 1 - box.right());
+    }
+    Rects rects;
+    for (const QRect &box : boxes)
+        rects.append(QRectF(box));
+    Pairs pairs = unorderedPairsOf(traceConnectors(closeInk(drawn), rects, drawn));
+    std::sort(pairs.begin(), pairs.end());
+    QCOMPARE(pairs, expected);
 }
 
 // Two lines join boxes a and b inside one connector, a line from d down to c crossing both.
