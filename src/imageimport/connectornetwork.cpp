@@ -375,6 +375,7 @@ private:
     int cornerInk(int node, const QPointF &one, const QPointF &other) const;
     bool cornerShown(int node, const Arm &a, const Arm &b) const;
     double jog(const Arm &from, const Arm &to) const;
+    bool turnsAcrossStraightWays(const std::vector<Ways> &ways, int p, int q) const;
     void cover(const Ways &ways, int port, std::vector<uchar> &covered) const;
     void logPairing(const std::vector<std::vector<double>> &cost, const std::vector<int> &partner) const;
     QPointF placeOf(int port) const { return QRectF(m_ends[size_t(m_ports[size_t(port)].end)].contact).center(); }
@@ -1128,6 +1129,45 @@ Network::Ways Network::reach(const std::vector<Arm> &from) const
     return ways;
 }
 
+// Whether the way joining p and q turns at a plain crossing showing no corner, where the lines
+// coming in by both its arms could as well go on straight to other boxes.
+bool Network::turnsAcrossStraightWays(const std::vector<Ways> &ways, int p, int q) const
+{
+    const bool fromP = !(ways[size_t(p)].arrival.empty() || ways[size_t(p)].arrival[size_t(q)] < 0);
+    const Ways &w = fromP ? ways[size_t(p)] : ways[size_t(q)];
+    const int target = fromP ? q : p;
+    if (w.arrival.empty() || w.arrival[size_t(target)] < 0)
+        return false;
+    const auto onward = [&](const Arm &arm) {
+        const Ways on = reach({arm});
+        for (int r = 0; r < int(m_ports.size()); ++r) {
+            if (std::isfinite(on.cost[size_t(r)]) && boxOf(r) != boxOf(p) && boxOf(r) != boxOf(q))
+                return true;
+        }
+        return false;
+    };
+    for (int state = w.arrival[size_t(target)]; state >= 0; state = w.parent[size_t(state)]) {
+        const int before = w.parent[size_t(state)];
+        if (before < 0)
+            break;
+        const Arm in{before / 2, before % 2 == 0};
+        const Arm out{state / 2, state % 2 == 0};
+        const int at = otherNode(in);
+        const Arm back{in.chain, !in.atFrom};
+        if (m_arms[size_t(at)].size() != CrossingArms || m_lump[size_t(at)] || bend(back, out) >= StraightCosine
+            || cornerShown(at, back, out))
+            continue;
+        const Arm onIn = straightOn(at, back);
+        const Arm onOut = straightOn(at, out);
+        // Arms across from each other but well apart are no line going straight on.
+        if (onIn.chain < 0 || onOut.chain < 0 || jog(back, onIn) > JogWidth || jog(out, onOut) > JogWidth)
+            continue;
+        if (onward(onIn) && onward(onOut))
+            return true;
+    }
+    return false;
+}
+
 void Network::cover(const Ways &ways, int port, std::vector<uchar> &covered) const
 {
     for (int state = ways.arrival[size_t(port)]; state >= 0; state = ways.parent[size_t(state)])
@@ -1451,6 +1491,11 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
                                                << " and " << b << "-" << s << " cost " << other << " against " << now;
                 }
             }
+        }
+        // A way turning where lines cross, no corner shown, may as well be two lines going on.
+        if (sure && turnsAcrossStraightWays(ways, p, q)) {
+            sure = false;
+            qCDebug(lcLinks).nospace() << "  uncertain ports " << p << "-" << q << ": turns where both lines could go on";
         }
         if (!sure) {
             coverPair(p, q);

@@ -202,6 +202,7 @@ private slots:
     void cornerBesideACrossingNearABox();
     void bendsTouchingBetweenTwoBoxes_data();
     void bendsTouchingBetweenTwoBoxes();
+    void turnAtACrossingShowingNoCorner();
     void secondLineBetweenTheSameBoxes();
     void linesRoundABoxCorner_data();
     void linesRoundABoxCorner();
@@ -874,6 +875,32 @@ void TestRasterBoxes::bendsTouchingBetweenTwoBoxes()
     Pairs pairs = unorderedPairsOf(traceConnectors(closeInk(drawn), rects, drawn));
     std::sort(pairs.begin(), pairs.end());
     QCOMPARE(pairs, expected);
+}
+
+// The line from a down to b jogs 3 pixels aside just above where c's line crosses it, and c's
+// runs on right and a long way round into d, beside c: turning at the crossing into a and
+// from b into d's line costs less than that way round. But the crossing shows no corner and
+// both lines could go straight on: neither turn is sure.
+void TestRasterBoxes::turnAtACrossingShowingNoCorner()
+{
+    const QRect a(120, 10, 60, 50);
+    const QRect b(120, 200, 60, 50);
+    const QRect c(10, 100, 60, 40);
+    const QRect d(10, 150, 60, 30);
+    QImage drawn = blankWorking(321, 321);
+    for (const QRect &box : {a, b, c, d})
+        outline(drawn, box);
+    ink(drawn, 153, 60, 2, 49);
+    ink(drawn, 150, 107, 5, 2);
+    ink(drawn, 150, 107, 2, 93);
+    ink(drawn, 70, 120, 232, 2);
+    ink(drawn, 300, 120, 2, 182);
+    ink(drawn, 90, 300, 212, 2);
+    ink(drawn, 90, 165, 2, 137);
+    ink(drawn, 70, 165, 22, 2);
+    const QList<RecognizedLink> found =
+        traceConnectors(closeInk(drawn), Rects{QRectF(a), QRectF(b), QRectF(c), QRectF(d)}, drawn);
+    QCOMPARE(unorderedPairsOf(found), Pairs());
 }
 
 // Two lines join boxes a and b inside one connector, a line from d down to c crossing both.
