@@ -73,6 +73,11 @@ constexpr double PairingTolerance = 8.0;
 constexpr size_t LumpArms = 5;
 // What stepping a pixel aside adds to a way going straight on through a lump.
 constexpr double SideStepCost = 2.0;
+// At a plain crossing, long arms across from each other this far apart, a line's width, are
+// one line going straight on; further apart they are two lines turning.
+constexpr size_t CrossingArms = 4;
+constexpr double JogWidth = 2.0;
+constexpr int JogReach = 3 * ArmSample;
 constexpr int MaxPairingRounds = 50;
 // A line sharing its end with another, or running between two tracks, is taken only along a
 // way with about two turns and no detour: no pairing of its own confirms it.
@@ -369,6 +374,8 @@ private:
     bool turns(int node, const Arm &a, const Arm &b) const;
     int cornerInk(int node, const QPointF &one, const QPointF &other) const;
     bool cornerShown(int node, const Arm &a, const Arm &b) const;
+    double jog(const Arm &from, const Arm &to) const;
+    bool turnsAcrossStraightWays(const std::vector<Ways> &ways, int p, int q) const;
     void cover(const Ways &ways, int port, std::vector<uchar> &covered) const;
     void logPairing(const std::vector<std::vector<double>> &cost, const std::vector<int> &partner) const;
     QPointF placeOf(int port) const { return QRectF(m_ends[size_t(m_ports[size_t(port)].end)].contact).center(); }
@@ -391,6 +398,7 @@ private:
     std::vector<std::array<QPointF, 2>> m_directions;  // per chain: away from its from and to nodes
     std::vector<uchar> m_nearBox;  // per cell: traced as closed, near a box
     std::vector<uchar> m_lump;     // per root node: a lump of merged junctions
+    std::vector<uchar> m_crossingNearBox;  // per root node: a plain crossing traced as closed
     std::vector<std::array<QPointF, 2>> m_places;  // per chain: a point of it a little way from its from and to nodes
     std::vector<double> m_lengths;  // per chain: its length along rows and columns, as the distance between ends
     std::vector<Port> m_ports;
@@ -879,7 +887,12 @@ void Network::measureArms()
         m_arms[size_t(node(chain.to))].push_back({int(c), false});
     }
     m_lump.assign(m_arms.size(), 0);
+    m_crossingNearBox.assign(m_arms.size(), 0);
     for (size_t n = m_ends.size(); n < m_arms.size(); ++n) {
+        if (m_arms[n].size() == CrossingArms && !m_nearBox.empty()) {
+            const QPointF centre = position(int(n));
+            m_crossingNearBox[n] = m_nearBox[size_t(m_grid.at(QPoint(qRound(centre.x()), qRound(centre.y()))))];
+        }
         if (m_arms[n].size() < LumpArms || m_nearBox.empty())
             continue;
         const QPointF centre = position(int(n));
@@ -904,6 +917,30 @@ double Network::sideStep(const Arm &from, const Arm &to) const
         d /= length;
     const QPointF apart = m_places[size_t(to.chain)][to.atFrom ? 0 : 1] - m_places[size_t(from.chain)][from.atFrom ? 0 : 1];
     return std::abs(apart.x() * d.y() - apart.y() * d.x());
+}
+
+// How far apart sideways two arms run beyond the bends of their node, where both run on
+// straight along the row or column joining them; 0 for arms too short or bending away.
+double Network::jog(const Arm &from, const Arm &to) const
+{
+    const auto at = [&](const Arm &arm, int along) {
+        const std::vector<int> &cells = m_chains[size_t(arm.chain)].cells;
+        return QPointF(m_grid.point(cells[size_t(arm.atFrom ? along : int(cells.size()) - 1 - along)]));
+    };
+    for (const Arm &arm : {from, to}) {
+        if (int(m_chains[size_t(arm.chain)].cells.size()) <= 2 * JogReach)
+            return 0.0;
+    }
+    const QPointF d = at(to, JogReach) - at(from, JogReach);
+    const bool upright = std::abs(d.y()) >= CornerAxisCosine * std::hypot(d.x(), d.y());
+    if (!upright && std::abs(d.x()) < CornerAxisCosine * std::hypot(d.x(), d.y()))
+        return 0.0;
+    for (const Arm &arm : {from, to}) {
+        const QPointF on = at(arm, 2 * JogReach) - at(arm, JogReach);
+        if (std::abs(upright ? on.y() : on.x()) < CornerAxisCosine * std::hypot(on.x(), on.y()))
+            return 0.0;
+    }
+    return std::abs(upright ? d.x() : d.y());
 }
 
 QPointF Network::armDirection(const Arm &arm) const
@@ -1070,6 +1107,10 @@ Network::Ways Network::reach(const std::vector<Arm> &from) const
                 // Through a lump, lines running side by side each go on along their own.
                 if (c >= StraightCosine && m_lump[size_t(at)])
                     step += SideStepCost * sideStep(back, next);
+                // Near a box the closed ink may join two lines' bends into one crossing: the long
+                // arms going on across from each other then lie apart.
+                else if (c >= StraightCosine && m_crossingNearBox[size_t(at)])
+                    step += SideStepCost * std::max(0.0, jog(back, next) - JogWidth);
                 if (c < StraightCosine) {
                     if (!turns(at, back, next))
                         continue;
@@ -1086,6 +1127,45 @@ Network::Ways Network::reach(const std::vector<Arm> &from) const
         }
     }
     return ways;
+}
+
+// Whether the way joining p and q turns at a plain crossing showing no corner, where the lines
+// coming in by both its arms could as well go on straight to other boxes.
+bool Network::turnsAcrossStraightWays(const std::vector<Ways> &ways, int p, int q) const
+{
+    const bool fromP = !(ways[size_t(p)].arrival.empty() || ways[size_t(p)].arrival[size_t(q)] < 0);
+    const Ways &w = fromP ? ways[size_t(p)] : ways[size_t(q)];
+    const int target = fromP ? q : p;
+    if (w.arrival.empty() || w.arrival[size_t(target)] < 0)
+        return false;
+    const auto onward = [&](const Arm &arm) {
+        const Ways on = reach({arm});
+        for (int r = 0; r < int(m_ports.size()); ++r) {
+            if (std::isfinite(on.cost[size_t(r)]) && boxOf(r) != boxOf(p) && boxOf(r) != boxOf(q))
+                return true;
+        }
+        return false;
+    };
+    for (int state = w.arrival[size_t(target)]; state >= 0; state = w.parent[size_t(state)]) {
+        const int before = w.parent[size_t(state)];
+        if (before < 0)
+            break;
+        const Arm in{before / 2, before % 2 == 0};
+        const Arm out{state / 2, state % 2 == 0};
+        const int at = otherNode(in);
+        const Arm back{in.chain, !in.atFrom};
+        if (m_arms[size_t(at)].size() != CrossingArms || m_lump[size_t(at)] || bend(back, out) >= StraightCosine
+            || cornerShown(at, back, out))
+            continue;
+        const Arm onIn = straightOn(at, back);
+        const Arm onOut = straightOn(at, out);
+        // Arms across from each other but well apart are no line going straight on.
+        if (onIn.chain < 0 || onOut.chain < 0 || jog(back, onIn) > JogWidth || jog(out, onOut) > JogWidth)
+            continue;
+        if (onward(onIn) && onward(onOut))
+            return true;
+    }
+    return false;
 }
 
 void Network::cover(const Ways &ways, int port, std::vector<uchar> &covered) const
@@ -1411,6 +1491,11 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
                                                << " and " << b << "-" << s << " cost " << other << " against " << now;
                 }
             }
+        }
+        // A way turning where lines cross, no corner shown, may as well be two lines going on.
+        if (sure && turnsAcrossStraightWays(ways, p, q)) {
+            sure = false;
+            qCDebug(lcLinks).nospace() << "  uncertain ports " << p << "-" << q << ": turns where both lines could go on";
         }
         if (!sure) {
             coverPair(p, q);

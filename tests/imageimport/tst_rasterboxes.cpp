@@ -252,6 +252,9 @@ private slots:
     void linesAFewPixelsApart_data();
     void linesAFewPixelsApart();
     void cornerBesideACrossingNearABox();
+    void bendsTouchingBetweenTwoBoxes_data();
+    void bendsTouchingBetweenTwoBoxes();
+    void turnAtACrossingShowingNoCorner();
     void secondLineBetweenTheSameBoxes();
     void linesRoundABoxCorner_data();
     void linesRoundABoxCorner();
@@ -843,6 +846,117 @@ void TestRasterBoxes::cornerBesideACrossingNearABox()
     const QList<RecognizedLink> found =
         traceConnectors(closeInk(drawn), Rects{QRectF(l), QRectF(r), QRectF(d), QRectF(s), QRectF(u)}, drawn);
     QCOMPARE(unorderedPairsOf(found), (Pairs{{0, 2}, {1, 4}, {1, 3}}));
+}
+
+void TestRasterBoxes::bendsTouchingBetweenTwoBoxes_data()
+{
+    QTest::addColumn<bool>("mirrored");
+    QTest::addColumn<Pairs>("expected");
+    // As drawn the two turning ways cost about what the two straight ones do: neither pairing
+    // is sure, and no link is made.
+    QTest::newRow("as drawn") << false << Pairs();
+    QTest::newRow("mirrored") << true << Pairs{{0, 2}, {1, 3}};
+}
+
+// In the 40 pixel gap between boxes l and r, l's line turns up into u and r's, 7 pixels below
+// it, turns down into d; each crow's foot's bar reaches the other line beside its bend. The
+// closed ink makes one crossing of it all, whose arms up and down run on 19 pixels apart:
+// two lines turning, not one going straight across from u to d. (Ink as drawn in a dense
+// picture, the lines running on to u and d.)
+void TestRasterBoxes::bendsTouchingBetweenTwoBoxes()
+{
+    QFETCH(bool, mirrored);
+    QFETCH(Pairs, expected);
+    static const char *const Gap[] = {
+        "..##...............................##.......##..",
+        "..##...............................##.......##..",
+        "..##...............................##.......##..",
+        "..##...............................##.......##..",
+        "..##...............................##.......##..",
+        "..##...............................##.......##..",
+        "..##...............................##.......##..",
+        "..##...............................##.......##..",
+        "..##...............................##.......##..",
+        "..##...............................##.......##..",
+        "..##...............................##.......##..",
+        "..##...............................##.......##..",
+        "..##...............................#........##..",
+        "..###...........##................##........##..",
+        "..######........##................##........##..",
+        "..##..#####.....##...............##.........##..",
+        "..##.....#####..##..............##..........##..",
+        "..#################..........####...........##..",
+        "..#############################.............##..",
+        "..########################....##............##..",
+        "..##.....######.##............##.........#####..",
+        "..##..######....##............##......########..",
+        "..#######.......##............##...######...##..",
+        "..####..........##............#########.....##..",
+        "..##..................########################..",
+        "..##................##########################..",
+        "..##...............###........##.######.....##..",
+        "..##..............##..........##....######..##..",
+        "..##.............##...........##.......#######..",
+        "..##.............#............##..........####..",
+        "..##............##.............#............##..",
+        "..##............##..........................##..",
+        "..##............#...........................##..",
+        "..##............#...........................##..",
+        "..##............#...........................##..",
+        "..##...........##...........................##..",
+    };
+    const QPoint at(100, 150);
+    QList<QRect> boxes{QRect(at.x() + 3 - 99, 100, 100, 120), QRect(at.x() + 44, 100, 100, 120),
+                       QRect(110, 10, 60, 40), QRect(90, 300, 60, 40)};
+    QImage drawn = blankWorking(261, 361);
+    for (const QRect &box : boxes)
+        outline(drawn, box);
+    const int rows = int(std::size(Gap));
+    for (int y = 0; y < rows; ++y) {
+        for (int x = 0; Gap[y][x]; ++x) {
+            if (Gap[y][x] == '#')
+                ink(drawn, at.x() + x, at.y() + y, 1, 1);
+        }
+    }
+    ink(drawn, at.x() + 35, 50, 2, at.y() - 50);
+    ink(drawn, at.x() + 15, at.y() + rows, 2, 300 - at.y() - rows);
+    if (mirrored) {
+        drawn = drawn.mirrored(true, false);
+        for (QRect &box : boxes)
+            box.moveLeft(drawn.width() - 1 - box.right());
+    }
+    Rects rects;
+    for (const QRect &box : boxes)
+        rects.append(QRectF(box));
+    Pairs pairs = unorderedPairsOf(traceConnectors(closeInk(drawn), rects, drawn));
+    std::sort(pairs.begin(), pairs.end());
+    QCOMPARE(pairs, expected);
+}
+
+// The line from a down to b jogs 3 pixels aside just above where c's line crosses it, and c's
+// runs on right and a long way round into d, beside c: turning at the crossing into a and
+// from b into d's line costs less than that way round. But the crossing shows no corner and
+// both lines could go straight on: neither turn is sure.
+void TestRasterBoxes::turnAtACrossingShowingNoCorner()
+{
+    const QRect a(120, 10, 60, 50);
+    const QRect b(120, 200, 60, 50);
+    const QRect c(10, 100, 60, 40);
+    const QRect d(10, 150, 60, 30);
+    QImage drawn = blankWorking(321, 321);
+    for (const QRect &box : {a, b, c, d})
+        outline(drawn, box);
+    ink(drawn, 153, 60, 2, 49);
+    ink(drawn, 150, 107, 5, 2);
+    ink(drawn, 150, 107, 2, 93);
+    ink(drawn, 70, 120, 232, 2);
+    ink(drawn, 300, 120, 2, 182);
+    ink(drawn, 90, 300, 212, 2);
+    ink(drawn, 90, 165, 2, 137);
+    ink(drawn, 70, 165, 22, 2);
+    const QList<RecognizedLink> found =
+        traceConnectors(closeInk(drawn), Rects{QRectF(a), QRectF(b), QRectF(c), QRectF(d)}, drawn);
+    QCOMPARE(unorderedPairsOf(found), Pairs());
 }
 
 // Two lines join boxes a and b inside one connector, a line from d down to c crossing both.
