@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QPair>
+#include <QPoint>
 #include <QPointF>
 #include <QRect>
 #include <QRectF>
@@ -18,6 +19,7 @@
 #include <QSizeF>
 #include <QString>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -224,6 +226,16 @@ QList<QRect> withoutCrossedRegions(const QImage &working, const QList<QRect> &re
 // The regions without those whose rectangle holds another region: background closed off
 // by lines running around boxes, or a frame drawn around a group of them, is no box.
 QList<QRect> withoutEnclosingRegions(const QList<QRect> &regions);
+
+// Whether p lies in image and is ink (0) in the one-byte working or thresholded image.
+bool inkIn(const QImage &image, const QPoint &p);
+bool inkAt(const QImage &working, int x, int y);
+
+// Whether ink lies inside box, a few pixels in from its border.
+bool hasInkInside(const QImage &working, const QRectF &box);
+
+// One pixel's step out from a box's side: left, right, top, bottom.
+inline constexpr std::array<QPoint, 4> SideSteps = {QPoint(-1, 0), QPoint(1, 0), QPoint(0, -1), QPoint(0, 1)};
 
 // Each box grown, side by side, until the pixels it covers for tracing take the whole of its
 // border line: a picture drawn larger has borders thicker than the cover's margin, and the

@@ -1,0 +1,840 @@
+// The lines between the boxes of the raster route: connected ink outside the boxes, traced to
+// the boxes it joins, with the cardinalities its end marks show, followed on under a box drawn
+// over it where it passes straight through.
+#include "boxtouchindex.h"
+#include "connectornetwork.h"
+#include "recognitionsteps.h"
+
+#include <QLoggingCategory>
+#include <QSet>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+Q_DECLARE_LOGGING_CATEGORY(lcLinks)
+
+namespace {
+
+constexpr int MinimumConnectorPixels = 18;
+// How much wider a connector's contact with one box must be than with the other to take
+// that end for the many end.
+constexpr int ForkSpreadMargin = 4;
+
+// The marks at a line's end are read this far out from the box, in working pixels: a
+// circle lies about 22 drawing pixels out, and pictures may be drawn at twice the size.
+constexpr int MarkReadReach = 64;
+// A circle's hole is at most this long along the line, and its ring this far to either side.
+constexpr int MarkHoleLength = 24;
+constexpr int MarkRingReach = 12;
+// A bar is at least this much wider than the line, along no more of it than its own width.
+constexpr int BarExtraWidth = 3;
+// The widest a crow's foot meets its box, in working pixels, in a picture drawn at up to twice
+// the size.
+constexpr int MaxForkSpread = 24;
+// The widest gap between the prongs of a crow's foot where they meet the box.
+constexpr int ProngGap = 4;
+// Lines ending side by side along a border span fewer crow's feet than this.
+constexpr int AlongBorderForks = 4;
+// How far across from the middle of its contact a line's row is looked for: no further than
+// a closed line is thicker, so as not to take the row of a line ending beside it.
+constexpr int MarkRowReach = 2;
+// How far towards its box the reading of a line's marks may start before its contact.
+constexpr int MarkBackReach = 4;
+// A crow's foot spreads over at least this many pixels along its line, and over more than the
+// line is wide: at half size its prongs run 3 or 4 pixels, a bar takes 1 or 2.
+constexpr int MinForkLength = 3;
+
+// A bar reaches out to either side of its line no more than this many times as far as to the
+// other.
+constexpr int BarBalance = 3;
+// A bar lies across a line that runs on past it for at least this many pixels.
+constexpr size_t BarRunOn = 2;
+// A line of several ending side by side runs straight out from the border for this many
+// pixels, past its crow's foot, whose outer prongs slant away.
+constexpr int SharedLineRun = 16;
+// The closed working image's lines reach this many pixels past the lines as drawn.
+constexpr int ClosedLineReach = 3;
+// A mark is read this far past the middle of a short line.
+constexpr int MarkHalfSlack = 2;
+
+// What the marks at one end of a line show.
+struct EndMarks
+{
+    bool circle = false;
+    bool bar = false;
+    int fork = -1;  // a crow's foot at the border: 1 seen, 0 not there, -1 cannot tell
+};
+
+// The first ink from p within reach steps of step, or 0 when there is none.
+int inkWithin(const QImage &image, QPoint p, const QPoint &step, int reach)
+{
+    for (int k = 1; k <= reach; ++k) {
+        p += step;
+        if (inkIn(image, p))
+            return k;
+    }
+    return 0;
+}
+
+// The side of box that contact lies beyond: left, right, top, bottom.
+int contactSide(const QRectF &box, const QRect &contact)
+{
+    const QPointF c = QRectF(contact).center();
+    const std::array<double, 4> beyond = {box.left() - c.x(), c.x() - box.right(), box.top() - c.y(),
+                                          c.y() - box.bottom()};
+    return int(std::max_element(beyond.cbegin(), beyond.cend()) - beyond.cbegin());
+}
+
+// Reads, in the thresholded picture, the marks on the line that meets box along contact,
+// walking out from the box along the line for up to readReach pixels: a hole closed by a
+// ring across the line is a circle, ink much wider than the line for no more than a bar's
+// width is a bar.
+EndMarks readEndMarks(const QImage &inked, const QRectF &box, const QRect &contact,
+                      int readReach = MarkReadReach)
+{
+    EndMarks marks;
+    if (inked.isNull() || contact.isNull())
+        return marks;
+    const QPointF c = QRectF(contact).center();
+    const int side = contactSide(box, contact);
+    const QPoint step = SideSteps[size_t(side)];
+    const QPoint across(step.y(), step.x());
+    QPoint origin;
+    switch (side) {
+    case 0: origin = QPoint(contact.left(), qRound(c.y())); break;
+    case 1: origin = QPoint(contact.right(), qRound(c.y())); break;
+    case 2: origin = QPoint(qRound(c.x()), contact.top()); break;
+    default: origin = QPoint(qRound(c.x()), contact.bottom()); break;
+    }
+    // The contact is taken from the closed working image, whose lines are thicker: a line one
+    // pixel wide may lie beside its middle. The line is the row of ink running on furthest.
+    const int reach = std::min(MarkRowReach, (side < 2 ? contact.height() : contact.width()) / 2 + 1);
+    const auto run = [&](const QPoint &from) {
+        int length = 0;
+        while (length < MarkReadReach && inkIn(inked, from + step * (length + 1)))
+            ++length;
+        return length;
+    };
+    QPoint onLine = origin;
+    int longest = run(origin);
+    for (int k = 1; k <= reach; ++k) {
+        for (const QPoint &candidate : {origin + across * k, origin - across * k}) {
+            const int length = run(candidate);
+            if (length > longest) {
+                longest = length;
+                onLine = candidate;
+            }
+        }
+    }
+    origin = onLine;
+    // The ink across the line, over gaps as narrow as those between a crow's foot's prongs.
+    const auto reachAt = [&](const QPoint &p, const QPoint &way) {
+        int reach = 0;
+        int gap = 0;
+        for (int k = 1; k <= 2 * MarkRingReach && gap <= ProngGap; ++k) {
+            if (inkIn(inked, p + way * k)) {
+                reach += gap + 1;
+                gap = 0;
+            } else {
+                ++gap;
+            }
+        }
+        return reach;
+    };
+    const auto widthAt = [&](const QPoint &p) {
+        return inkIn(inked, p) ? 1 + reachAt(p, across) + reachAt(p, -across) : 0;
+    };
+    // A bar lies across the line to both sides alike; ink reaching out to one side only is
+    // a line turning away or running past.
+    const auto oneSided = [&](const QPoint &p) {
+        const int one = reachAt(p, across);
+        const int other = reachAt(p, -across);
+        return BarBalance * std::min(one, other) < std::max(one, other);
+    };
+    // The contact lies a few pixels off the border, which at half size is most of a crow's
+    // foot: the reading starts where the line leaves the border line itself.
+    for (int k = 0; k < MarkBackReach && inkIn(inked, origin) && widthAt(origin) < 2 * MarkRingReach; ++k)
+        origin -= step;
+    std::vector<int> widths;
+    for (int t = 1; t <= readReach; ++t) {
+        const QPoint p = origin + step * t;
+        const int width = widthAt(p);
+        if (width > 0) {
+            widths.push_back(width);
+            continue;
+        }
+        // The line stops here: it has ended or turned, unless a ring closes a hole around it.
+        const int length = inkWithin(inked, p - step, step, MarkHoleLength);
+        if (length > 1) {
+            const QPoint middle = p + step * ((length - 1) / 2);
+            const int a = inkWithin(inked, middle, across, MarkRingReach);
+            const int b = inkWithin(inked, middle, -across, MarkRingReach);
+            marks.circle = a > 0 && b > 0 && std::abs(a - b) <= std::max(2, length / 3);
+        }
+        break;
+    }
+    if (widths.empty())
+        return marks;
+    const int line = *std::min_element(widths.cbegin(), widths.cend());
+    // A crow's foot spreads from the border and narrows over more of the line than a bar
+    // takes; the line alone meets the border no wider than it is.
+    size_t spread = 0;
+    while (spread < widths.size() && widths[spread] >= line + 2)
+        ++spread;
+    marks.fork = spread == 0 ? 0 : int(spread) >= std::max(MinForkLength, line + 1) ? 1 : -1;
+    // Runs of ink much wider than the line beyond that, with the line running on past them:
+    // where it stops after one, the wide ink is the line turning away.
+    for (size_t t = std::max<size_t>(spread, 2); t < widths.size();) {
+        if (widths[t] < line + BarExtraWidth) {
+            ++t;
+            continue;
+        }
+        size_t end = t;
+        while (end < widths.size() && widths[end] >= line + BarExtraWidth)
+            ++end;
+        // Ink as wide as the whole reading to both sides is a line crossing this one.
+        const bool crossing = std::any_of(widths.cbegin() + t, widths.cbegin() + end,
+                                          [](int width) { return width >= 4 * MarkRingReach; });
+        bool balanced = false;
+        for (size_t k = t; k < end && !balanced; ++k)
+            balanced = !oneSided(origin + step * int(k + 1));
+        if (int(end - t) <= line + 2 && end + BarRunOn <= widths.size() && !crossing && balanced)
+            marks.bar = true;
+        t = end;
+    }
+    return marks;
+}
+
+// The marks where several lines end side by side along contact, as far as they agree: each
+// line is found where ink runs on straight out from the border, and its marks are read there.
+// A crow's foot at every one makes the end many whichever line is a link's.
+EndMarks readSharedEndMarks(const QImage &inked, const QRectF &box, const QRect &contact)
+{
+    EndMarks agreed;
+    if (inked.isNull() || contact.isNull())
+        return agreed;
+    const int side = contactSide(box, contact);
+    const QPoint step = SideSteps[size_t(side)];
+    const QPoint across(std::abs(step.y()), std::abs(step.x()));
+    const QPoint first = side == 0 ? contact.topLeft() : side == 1 ? contact.topRight()
+                       : side == 2                 ? contact.topLeft()
+                                                   : contact.bottomLeft();
+    const int count = side < 2 ? contact.height() : contact.width();
+    const auto runOut = [&](const QPoint &from) {
+        int length = 0;
+        while (length < SharedLineRun && inkIn(inked, from + step * (length + 1)))
+            ++length;
+        return length;
+    };
+    int lines = 0;
+    int forks = 0;
+    int circles = 0;
+    for (int k = 0; k < count;) {
+        if (runOut(first + across * k) < SharedLineRun) {
+            ++k;
+            continue;
+        }
+        int end = k;
+        while (end < count && runOut(first + across * end) >= SharedLineRun)
+            ++end;
+        const QPoint middle = first + across * ((k + end - 1) / 2);
+        const EndMarks marks = readEndMarks(inked, box, QRect(middle, QSize(1, 1)));
+        ++lines;
+        forks += marks.fork == 1 ? 1 : 0;
+        circles += marks.circle ? 1 : 0;
+        k = end;
+    }
+    if (lines >= 2 && forks == lines) {
+        agreed.fork = 1;
+        agreed.circle = circles == lines;
+    }
+    return agreed;
+}
+
+// The cardinality the marks at one end show: many ends are known by their crow's foot, and a
+// circle makes either end optional. -1 where an end that is not many shows no mark.
+int endCardinality(bool many, const EndMarks &marks)
+{
+    if (many)
+        return marks.circle ? 3 : 1;
+    if (marks.circle)
+        return 2;
+    return marks.bar ? 0 : -1;
+}
+
+// A line meeting its border with no mark at all.
+bool isBare(const EndMarks &marks)
+{
+    return marks.fork == 0 && !marks.bar && !marks.circle;
+}
+
+bool isMarked(const EndMarks &marks)
+{
+    return marks.fork == 1 || marks.bar || marks.circle;
+}
+
+// How far out from its box each end's marks are read: half the way to the line's other end,
+// as far as the reading goes. -1 where the ends lie closer than their contacts are wide
+// together: a crow's foot runs along its line about as far as it spreads, so there is no room
+// for both ends' marks, and those seen are one end's, of a line coming out from under the
+// other box.
+int markReach(const ConnectorJoin &join)
+{
+    if (join.firstContact.isNull() || join.secondContact.isNull())
+        return MarkReadReach;
+    const QPointF apart = QRectF(join.firstContact).center() - QRectF(join.secondContact).center();
+    const double distance = std::max(std::abs(apart.x()), std::abs(apart.y()));
+    if (distance < join.firstSpread + join.secondSpread)
+        return -1;
+    return std::min(MarkReadReach, int(distance / 2) + MarkHalfSlack);
+}
+
+// Links whose line may run on under a box drawn over it, with the ends whose marks were read
+// and those found bare.
+struct HeldLinks
+{
+    QList<RecognizedLink> links;  // one a pair of boxes, at most MaxRasterLinks
+    QSet<QPair<int, int>> pairs;  // the pairs of links, the smaller box first
+    int markedEnds = 0;
+    int bareEnds = 0;
+};
+
+// Whether a contact with box is a line running along its border: longer than half the side
+// and than a few crow's feet, and inked along nearly all of it, where lines ending side by
+// side leave gaps between them.
+bool runsAlongBorder(const QImage &inked, const QRect &contact, const QRectF &box)
+{
+    const bool across = contact.width() > box.width() / 2;
+    if (!across && contact.height() <= box.height() / 2)
+        return false;
+    const int length = across ? contact.width() : contact.height();
+    if (length <= AlongBorderForks * MaxForkSpread)
+        return false;
+    // The contact lies on the closed line, which reaches towards the box past the line as
+    // drawn: the line itself may run a few pixels further out.
+    const QPoint out = SideSteps[size_t(contactSide(box, contact))];
+    const QRect band = contact.united(contact.translated(out * ClosedLineReach));
+    const int depth = across ? band.height() : band.width();
+    int inkedSteps = 0;
+    for (int i = 0; i < length; ++i) {
+        bool hit = false;
+        for (int j = 0; j < depth && !hit; ++j)
+            hit = across ? inkAt(inked, contact.left() + i, band.top() + j)
+                         : inkAt(inked, band.left() + j, contact.top() + i);
+        inkedSteps += int(hit);
+    }
+    return inkedSteps * 10 >= length * 9;
+}
+
+// A link for each join whose pair is not linked yet, until the bound is reached. The end met
+// along a wider contact (the prongs of a crow's foot, spread along the border) is the many
+// end; a single point of contact is the one end. With the thresholded picture, each end's
+// cardinality is read from its marks, and a link with a bare end or without room for marks at
+// both ends is held.
+void linkJoins(const std::vector<ConnectorJoin> &joins, const QImage &inked, const QList<QRectF> &boxes,
+               QSet<QPair<int, int>> &linked, QList<RecognizedLink> &links, bool *warned, HeldLinks &held)
+{
+    // Lines that end at one place of a box share the marks drawn there, whose crow's foot
+    // may be another line's.
+    const auto shared = [&joins](int box, const QRect &contact) {
+        int users = 0;
+        for (const ConnectorJoin &other : joins) {
+            users += (other.first == box && other.firstContact.intersects(contact))
+                + (other.second == box && other.secondContact.intersects(contact));
+        }
+        return users > 1;
+    };
+
+    for (const ConnectorJoin &join : joins) {
+        const QPair<int, int> pair(join.first, join.second);
+        if (linked.contains(pair))
+            continue;
+        if (links.size() >= MaxRasterLinks) {
+            if (!*warned)
+                qWarning("detectRasterBoxes: too many connections, keeping the first %d links", MaxRasterLinks);
+            *warned = true;
+            return;
+        }
+        RecognizedLink link;
+        link.oneIndex = join.first;
+        link.manyIndex = join.second;
+        bool firstMany = join.firstSpread >= join.secondSpread + ForkSpreadMargin;
+        bool secondMany = join.secondSpread >= join.firstSpread + ForkSpreadMargin;
+        bool doubtful = false;
+        const char *why = "";
+        // A loop back to its box has its marks at two places of it, when they are known.
+        const bool placed = join.first != join.second || (!join.firstContact.isNull() && !join.secondContact.isNull());
+        if (!inked.isNull() && placed) {
+            // A contact wider than a crow's foot is lines ending side by side on one border:
+            // neither its width nor what lies at its middle is this line's.
+            const bool firstBundled = join.firstSpread > MaxForkSpread;
+            const bool secondBundled = join.secondSpread > MaxForkSpread;
+            firstMany = firstMany && !firstBundled;
+            secondMany = secondMany && !secondBundled;
+            const bool between = join.first != join.second;
+            // Each end's marks lie in its own half of a short line: read further, they would
+            // be the other end's.
+            const int reach = between && !firstBundled && !secondBundled ? markReach(join) : MarkReadReach;
+            // A contact inked along more than half a side is a line the box is drawn over
+            // running along its border, not one ending there: the box hides where it goes on.
+            const bool along = between
+                && (runsAlongBorder(inked, join.firstContact, boxes.at(join.first))
+                    || runsAlongBorder(inked, join.secondContact, boxes.at(join.second)));
+            doubtful = reach < 0 || along;
+            why = reach < 0 ? "no room for marks" : along ? "runs along a border" : "";
+            const EndMarks first = doubtful ? EndMarks()
+                : firstBundled              ? readSharedEndMarks(inked, boxes.at(join.first), join.firstContact)
+                                            : readEndMarks(inked, boxes.at(join.first), join.firstContact, reach);
+            const EndMarks second = doubtful ? EndMarks()
+                : secondBundled              ? readSharedEndMarks(inked, boxes.at(join.second), join.secondContact)
+                                             : readEndMarks(inked, boxes.at(join.second), join.secondContact, reach);
+            if (between && !doubtful) {
+                held.markedEnds += int(isMarked(first)) + int(isMarked(second));
+                held.bareEnds += int(isBare(first)) + int(isBare(second));
+                // A bare end as narrow as a line against a crow's foot at the other end is
+                // plain. Otherwise an end other lines share shows no one line's marks, and one
+                // meeting its border clearly wider than the line's other end holds some mark
+                // the reading missed.
+                const auto bare = [&](const EndMarks &marks, int box, const QRect &contact, int spread, int other) {
+                    const bool againstFork = other <= MaxForkSpread && spread + ForkSpreadMargin <= other;
+                    return isBare(marks)
+                        && (againstFork || (spread < other + ForkSpreadMargin && !shared(box, contact)));
+                };
+                doubtful =
+                    (!firstBundled && bare(first, join.first, join.firstContact, join.firstSpread, join.secondSpread))
+                    || (!secondBundled
+                        && bare(second, join.second, join.secondContact, join.secondSpread, join.firstSpread));
+                why = doubtful ? "bare end" : "";
+                qCDebug(lcLinks) << "marks" << join.first << first.fork << first.bar << first.circle << join.second
+                                 << second.fork << second.bar << second.circle << "spreads" << join.firstSpread
+                                 << join.secondSpread << "reach" << reach;
+            }
+            // A crow's foot seen at one end only tells more than the contacts: another line
+            // running into the same border widens a contact too.
+            const bool alone = !shared(join.first, join.firstContact) && !shared(join.second, join.secondContact);
+            if (alone && (first.fork == 1 || second.fork == 1)) {
+                firstMany = first.fork == 1;
+                secondMany = second.fork == 1;
+            }
+            // Beside an end bundled with other lines' the contacts tell nothing: the crow's foot
+            // read at this line's own end, which no other line shares, does.
+            if (firstBundled != secondBundled) {
+                const bool own = firstBundled ? !shared(join.second, join.secondContact) && second.fork == 1
+                                              : !shared(join.first, join.firstContact) && first.fork == 1;
+                firstMany = firstMany || (own && !firstBundled);
+                secondMany = secondMany || (own && !secondBundled);
+            }
+            // A crow's foot at both ends, though another line meets one of them: many at both,
+            // whichever line a foot is.
+            if (first.fork == 1 && second.fork == 1 && !firstBundled && !secondBundled)
+                firstMany = secondMany = true;
+            // Lines ending side by side, each with a crow's foot: the end is many whichever is
+            // this link's.
+            firstMany = firstMany || (firstBundled && first.fork == 1);
+            secondMany = secondMany || (secondBundled && second.fork == 1);
+            link.oneCardinality = endCardinality(firstMany, first);
+            link.manyCardinality = endCardinality(secondMany, second);
+        }
+        if (firstMany && !secondMany)
+            link.swapEnds();
+        if (doubtful) {
+            qCDebug(lcLinks) << "held link" << join.first << join.second << why << "contacts" << join.firstContact
+                             << join.secondContact;
+            // Several lines of a pair may be doubtful; one held link tells all they tell.
+            const QPair<int, int> key(std::min(pair.first, pair.second), std::max(pair.first, pair.second));
+            if (held.links.size() < MaxRasterLinks && !held.pairs.contains(key)) {
+                held.pairs.insert(key);
+                held.links.append(link);
+            }
+            continue;
+        }
+        linked.insert(pair);
+        links.append(link);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A line passing under a box drawn over it goes in at one side and comes out at the opposite
+// side in line with where it went in, within this many pixels, and as wide within as many.
+constexpr int BridgeSlack = 2;
+// The widest line joined across a box, and how far it must run straight out from the box on
+// both sides: a line ending there spreads into its crow's foot or stops at its bar sooner.
+constexpr int MaxBridgedWidth = 8;
+constexpr int BridgeRunOut = 8;
+// The join reaches this far out past the box's cover, over the few pixels by which the ink
+// as drawn stops short of it.
+constexpr int BridgeOverhang = 3;
+
+// The pixels joining a line's two ends across the boxes drawn over it.
+using Bridge = BoxTouchIndex::PixelSpan;
+
+// Whether ink runs on from p for length pixels by step, none of them under a box.
+bool runsOpen(const QImage &working, const BoxTouchIndex &index, const QPoint &p, const QPoint &step, int length)
+{
+    for (int t = 0; t < length; ++t) {
+        const QPoint q = p + step * t;
+        if (!inkIn(working, q) || index.isCovered(q.x(), q.y()))
+            return false;
+    }
+    return true;
+}
+
+// The run of ink across a line at p (along across), or a null rectangle where p is no ink.
+QRect runAcross(const QImage &working, const QPoint &p, const QPoint &across)
+{
+    if (!inkIn(working, p))
+        return {};
+    QPoint first = p;
+    QPoint last = p;
+    while (inkIn(working, first - across) && (first - p).manhattanLength() <= MaxBridgedWidth)
+        first -= across;
+    while (inkIn(working, last + across) && (last - p).manhattanLength() <= MaxBridgedWidth)
+        last += across;
+    return QRect(first, last).normalized();
+}
+
+// The narrowest run of ink across a line coming out at from by step, over the first pixels it
+// runs, within a pixel or two to either side: another line may cross or run beside it there
+// for a few pixels. A null rectangle where no ink comes out.
+QRect narrowestRun(const QImage &working, const BoxTouchIndex &index, const QPoint &from, const QPoint &step)
+{
+    const QPoint across(step.y(), step.x());
+    const auto extent = [&](const QRect &run) { return step.x() == 0 ? run.width() : run.height(); };
+    QRect narrowest;
+    for (int t = 0; t < BridgeRunOut; ++t) {
+        QRect here;
+        for (int k = 0; k <= BridgeSlack && here.isNull(); ++k) {
+            for (const int way : {k, -k}) {
+                const QPoint q = from + step * t + across * way;
+                if (here.isNull() && inkIn(working, q) && !index.isCovered(q.x(), q.y()))
+                    here = runAcross(working, q, across);
+            }
+        }
+        if (here.isNull())
+            break;
+        if (narrowest.isNull() || extent(here) < extent(narrowest))
+            narrowest = here;
+    }
+    return narrowest;
+}
+
+// The runs of ink along the row (or column) just outside one side of cover, each as narrow as
+// a line and running straight out from it clear of other boxes: where lines meet that side.
+// Side as contactSide.
+std::vector<QRect> linesMeeting(const QImage &working, const BoxTouchIndex &index,
+                                const BoxTouchIndex::PixelSpan &cover, int side)
+{
+    const bool vertical = side >= 2;  // lines crossing the top or bottom run up and down
+    const QPoint step = SideSteps[size_t(side)];
+    const int outside = side == 0 ? cover.left - 1 : side == 1 ? cover.right + 1 : side == 2 ? cover.top - 1 : cover.bottom + 1;
+    const int from = vertical ? cover.left : cover.top;
+    const int to = vertical ? cover.right : cover.bottom;
+    const auto at = [&](int k) { return vertical ? QPoint(k, outside) : QPoint(outside, k); };
+    std::vector<QRect> lines;
+    for (int k = from; k <= to;) {
+        if (!inkIn(working, at(k))) {
+            ++k;
+            continue;
+        }
+        int end = k;
+        while (end <= to && inkIn(working, at(end)))
+            ++end;
+        if (k > from && end <= to && end - k <= MaxBridgedWidth
+            && runsOpen(working, index, at((k + end - 1) / 2), step, BridgeRunOut))
+            lines.push_back(QRect(at(k), at(end - 1)));
+        k = end;
+    }
+    return lines;
+}
+
+// Whether the line meeting box along line shows no mark. Marks are read no further than half
+// the line's straight run: past that lie the marks of the box at its other end, or the corner
+// where it turns.
+bool meetsBare(const QImage &working, const QImage &inked, const QRectF &box, const QRect &line)
+{
+    const QPoint step = SideSteps[size_t(contactSide(box, line))];
+    const QPoint middle = line.center();
+    int run = 0;
+    while (run < 2 * MarkReadReach && inkIn(working, middle + step * (run + 1)))
+        ++run;
+    return isBare(readEndMarks(inked, box, line, std::min(MarkReadReach, run / 2 + MarkHalfSlack)));
+}
+
+// Lines that pass straight under boxes drawn over them: a line meeting the left or top side of
+// a box bare is followed on across the boxes in its way, over what shows of it between them,
+// to where it comes out in line and as wide, bare too. There the boxes hide nothing but a
+// stretch of it. A line turning under a box cannot be followed and stays cut.
+std::vector<Bridge> findBridges(const QImage &working, const QImage &inked, const QList<QRectF> &boxes,
+                                const std::vector<BoxTouchIndex::PixelSpan> &covers, const BoxTouchIndex &index)
+{
+    std::vector<Bridge> bridges;
+    int bareEnds = 0;
+    int turned = 0;
+    int outOfLine = 0;
+    int markedOut = 0;
+    const QRect image = working.rect();
+    for (qsizetype b = 0; b < boxes.size(); ++b) {
+        const BoxTouchIndex::PixelSpan &cover = covers[size_t(b)];
+        if (cover.isEmpty())
+            continue;
+        for (const int near : {0, 2}) {
+            const bool vertical = near == 2;
+            const QPoint inward = -SideSteps[size_t(near)];
+            for (const QRect &entry : linesMeeting(working, index, cover, near)) {
+                if (!meetsBare(working, inked, boxes.at(b), entry))
+                    continue;
+                ++bareEnds;
+                const QPoint middle = entry.center();
+                const int width = vertical ? entry.width() : entry.height();
+                QRect exit;
+                QPoint p = middle + inward;
+                while (exit.isNull() && image.contains(p)) {
+                    if (index.isCovered(p.x(), p.y())) {
+                        p += inward;
+                        continue;
+                    }
+                    // Out from under the boxes: the line shows again here, in line with where
+                    // it went in, or it turned under them.
+                    const QRect found = narrowestRun(working, index, p, inward);
+                    if (found.isNull()) {
+                        ++turned;
+                        break;
+                    }
+                    const int offset = vertical ? found.center().x() - middle.x() : found.center().y() - middle.y();
+                    const int foundWidth = vertical ? found.width() : found.height();
+                    if (std::abs(offset) > BridgeSlack || std::abs(foundWidth - width) > 2 * BridgeSlack
+                        || foundWidth > MaxBridgedWidth) {
+                        ++outOfLine;
+                        break;
+                    }
+                    const QPoint out = vertical ? QPoint(found.center().x(), p.y()) : QPoint(p.x(), found.center().y());
+                    if (runsOpen(working, index, out, inward, BridgeRunOut)) {
+                        // Taken where it leaves the box's cover, as wide as it runs alone.
+                        exit = vertical ? QRect(found.left(), p.y(), found.width(), 1) : QRect(p.x(), found.top(), 1, found.height());
+                        break;
+                    }
+                    // A short stretch between boxes drawn close together: on under the next.
+                    int shown = 0;
+                    while (shown < BridgeRunOut && inkIn(working, p) && !index.isCovered(p.x(), p.y())) {
+                        p += inward;
+                        ++shown;
+                    }
+                    if (!index.isCovered(p.x(), p.y())) {
+                        ++turned;
+                        break;
+                    }
+                }
+                if (exit.isNull())
+                    continue;
+                // The box whose cover the line comes out of.
+                const QPoint under = exit.center() - inward;
+                int last = -1;
+                for (qsizetype c = 0; c < boxes.size() && last < 0; ++c) {
+                    if (covers[size_t(c)].contains(under.x(), under.y()))
+                        last = int(c);
+                }
+                if (last < 0 || !meetsBare(working, inked, boxes.at(last), exit)) {
+                    ++markedOut;
+                    continue;
+                }
+                if (vertical) {
+                    bridges.push_back({std::min(entry.left(), exit.left()), entry.top() - BridgeOverhang + 1,
+                                       std::max(entry.right(), exit.right()), exit.bottom() + BridgeOverhang - 1});
+                } else {
+                    bridges.push_back({entry.left() - BridgeOverhang + 1, std::min(entry.top(), exit.top()),
+                                       exit.right() + BridgeOverhang - 1, std::max(entry.bottom(), exit.bottom())});
+                }
+            }
+        }
+    }
+    qCDebug(lcLinks,
+            "lines under boxes: %d bare where they go in; %d turn under them, %d come out out of line, %d come out "
+            "with marks, %d pass straight through",
+            bareEnds, turned, outOfLine, markedOut, int(bridges.size()));
+    return bridges;
+}
+
+// What one tracing of the connectors links, and holds back.
+struct TracedLinks
+{
+    QList<RecognizedLink> links;
+    QSet<QPair<int, int>> linked;
+    HeldLinks held;
+    int unfollowed = 0;
+    std::vector<int> refused;  // bridges that joined a line into others' ink: none is kept
+};
+
+// The bridge over each pixel, counted from 1; 0 for none.
+using BridgeMask = std::vector<quint16>;
+constexpr size_t MaxBridges = 0xffff;
+constexpr size_t MaxBridgingRounds = 4;
+
+// Traces the connectors, each a piece of ink outside the boxes that cover pixels, and links the
+// boxes their lines join. Pixels marked in bridged join lines across a box drawn over them:
+// they are followed as ink, and the box is no end of theirs. A line joined so is taken only
+// where it then runs from one box to another alone: joined into a tangle of other lines, the
+// pairing there would change for lines that went well without it. Such bridges are refused
+// and the connector they are in is left unlinked for the next tracing.
+TracedLinks traceLinks(const QImage &working, const QList<QRectF> &boxes, const QImage &inked,
+                       const BoxTouchIndex &index, const std::vector<BoxTouchIndex::PixelSpan> &covers,
+                       const std::vector<uchar> &freed, const BridgeMask &bridged)
+{
+    static constexpr std::array<QPoint, 8> Neighbours = {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1),
+                                                         QPoint(1, 1), QPoint(1, -1), QPoint(-1, 1), QPoint(-1, -1)};
+    const int width = working.width();
+    const int height = working.height();
+    const bool bridging = !bridged.empty();
+    const auto isBridged = [&](int x, int y) { return bridging && bridged[size_t(y) * width + x] != 0; };
+    const bool freeing = !freed.empty();
+    const auto isFreed = [&](int x, int y) { return freeing && freed[size_t(y) * width + x] != 0; };
+    const auto traceable = [&](int x, int y) {
+        return (working.constScanLine(y)[x] == 0 && (!index.isCovered(x, y) || isFreed(x, y))) || isBridged(x, y);
+    };
+    std::vector<uchar> visited(size_t(width) * size_t(height), 0);
+    std::vector<int> touchedStamp(size_t(boxes.size()), -1);
+    TracedConnector connector;
+    TracedLinks traced;
+    bool warned = false;
+    int stamp = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (visited[size_t(y) * width + x] || !traceable(x, y))
+                continue;
+            visited[size_t(y) * width + x] = 1;
+            connector.pixels.assign(1, QPoint(x, y));
+            connector.bandBoxes.clear();
+            connector.contacts.clear();
+            connector.bridged.clear();
+            std::vector<int> used;
+            for (size_t head = 0; head < connector.pixels.size(); ++head) {
+                const QPoint p = connector.pixels[head];
+                if (isBridged(p.x(), p.y())) {
+                    connector.bridged.push_back(p);
+                    const int bridge = int(bridged[size_t(p.y()) * width + p.x()]) - 1;
+                    if (std::find(used.cbegin(), used.cend(), bridge) == used.cend())
+                        used.push_back(bridge);
+                } else {
+                    index.forEachBandAt(p.x(), p.y(), [&](int box) {
+                        if (touchedStamp[size_t(box)] != stamp) {
+                            touchedStamp[size_t(box)] = stamp;
+                            connector.bandBoxes.push_back(box);
+                        }
+                        const BoxTouchIndex::PixelSpan &cover = covers[size_t(box)];
+                        const bool contact = std::any_of(Neighbours.cbegin(), Neighbours.cbegin() + 4, [&](const QPoint &step) {
+                            const QPoint n = p + step;
+                            return cover.contains(n.x(), n.y()) && !isBridged(n.x(), n.y()) && !isFreed(n.x(), n.y());
+                        });
+                        if (contact)
+                            connector.contacts.emplace_back(p, box);
+                    });
+                }
+                for (const QPoint &step : Neighbours) {
+                    const QPoint n = p + step;
+                    if (n.x() < 0 || n.y() < 0 || n.x() >= width || n.y() >= height)
+                        continue;
+                    uchar &seen = visited[size_t(n.y()) * width + n.x()];
+                    if (!seen && traceable(n.x(), n.y())) {
+                        seen = 1;
+                        connector.pixels.push_back(n);
+                    }
+                }
+            }
+            ++stamp;
+            if (connector.pixels.size() < MinimumConnectorPixels || connector.bandBoxes.empty())
+                continue;
+            if (!used.empty()) {
+                std::vector<int> met;
+                for (const auto &contact : connector.contacts) {
+                    if (std::find(met.cbegin(), met.cend(), contact.second) == met.cend())
+                        met.push_back(contact.second);
+                }
+                if (met.size() != 2) {
+                    traced.refused.insert(traced.refused.end(), used.cbegin(), used.cend());
+                    continue;
+                }
+            }
+            linkJoins(connectorJoins(connector, boxes, &traced.unfollowed, &inked), inked, boxes, traced.linked,
+                      traced.links, &warned, traced.held);
+        }
+    }
+    return traced;
+}
+
+} // namespace
+
+QList<RecognizedLink> traceConnectors(const QImage &working, const QList<QRectF> &boxes, const QImage &inked,
+                                      int *unfollowed, const std::vector<uchar> &freed)
+{
+    QList<QRectF> covering;
+    // The pixels each box covers; none for a box without ink inside.
+    std::vector<BoxTouchIndex::PixelSpan> covers(size_t(boxes.size()));
+    for (qsizetype b = 0; b < boxes.size(); ++b) {
+        if (hasInkInside(working, boxes.at(b))) {
+            covering.append(boxes.at(b));
+            covers[size_t(b)] = BoxTouchIndex::pixelsOf(boxCover(boxes.at(b)), working.size());
+        }
+    }
+    const BoxTouchIndex index(boxes, covering, working.size());
+    TracedLinks traced = traceLinks(working, boxes, inked, index, covers, freed, {});
+    // A picture whose lines end in marks draws every end so: a bare end there is a line
+    // running on under a box, to a box not known. Where it comes out straight across the box
+    // it is followed on to its real end. In one drawn without marks, or with too few read to
+    // tell, lines link the boxes they meet.
+    const bool marked = traced.held.markedEnds > traced.held.bareEnds;
+    std::vector<Bridge> bridges;
+    if (marked && !inked.isNull())
+        bridges = findBridges(working, inked, boxes, covers, index);
+    if (bridges.size() > MaxBridges)
+        bridges.clear();
+    // Each tracing drops the bridges refused in the one before, until one refuses none; a
+    // picture that keeps refusing after a few is read as without them.
+    std::vector<uchar> kept(bridges.size(), 1);
+    for (size_t left = bridges.size(), round = 0; left > 0 && round < MaxBridgingRounds; ++round) {
+        BridgeMask bridged(size_t(working.width()) * size_t(working.height()), 0);
+        for (size_t i = 0; i < bridges.size(); ++i) {
+            if (!kept[i])
+                continue;
+            const Bridge &span = bridges[i];
+            const int first = std::max(span.left, 0);
+            const int last = std::min(span.right, working.width() - 1);
+            for (int y = std::max(span.top, 0); y <= std::min(span.bottom, working.height() - 1); ++y)
+                std::fill_n(bridged.begin() + qsizetype(y) * working.width() + first, last - first + 1, quint16(i + 1));
+        }
+        TracedLinks joined = traceLinks(working, boxes, inked, index, covers, freed, bridged);
+        qCDebug(lcLinks, "lines under boxes: %d joined, %d refused", int(left), int(joined.refused.size()));
+        if (joined.refused.empty()) {
+            traced = std::move(joined);
+            break;
+        }
+        for (int i : joined.refused) {
+            left -= kept[size_t(i)];
+            kept[size_t(i)] = 0;
+        }
+    }
+    if (unfollowed)
+        *unfollowed += traced.unfollowed;
+    if (marked) {
+        // A pair that a sure line links lost nothing to its doubtful ones.
+        if (unfollowed) {
+            *unfollowed += int(std::count_if(traced.held.links.cbegin(), traced.held.links.cend(), [&](const RecognizedLink &link) {
+                return !traced.linked.contains({link.oneIndex, link.manyIndex})
+                    && !traced.linked.contains({link.manyIndex, link.oneIndex});
+            }));
+        }
+        return traced.links;
+    }
+    for (const RecognizedLink &link : std::as_const(traced.held.links)) {
+        const QPair<int, int> pair(link.oneIndex, link.manyIndex);
+        if (traced.links.size() < MaxRasterLinks && !traced.linked.contains(pair)
+            && !traced.linked.contains({pair.second, pair.first})) {
+            traced.linked.insert(pair);
+            traced.links.append(link);
+        }
+    }
+    return traced.links;
+}
