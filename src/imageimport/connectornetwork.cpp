@@ -60,6 +60,8 @@ constexpr double TurnCost = 16.0;
 // prongs of a crow's foot; lines leaving it further apart are lines of their own.
 constexpr int ProngLength = 24;
 constexpr int ProngSpread = 20;
+// The widest a crow's foot meets its box, in a picture drawn at up to twice the size.
+constexpr int MaxForkSpread = 24;
 // A line ends at a box when it leaves it within about 60 degrees of square to its border.
 constexpr double LeavingCosine = 0.5;
 // A line turning round a box's corner close to it touches the box this close to the corner.
@@ -356,6 +358,7 @@ private:
         bool terminal = false;  // the line ends at the box rather than passing along it
         int prongsMeet = -1;    // the node where its prongs meet, -1 for a single arm
         QRect contact;          // where its own ink meets the border, within its end's
+        int through = -1;       // the port of its end it runs straight on into, passing the box
     };
     void findPorts();
     bool nearCorner(const End &end) const;
@@ -1078,6 +1081,7 @@ Network::Ways Network::reach(const std::vector<Arm> &from) const
         // along the border again, turns round the corner: it goes on by the end's other lines
         // running along the border.
         int grazing = -1;
+        int through = -1;
         if (isEnd(at) && !m_passing[size_t(at)]) {
             const int port = m_portOf[size_t(stateOf(back))];
             // A line meeting a box ends there, or passes it too close to be followed.
@@ -1085,12 +1089,17 @@ Network::Ways Network::reach(const std::vector<Arm> &from) const
                 ways.cost[size_t(port)] = there;
                 ways.arrival[size_t(port)] = state;
             }
-            if (port < 0 || m_ports[size_t(port)].terminal || !nearCorner(m_ends[size_t(at)]))
+            if (port >= 0 && m_ports[size_t(port)].through >= 0)
+                through = m_ports[size_t(port)].through;
+            else if (port < 0 || m_ports[size_t(port)].terminal || !nearCorner(m_ends[size_t(at)]))
                 continue;
-            grazing = port;
+            else
+                grazing = port;
         }
+        // A line passing an end goes on by the port across from the one it came in by.
+        const std::vector<Arm> &leaving = through >= 0 ? m_ports[size_t(through)].arms : m_arms[size_t(at)];
         std::vector<Arm> onward;
-        for (const Arm &next : m_arms[size_t(at)]) {
+        for (const Arm &next : leaving) {
             if (next.chain == back.chain && next.atFrom == back.atFrom)
                 continue;
             if (grazing >= 0) {
@@ -1208,7 +1217,7 @@ void Network::findPorts()
             }
             if (port < 0) {
                 port = int(m_ports.size());
-                m_ports.push_back({end, {}, QPointF(), false, prong ? far : -1, QRect()});
+                m_ports.push_back({end, {}, QPointF(), false, prong ? far : -1, QRect(), -1});
                 starts.push_back(start);
             }
             m_ports[size_t(port)].arms.push_back(arm);
@@ -1245,6 +1254,24 @@ void Network::findPorts()
             for (int p = first; p < int(m_ports.size()); ++p)
                 m_ports[size_t(p)].terminal = false;
         }
+        // A crow's foot belongs to one line. Two more lines leaving an end no wider than a foot
+        // straight on into each other, one of them along the border, are one line passing close
+        // by the foot: it is followed on through the end, and ends there neither way.
+        if (!m_passing[size_t(end)] && int(m_ports.size()) - first > 2 && contactSpread(e.contact) <= MaxForkSpread) {
+            const auto runsAlong = [&](const Port &port) { return cosine(port.direction, side) < LeavingCosine; };
+            for (int p = first; p < int(m_ports.size()); ++p) {
+                for (int q = p + 1; q < int(m_ports.size()); ++q) {
+                    Port &one = m_ports[size_t(p)];
+                    Port &other = m_ports[size_t(q)];
+                    if (one.through >= 0 || other.through >= 0 || cosine(one.direction, -other.direction) < StraightCosine
+                        || !(runsAlong(one) || runsAlong(other)))
+                        continue;
+                    one.through = q;
+                    other.through = p;
+                    one.terminal = other.terminal = false;
+                }
+            }
+        }
     }
 }
 
@@ -1266,7 +1293,9 @@ void Network::logPairing(const std::vector<std::vector<double>> &cost, const std
                 ways.append(QStringLiteral("%1:%2").arg(q).arg(cost[p][q], 0, 'f', 1));
         }
         qCDebug(lcLinks).nospace() << "  port " << p << ": end " << port.end << ", box " << boxOf(int(p))
-                                   << (port.terminal ? "" : ", passing") << ", leaves " << port.direction << ", "
+                                   << (port.terminal ? "" : ", passing")
+                                   << qPrintable(port.through >= 0 ? QStringLiteral(", through %1").arg(port.through) : QString())
+                                   << ", leaves " << port.direction << ", "
                                    << port.arms.size() << " arms, partner " << partner[p] << ", ways "
                                    << ways.join(u' ');
     }

@@ -256,6 +256,8 @@ private slots:
     void bendsTouchingBetweenTwoBoxes();
     void turnAtACrossingShowingNoCorner();
     void secondLineBetweenTheSameBoxes();
+    void lineCloseByACrowsFoot_data();
+    void lineCloseByACrowsFoot();
     void linesRoundABoxCorner_data();
     void linesRoundABoxCorner();
     void forkMarksTheManyEnd_data();
@@ -984,6 +986,45 @@ void TestRasterBoxes::secondLineBetweenTheSameBoxes()
     Pairs pairs = unorderedPairsOf(found);
     std::sort(pairs.begin(), pairs.end());
     QCOMPARE(pairs, (Pairs{{0, 1}, {2, 3}}));
+}
+
+void TestRasterBoxes::lineCloseByACrowsFoot_data()
+{
+    QTest::addColumn<int>("below");
+    QTest::newRow("5 pixels under the box") << 5;
+    QTest::newRow("6 pixels under the box") << 6;
+    QTest::newRow("7 pixels under the box") << 7;
+}
+
+// b's line to c runs a few pixels under a's bottom, across the prongs of the crow's foot of
+// a's line down to d: its two halves leave a's end straight on into each other. A crow's foot
+// is one line's, a's, which runs on down to d; b's line passes it by to c.
+void TestRasterBoxes::lineCloseByACrowsFoot()
+{
+    QFETCH(int, below);
+    const QRect a(120, 20, 80, 60);
+    const QRect b(10, 60, 60, 60);
+    const QRect c(270, 60, 60, 60);
+    const QRect d(120, 230, 80, 50);
+    QImage drawn = blankWorking(341, 301);
+    for (const QRect &box : {a, b, c, d})
+        outline(drawn, box);
+    for (int step = 0; step <= 10; ++step) {  // crow's feet below a and above d
+        ink(drawn, 159 - (10 - step) / 2, 80 + step, 2, 2);
+        ink(drawn, 159 + (10 - step) / 2, 80 + step, 2, 2);
+        ink(drawn, 159 - step / 2, 219 + step, 2, 2);
+        ink(drawn, 159 + step / 2, 219 + step, 2, 2);
+    }
+    ink(drawn, 159, 80, 2, 150);
+    const int y = 80 + below;
+    readableFork(drawn, 80, y, -1);
+    readableFork(drawn, 259, y, 1);
+    ink(drawn, 70, y, 200, 2);
+    const QList<RecognizedLink> found =
+        traceConnectors(closeInk(drawn), Rects{QRectF(a), QRectF(b), QRectF(c), QRectF(d)}, drawn);
+    Pairs pairs = unorderedPairsOf(found);
+    std::sort(pairs.begin(), pairs.end());
+    QCOMPARE(pairs, (Pairs{{0, 3}, {1, 2}}));
 }
 
 void TestRasterBoxes::linesRoundABoxCorner_data()
