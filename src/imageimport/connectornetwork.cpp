@@ -1098,6 +1098,32 @@ Network::Ways Network::reach(const std::vector<Arm> &from) const
         }
         // A line passing an end goes on by the port across from the one it came in by.
         const std::vector<Arm> &leaving = through >= 0 ? m_ports[size_t(through)].arms : m_arms[size_t(at)];
+        // A line crossing the junction just out from a crow's foot, where the foot's line has a
+        // way on of its own, keeps its way: it does not turn into the foot, nor the foot's line
+        // into it. Where another arm also runs straight on from the crossing line, which line
+        // crosses cannot be told, and the turn stays open.
+        const auto same = [](const Arm &one, const Arm &other) {
+            return one.chain == other.chain && one.atFrom == other.atFrom;
+        };
+        const auto fromFoot = [&](const Arm &arm) {
+            return isEnd(otherNode(arm)) && m_portOf[size_t(stateOf(Arm{arm.chain, !arm.atFrom}))] >= 0
+                && int(m_chains[size_t(arm.chain)].cells.size()) <= ProngLength;
+        };
+        const auto crosses = [&](const Arm &arm, const Arm &foot) {
+            const Arm across = straightOn(at, arm);
+            if (across.chain < 0 || same(across, foot))
+                return false;
+            bool wayOn = false;
+            for (const Arm &other : m_arms[size_t(at)]) {
+                if (same(other, foot) || same(other, arm) || same(other, across))
+                    continue;
+                if (bend(arm, other) >= StraightCosine || bend(across, other) >= StraightCosine)
+                    return false;
+                wayOn = wayOn || !fromFoot(other);
+            }
+            return wayOn;
+        };
+        const bool crossingNearFoot = through < 0 && m_arms[size_t(at)].size() >= CrossingArms;
         std::vector<Arm> onward;
         for (const Arm &next : leaving) {
             if (next.chain == back.chain && next.atFrom == back.atFrom)
@@ -1107,6 +1133,8 @@ Network::Ways Network::reach(const std::vector<Arm> &from) const
                 if (port < 0 || port == grazing || m_ports[size_t(port)].terminal)
                     continue;
             }
+            if (crossingNearFoot && ((fromFoot(back) && crosses(next, back)) || (fromFoot(next) && crosses(back, next))))
+                continue;
             onward.push_back(next);
         }
         for (const Arm &next : onward) {

@@ -258,6 +258,7 @@ private slots:
     void secondLineBetweenTheSameBoxes();
     void lineCloseByACrowsFoot_data();
     void lineCloseByACrowsFoot();
+    void lineAcrossTheTipOfACrowsFoot();
     void linesRoundABoxCorner_data();
     void linesRoundABoxCorner();
     void forkMarksTheManyEnd_data();
@@ -1025,6 +1026,33 @@ void TestRasterBoxes::lineCloseByACrowsFoot()
     Pairs pairs = unorderedPairsOf(found);
     std::sort(pairs.begin(), pairs.end());
     QCOMPARE(pairs, (Pairs{{0, 3}, {1, 2}}));
+}
+
+// c's line comes down, right of a, across the tip of the crow's foot at a's end, and runs on
+// round into d; a's own line bends up from the tip and stops short of c's. Turning at the tip
+// into a's foot is d's cheapest way, but a crow's foot is one line's, and c's crosses it there.
+void TestRasterBoxes::lineAcrossTheTipOfACrowsFoot()
+{
+    const QRect a(10, 120, 80, 60);
+    const QRect c(130, 150, 60, 40);
+    const QRect d(200, 220, 60, 60);
+    QImage drawn = blankWorking(301, 301);
+    for (const QRect &box : {a, c, d})
+        outline(drawn, box);
+    readableFork(drawn, 100, 150, -1);  // its tip at x = 100
+    ink(drawn, 100, 150, 7, 2);
+    for (int step = 0; step < 6; ++step)
+        ink(drawn, 106 + step, 149 - step, 2, 2);
+    ink(drawn, 111, 112, 2, 33);
+    // c's line: up from c's top, left, down across the tip, and right into d.
+    ink(drawn, 160, 100, 2, 50);
+    ink(drawn, 100, 100, 62, 2);
+    ink(drawn, 100, 100, 2, 150);
+    ink(drawn, 100, 248, 100, 2);
+    ink(drawn, 154, 140, 14, 2);  // a bar at each of its ends
+    ink(drawn, 188, 242, 2, 14);
+    const QList<RecognizedLink> found = traceConnectors(closeInk(drawn), Rects{QRectF(a), QRectF(c), QRectF(d)}, drawn);
+    QCOMPARE(unorderedPairsOf(found), (Pairs{{1, 2}}));
 }
 
 void TestRasterBoxes::linesRoundABoxCorner_data()
