@@ -60,8 +60,6 @@ constexpr double TurnCost = 16.0;
 // prongs of a crow's foot; lines leaving it further apart are lines of their own.
 constexpr int ProngLength = 24;
 constexpr int ProngSpread = 20;
-// The widest a crow's foot meets its box, in a picture drawn at up to twice the size.
-constexpr int MaxForkSpread = 24;
 // A line ends at a box when it leaves it within about 60 degrees of square to its border.
 constexpr double LeavingCosine = 0.5;
 // A line turning round a box's corner close to it touches the box this close to the corner.

@@ -12,6 +12,10 @@
 // How each connector's lines were paired, and which links were held back and why.
 Q_DECLARE_LOGGING_CATEGORY(lcLinks)
 
+// The widest a crow's foot meets its box, in working pixels, in a picture drawn at up to twice
+// the size.
+inline constexpr int MaxForkSpread = 24;
+
 // One piece of connected ink traced outside the boxes, with what it meets. Lines that share
 // a track, meet at a T or cross are one piece; the boxes it joins are found from its ends.
 struct TracedConnector

@@ -30,9 +30,6 @@ constexpr int MarkHoleLength = 24;
 constexpr int MarkRingReach = 12;
 // A bar is at least this much wider than the line, along no more of it than its own width.
 constexpr int BarExtraWidth = 3;
-// The widest a crow's foot meets its box, in working pixels, in a picture drawn at up to twice
-// the size.
-constexpr int MaxForkSpread = 24;
 // The widest gap between the prongs of a crow's foot where they meet the box.
 constexpr int ProngGap = 4;
 // Lines ending side by side along a border span fewer crow's feet than this.
