@@ -889,15 +889,13 @@ void Network::measureArms()
     }
     m_lump.assign(m_arms.size(), 0);
     m_crossingNearBox.assign(m_arms.size(), 0);
-    for (size_t n = m_ends.size(); n < m_arms.size(); ++n) {
-        if (m_arms[n].size() == CrossingArms && !m_nearBox.empty()) {
-            const QPointF centre = position(int(n));
-            m_crossingNearBox[n] = m_nearBox[size_t(m_grid.at(QPoint(qRound(centre.x()), qRound(centre.y()))))];
-        }
-        if (m_arms[n].size() < LumpArms || m_nearBox.empty())
+    for (size_t n = m_ends.size(); n < m_arms.size() && !m_nearBox.empty(); ++n) {
+        const size_t arms = m_arms[n].size();
+        if (arms != CrossingArms && arms < LumpArms)
             continue;
         const QPointF centre = position(int(n));
-        m_lump[n] = m_nearBox[size_t(m_grid.at(QPoint(qRound(centre.x()), qRound(centre.y()))))];
+        const uchar nearBox = m_nearBox[size_t(m_grid.at(QPoint(qRound(centre.x()), qRound(centre.y()))))];
+        (arms == CrossingArms ? m_crossingNearBox : m_lump)[n] = nearBox;
     }
 }
 
@@ -1055,6 +1053,9 @@ bool Network::cornerShown(int node, const Arm &a, const Arm &b) const
 // one turning round that box's corner.
 Network::Ways Network::reach(const std::vector<Arm> &from) const
 {
+    const auto same = [](const Arm &one, const Arm &other) {
+        return one.chain == other.chain && one.atFrom == other.atFrom;
+    };
     Ways ways;
     ways.cost.assign(m_ports.size(), std::numeric_limits<double>::infinity());
     ways.arrival.assign(m_ports.size(), -1);
@@ -1100,9 +1101,6 @@ Network::Ways Network::reach(const std::vector<Arm> &from) const
         // way on of its own, keeps its way: it does not turn into the foot, nor the foot's line
         // into it. Where another arm also runs straight on from the crossing line, which line
         // crosses cannot be told, and the turn stays open.
-        const auto same = [](const Arm &one, const Arm &other) {
-            return one.chain == other.chain && one.atFrom == other.atFrom;
-        };
         const auto fromFoot = [&](const Arm &arm) {
             return isEnd(otherNode(arm)) && m_portOf[size_t(stateOf(Arm{arm.chain, !arm.atFrom}))] >= 0
                 && int(m_chains[size_t(arm.chain)].cells.size()) <= ProngLength;
@@ -1124,7 +1122,7 @@ Network::Ways Network::reach(const std::vector<Arm> &from) const
         const bool crossingNearFoot = through < 0 && m_arms[size_t(at)].size() >= CrossingArms;
         std::vector<Arm> onward;
         for (const Arm &next : leaving) {
-            if (next.chain == back.chain && next.atFrom == back.atFrom)
+            if (same(next, back))
                 continue;
             if (grazing >= 0) {
                 const int port = m_portOf[size_t(stateOf(next))];

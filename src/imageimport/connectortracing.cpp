@@ -767,14 +767,11 @@ TracedLinks traceLinks(const QImage &working, const QList<QRectF> &boxes, const 
 QList<RecognizedLink> traceConnectors(const QImage &working, const QList<QRectF> &boxes, const QImage &inked,
                                       int *unfollowed, const std::vector<uchar> &freed)
 {
+    const std::vector<BoxTouchIndex::PixelSpan> covers = coverSpans(working, boxes);
     QList<QRectF> covering;
-    // The pixels each box covers; none for a box without ink inside.
-    std::vector<BoxTouchIndex::PixelSpan> covers(size_t(boxes.size()));
     for (qsizetype b = 0; b < boxes.size(); ++b) {
-        if (hasInkInside(working, boxes.at(b))) {
+        if (!covers[size_t(b)].isEmpty())
             covering.append(boxes.at(b));
-            covers[size_t(b)] = BoxTouchIndex::pixelsOf(boxCover(boxes.at(b)), working.size());
-        }
     }
     const BoxTouchIndex index(boxes, covering, working.size());
     TracedLinks traced = traceLinks(working, boxes, inked, index, covers, freed, {});

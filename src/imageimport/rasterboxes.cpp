@@ -491,10 +491,7 @@ QImage withLinesBesideBorders(const QImage &working, const QImage &inked, const 
         return working;
     QImage apart = working;
     const int width = working.width();
-    std::vector<BoxTouchIndex::PixelSpan> covers;
-    for (const QRectF &box : boxes)
-        covers.push_back(hasInkInside(working, box) ? BoxTouchIndex::pixelsOf(boxCover(box), working.size())
-                                                    : BoxTouchIndex::PixelSpan());
+    const std::vector<BoxTouchIndex::PixelSpan> covers = coverSpans(working, boxes);
     // Along one side of a box, at each place: the background out from the border, as offsets
     // out from the cover's edge (none where from > to), and where the ink out from the
     // border ends, past the line beside it where there is one.
@@ -741,6 +738,15 @@ QList<QRectF> coveringBoxes(const QImage &working, const QList<QRectF> &boxes)
     return covering;
 }
 
+std::vector<BoxTouchIndex::PixelSpan> coverSpans(const QImage &working, const QList<QRectF> &boxes)
+{
+    std::vector<BoxTouchIndex::PixelSpan> covers;
+    covers.reserve(size_t(boxes.size()));
+    for (const QRectF &box : boxes)
+        covers.push_back(hasInkInside(working, box) ? BoxTouchIndex::pixelsOf(boxCover(box), working.size())
+                                                    : BoxTouchIndex::PixelSpan());
+    return covers;
+}
 
 bool detectRasterBoxes(const QImage &picture, RecognizedDiagram &out)
 {

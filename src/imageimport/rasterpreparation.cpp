@@ -126,6 +126,11 @@ QImage closingPass(const QImage &source, uchar from, uchar to)
     return result;
 }
 
+int inkThresholdOf(const Histogram &counts, qint64 pixels)
+{
+    return std::clamp(otsuThreshold(counts, pixels) - 4, 80, 220);
+}
+
 } // namespace
 
 int workingSideLimit(const QSize &size)
@@ -153,8 +158,7 @@ QImage inkGreyImage(QImage picture, int sizeLimit, bool *inverted)
 
 int inkThreshold(const QImage &grey)
 {
-    const qint64 pixels = qint64(grey.width()) * grey.height();
-    return std::clamp(otsuThreshold(histogramOf(grey), pixels) - 4, 80, 220);
+    return inkThresholdOf(histogramOf(grey), qint64(grey.width()) * grey.height());
 }
 
 QImage thresholdGrey(const QImage &grey)
@@ -166,7 +170,8 @@ QImage thresholdGrey(const QImage &grey)
     // between text and paper falls just short of them, and every box and line would be lost.
     const Histogram counts = histogramOf(grey);
     const int paper = int(std::max_element(counts.cbegin(), counts.cend()) - counts.cbegin());
-    return thresholded(grey, std::max(inkThreshold(grey), paper / 2 + HalfGreyMargin));
+    const int threshold = inkThresholdOf(counts, qint64(grey.width()) * grey.height());
+    return thresholded(grey, std::max(threshold, paper / 2 + HalfGreyMargin));
 }
 
 QImage thresholdImage(QImage picture, int sizeLimit)

@@ -3,6 +3,7 @@
 // The steps of image import, for the library's own files and for the tests. Each is a free
 // function of plain data; the public entry points are in imageimport.h.
 
+#include "boxtouchindex.h"
 #include "glyphtemplatecache.h"
 #include "glyphtemplateset.h"
 #include "imageimport.h"
@@ -288,6 +289,9 @@ QImage joinDashes(const QImage &working, const QList<QRectF> &boxes);
 // A box with nothing inside is as likely background closed off where lines cross, whose
 // "border" is the lines themselves.
 QList<QRectF> coveringBoxes(const QImage &working, const QList<QRectF> &boxes);
+
+// The pixels each box covers for tracing, one a box: none for a box coveringBoxes leaves out.
+std::vector<BoxTouchIndex::PixelSpan> coverSpans(const QImage &working, const QList<QRectF> &boxes);
 
 // Glyph-template text recognition
 
