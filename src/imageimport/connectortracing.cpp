@@ -288,6 +288,18 @@ int markReach(const ConnectorJoin &join)
     return std::min(MarkReadReach, int(distance / 2) + MarkHalfSlack);
 }
 
+// Whether a contact beside box reaches past one of its corners, where no side is left for a
+// line to end on: the line there passes the corner, or runs on along the next side under its
+// border.
+bool pastCorner(const QRectF &box, const QRect &contact)
+{
+    const QRectF c(contact);
+    const bool besideSide = c.right() < box.left() || c.left() > box.right();
+    const bool besideTopOrBottom = c.bottom() < box.top() || c.top() > box.bottom();
+    return (besideSide && (c.top() < box.top() || c.bottom() > box.bottom()))
+        || (besideTopOrBottom && (c.left() < box.left() || c.right() > box.right()));
+}
+
 // Links whose line may run on under a box drawn over it, with the ends whose marks were read
 // and those found bare.
 struct HeldLinks
@@ -394,8 +406,13 @@ void linkJoins(const std::vector<ConnectorJoin> &joins, const QImage &inked, con
                 // plain. Otherwise an end other lines share shows no one line's marks, and one
                 // meeting its border clearly wider than the line's other end holds some mark
                 // the reading missed.
+                // Past a corner the border of the next side, or a line crossing close by, reads
+                // as a bar: only a crow's foot or a circle shows a line ending there, whoever
+                // else's line meets the box beside it.
                 const auto bare = [&](const EndMarks &marks, int box, const QRect &contact, int spread, int other) {
                     const bool againstFork = other <= MaxForkSpread && spread + ForkSpreadMargin <= other;
+                    if (pastCorner(boxes.at(box), contact))
+                        return marks.fork == 0 && !marks.circle;
                     return isBare(marks)
                         && (againstFork || (spread < other + ForkSpreadMargin && !shared(box, contact)));
                 };

@@ -273,6 +273,8 @@ private slots:
     void lineAlongABorderIsNoEnd();
     void lineBesideABorder_data();
     void lineBesideABorder();
+    void linePassingACorner_data();
+    void linePassingACorner();
     void roomForTheMarksOfBothEnds_data();
     void roomForTheMarksOfBothEnds();
     void dashedLines_data();
@@ -1409,6 +1411,44 @@ void TestRasterBoxes::lineBesideABorder()
     }
     std::sort(found.begin(), found.end());
     QCOMPARE(found, (Pairs{{0, 1}, {2, 3}}));
+}
+
+void TestRasterBoxes::linePassingACorner_data()
+{
+    QTest::addColumn<int>("gap");
+    QTest::addColumn<int>("above");
+    // The line runs down beside m's right side close enough for its ink to meet m's; a line
+    // from p turns up just past it, crossing it a few pixels above m's corner.
+    QTest::newRow("4 px beside, crossed 8 px above") << 4 << 8;
+    QTest::newRow("6 px beside, crossed 12 px above") << 6 << 12;
+}
+
+// A line from a runs right, turns down past m's top right corner and on beside m's right side
+// to c. Where it meets m, past the corner, the line crossing it reads as a bar, but no line
+// ends there: a links nothing with m, and p's line still links p and q.
+void TestRasterBoxes::linePassingACorner()
+{
+    QFETCH(int, gap);
+    QFETCH(int, above);
+    const Rects boxes{QRectF(20, 100, 120, 60),  QRectF(200, 200, 160, 120), QRectF(440, 420, 120, 80),
+                      QRectF(20, 170, 100, 60),  QRectF(330, 20, 120, 80),   QRectF(20, 400, 100, 60),
+                      QRectF(200, 400, 100, 60)};
+    const double beside = boxes.at(1).right() + gap;
+    const double crossing = boxes.at(1).top() - above;
+    const Polylines lines{QPolygonF{QPointF(140, 130), QPointF(beside, 130), QPointF(beside, 380), QPointF(500, 380),
+                                    QPointF(500, 420)},
+                          QPolygonF{QPointF(120, crossing), QPointF(beside + 14, crossing), QPointF(beside + 14, 100)},
+                          QPolygonF{QPointF(120, 430), QPointF(200, 430)}};
+    RecognizedDiagram out;
+    QVERIFY(detectRasterBoxes(boxesAndLines(QSize(600, 520), boxes, lines, {}), out));
+    QCOMPARE(out.entities.size(), boxes.size());
+    const Pairs found = linkedDrawnBoxes(out, boxes);
+    Pairs withM;
+    std::copy_if(found.cbegin(), found.cend(), std::back_inserter(withM),
+                 [](const QPair<int, int> &pair) { return pair.first == 1 || pair.second == 1; });
+    QCOMPARE(withM, Pairs{});
+    QVERIFY(found.contains({3, 4}));
+    QVERIFY(found.contains({5, 6}));
 }
 
 void TestRasterBoxes::roomForTheMarksOfBothEnds_data()
