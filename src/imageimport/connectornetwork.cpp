@@ -95,6 +95,11 @@ constexpr int AlikeSpread = 1;
 // cost, too little to outweigh any difference of way.
 constexpr double AlikeWeight = 1.0;
 
+// What pairing a line with one meeting its box bare adds, where the connector's other lines
+// mostly end in marks: more than a turn, so that a marked line bending twice between boxes
+// stacked close keeps its own ends rather than the bare line turning once into either.
+constexpr double BarePenalty = 1.5 * TurnCost;
+
 enum class EndKinds { Unknown, OneAndMany, Alike };
 
 constexpr std::array<QPoint, 8> Ring = {QPoint(0, -1), QPoint(1, -1), QPoint(1, 0), QPoint(1, 1),
@@ -357,6 +362,7 @@ private:
         int prongsMeet = -1;    // the node where its prongs meet, -1 for a single arm
         QRect contact;          // where its own ink meets the border, within its end's
         int through = -1;       // the port of its end it runs straight on into, passing the box
+        bool bare = false;      // it meets its box without a mark where most lines show one
     };
     void findPorts();
     bool nearCorner(const End &end) const;
@@ -1297,6 +1303,25 @@ void Network::findPorts()
             }
         }
     }
+    // Where most lines of a connector end in marks, a line meeting a box bare most likely runs
+    // on under it. A crow's foot's prongs, or an end wider than one, show a mark whatever the
+    // reading says.
+    if (m_drawn && !m_drawn->isNull()) {
+        std::vector<int> marking(m_ports.size(), 0);
+        int marked = 0;
+        int bare = 0;
+        for (size_t p = 0; p < m_ports.size(); ++p) {
+            const Port &port = m_ports[p];
+            const QRect contact = port.contact.isNull() ? m_ends[size_t(port.end)].contact : port.contact;
+            if (!port.terminal || port.arms.size() > 1 || contactSpread(contact) > MaxForkSpread)
+                continue;
+            marking[p] = endMarking(*m_drawn, m_ends[size_t(port.end)].rect, contact);
+            marked += marking[p] > 0;
+            bare += marking[p] < 0;
+        }
+        for (size_t p = 0; p < m_ports.size(); ++p)
+            m_ports[p].bare = marked > bare && marking[p] < 0;
+    }
 }
 
 // What a connector's lines were taken to be, for looking into a link found or missed: its
@@ -1317,7 +1342,7 @@ void Network::logPairing(const std::vector<std::vector<double>> &cost, const std
                 ways.append(QStringLiteral("%1:%2").arg(q).arg(cost[p][q], 0, 'f', 1));
         }
         qCDebug(lcLinks).nospace() << "  port " << p << ": end " << port.end << ", box " << boxOf(int(p))
-                                   << (port.terminal ? "" : ", passing")
+                                   << (port.terminal ? "" : ", passing") << (port.bare ? " bare" : "")
                                    << qPrintable(port.through >= 0 ? QStringLiteral(", through %1").arg(port.through) : QString())
                                    << ", leaves " << port.direction << ", "
                                    << port.arms.size() << " arms, partner " << partner[p] << ", ways "
@@ -1386,6 +1411,8 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
         for (int q = 0; q < n; ++q) {
             if (std::isfinite(cost[size_t(p)][size_t(q)]) && ends(p, q) == EndKinds::Alike)
                 weight[size_t(p)][size_t(q)] += AlikeWeight;
+            if (std::isfinite(cost[size_t(p)][size_t(q)]) && (m_ports[size_t(p)].bare || m_ports[size_t(q)].bare))
+                weight[size_t(p)][size_t(q)] += BarePenalty;
         }
     }
     // Greedy pairs, cheapest first, then improved by exchanging partners while that helps.

@@ -16,6 +16,10 @@ Q_DECLARE_LOGGING_CATEGORY(lcLinks)
 // the size.
 inline constexpr int MaxForkSpread = 24;
 
+// What the line meeting box along contact shows there: a mark (1), none (-1), or it cannot be
+// told (0).
+int endMarking(const QImage &inked, const QRectF &box, const QRect &contact);
+
 // One piece of connected ink traced outside the boxes, with what it meets. Lines that share
 // a track, meet at a T or cross are one piece; the boxes it joins are found from its ends.
 struct TracedConnector
@@ -49,6 +53,7 @@ struct ConnectorJoin
 // pairing that another of about the same cost contradicts is left out and counted in
 // *uncertain.
 // drawn, when given, is the picture's ink before it was thickened, in the same pixels: where
-// lines cross it shows the rounded corner of a line turning there.
+// lines cross it shows the rounded corner of a line turning there, and at the boxes which lines
+// meet them without a mark.
 std::vector<ConnectorJoin> connectorJoins(const TracedConnector &connector, const QList<QRectF> &boxes,
                                           int *uncertain = nullptr, const QImage *drawn = nullptr);

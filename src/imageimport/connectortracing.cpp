@@ -300,6 +300,16 @@ bool pastCorner(const QRectF &box, const QRect &contact)
         || (besideTopOrBottom && (c.left() < box.left() || c.right() > box.right()));
 }
 
+} // namespace
+
+int endMarking(const QImage &inked, const QRectF &box, const QRect &contact)
+{
+    const EndMarks marks = readEndMarks(inked, box, contact);
+    return isMarked(marks) ? 1 : isBare(marks) ? -1 : 0;
+}
+
+namespace {
+
 // Links whose line may run on under a box drawn over it, with the ends whose marks were read
 // and those found bare.
 struct HeldLinks

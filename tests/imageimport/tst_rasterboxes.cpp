@@ -259,6 +259,7 @@ private slots:
     void lineCloseByACrowsFoot_data();
     void lineCloseByACrowsFoot();
     void lineAcrossTheTipOfACrowsFoot();
+    void shortBendsAlongALineFromUnderABox();
     void linesRoundABoxCorner_data();
     void linesRoundABoxCorner();
     void forkMarksTheManyEnd_data();
@@ -1055,6 +1056,43 @@ void TestRasterBoxes::lineAcrossTheTipOfACrowsFoot()
     ink(drawn, 188, 242, 2, 14);
     const QList<RecognizedLink> found = traceConnectors(closeInk(drawn), Rects{QRectF(a), QRectF(c), QRectF(d)}, drawn);
     QCOMPARE(unorderedPairsOf(found), (Pairs{{1, 2}}));
+}
+
+// a's line to b, boxes stacked close, bends twice between them, its short middle stretch on
+// the track of a line that comes out bare from under c and runs on off the picture. That
+// line turns into either end of a's more cheaply than a's own two bends, but where the other
+// lines end in marks, a line meeting a box bare runs on under it: a's line links a and b.
+void TestRasterBoxes::shortBendsAlongALineFromUnderABox()
+{
+    const QRect a(100, 20, 120, 80);
+    const QRect b(60, 160, 120, 80);
+    const QRect c(330, 100, 100, 80);
+    const QRect d(240, 20, 60, 50);  // d's line to e crosses the track
+    const QRect e(240, 190, 60, 50);
+    QImage drawn = blankWorking(441, 261);
+    for (const QRect &box : {a, b, c, d, e})
+        outline(drawn, box);
+    {
+        QPainter painter(&drawn);
+        painter.setPen(QPen(Qt::black, 2));
+        painter.setBrush(Qt::white);
+        const QList<QPolygonF> marked{
+            QPolygonF{QPointF(170, a.bottom() + 1), QPointF(170, 130), QPointF(120, 130), QPointF(120, b.top())},
+            QPolygonF{QPointF(270, d.bottom() + 1), QPointF(270, e.top())}};
+        for (const QPolygonF &line : marked) {
+            painter.drawPolyline(line);
+            edgemarkers::paintMarker(&painter, edgemarkers::cardinalityMarker(edgemarkers::One),
+                                     edgemarkers::markerTransform(line.at(0), line.at(1)));
+            edgemarkers::paintMarker(&painter, edgemarkers::cardinalityMarker(edgemarkers::Many),
+                                     edgemarkers::markerTransform(line.last(), line.at(line.size() - 2)));
+        }
+        painter.drawLine(QPointF(c.left(), 130), QPointF(0, 130));
+    }
+    const QList<RecognizedLink> found =
+        traceConnectors(closeInk(drawn), Rects{QRectF(a), QRectF(b), QRectF(c), QRectF(d), QRectF(e)}, drawn);
+    Pairs pairs = unorderedPairsOf(found);
+    std::sort(pairs.begin(), pairs.end());
+    QCOMPARE(pairs, (Pairs{{0, 1}, {3, 4}}));
 }
 
 void TestRasterBoxes::linesRoundABoxCorner_data()
