@@ -314,6 +314,7 @@ public:
         mergeJunctions();
         measureArms();
         findPorts();
+        findPassingLines();
     }
 
     // Whether the connector's lines could be traced: not when it is too tangled.
@@ -365,6 +366,7 @@ private:
         bool bare = false;      // it meets its box without a mark where most lines show one
     };
     void findPorts();
+    void findPassingLines();
     bool nearCorner(const End &end) const;
     int boxOf(int port) const { return m_ends[size_t(m_ports[size_t(port)].end)].box; }
     // The cheapest way from some arms to each terminal port: its cost, the state (an arm
@@ -411,6 +413,7 @@ private:
     std::vector<Port> m_ports;
     std::vector<int> m_portOf;  // per arm state: the port it leaves an end by, else -1
     std::vector<uchar> m_passing;  // per end: a line passes the box there rather than ending
+    std::vector<int> m_passOn;     // per arm state: the arm a line passing a row of crow's feet goes on by, else -1
 };
 
 // Each box's contacts grow into the ink within a few pixels of its border; pieces that are
@@ -1126,9 +1129,15 @@ Network::Ways Network::reach(const std::vector<Arm> &from) const
             return wayOn;
         };
         const bool crossingNearFoot = through < 0 && m_arms[size_t(at)].size() >= CrossingArms;
+        // A line passing a row of crow's feet goes on by its own arm; the feet's lines never
+        // take it.
+        const int passOn = grazing < 0 && through < 0 ? m_passOn[size_t(stateOf(back))] : -1;
         std::vector<Arm> onward;
         for (const Arm &next : leaving) {
             if (same(next, back))
+                continue;
+            if (grazing < 0 && through < 0
+                && (passOn >= 0 ? stateOf(next) != passOn : m_passOn[size_t(stateOf(next))] >= 0))
                 continue;
             if (grazing >= 0) {
                 const int port = m_portOf[size_t(stateOf(next))];
@@ -1321,6 +1330,70 @@ void Network::findPorts()
         }
         for (size_t p = 0; p < m_ports.size(); ++p)
             m_ports[p].bare = marked > bare && marking[p] < 0;
+    }
+}
+
+// A line running along a row of crow's feet through their tips, close to the border, closes
+// with them into one lump, but is none of the feet's lines: an arm along the border nearer to
+// it than the lump's middle goes on by the arm straight across the lump, and no foot's line
+// takes either.
+void Network::findPassingLines()
+{
+    m_passOn.assign(m_chains.size() * 2, -1);
+    for (int n = int(m_ends.size()); n < nodeCount(); ++n) {
+        if (!m_lump[size_t(n)] || node(n) != n)
+            continue;
+        const std::vector<Arm> &arms = m_arms[size_t(n)];
+        const auto footPort = [&](const Arm &arm) {
+            const int far = otherNode(arm);
+            if (!isEnd(far) || int(m_chains[size_t(arm.chain)].cells.size()) > ProngLength)
+                return -1;
+            return m_portOf[size_t(stateOf(Arm{arm.chain, !arm.atFrom}))];
+        };
+        std::vector<int> ends;
+        for (const Arm &arm : arms) {
+            const int port = footPort(arm);
+            if (port >= 0 && std::find(ends.cbegin(), ends.cend(), m_ports[size_t(port)].end) == ends.cend())
+                ends.push_back(m_ports[size_t(port)].end);
+        }
+        for (const int end : ends) {
+            std::vector<int> ports;
+            for (const Arm &arm : arms) {
+                const int port = footPort(arm);
+                if (port >= 0 && m_ports[size_t(port)].end == end
+                    && std::find(ports.cbegin(), ports.cend(), port) == ports.cend())
+                    ports.push_back(port);
+            }
+            if (ports.size() < 2)
+                continue;
+            const End &e = m_ends[size_t(end)];
+            const QPointF border = QRectF(e.contact).center();
+            const QPointF out = outwardNormal(e.rect, border);
+            const auto beyond = [&](const QPointF &p) { return QPointF::dotProduct(p - border, out); };
+            const double middle = beyond(m_nodeSum[size_t(n)] / std::max(1, m_nodePixels[size_t(n)]));
+            const auto free = [&](const Arm &arm) { return footPort(arm) < 0 && m_passOn[size_t(stateOf(arm))] < 0; };
+            const auto along = [&](const Arm &arm) { return std::abs(cosine(armDirection(arm), out)) < LeavingCosine; };
+            for (const Arm &passing : arms) {
+                if (!free(passing) || !along(passing)
+                    || beyond(m_places[size_t(passing.chain)][passing.atFrom ? 0 : 1]) >= middle)
+                    continue;
+                // Of the arms straight across, the one least aside: lines beside it run on along
+                // their own.
+                Arm on{-1, true};
+                double aside = std::numeric_limits<double>::infinity();
+                for (const Arm &other : arms) {
+                    if (free(other) && stateOf(other) != stateOf(passing) && bend(passing, other) >= StraightCosine
+                        && sideStep(passing, other) < aside) {
+                        aside = sideStep(passing, other);
+                        on = other;
+                    }
+                }
+                if (on.chain < 0)
+                    continue;
+                m_passOn[size_t(stateOf(passing))] = stateOf(on);
+                m_passOn[size_t(stateOf(on))] = stateOf(passing);
+            }
+        }
     }
 }
 

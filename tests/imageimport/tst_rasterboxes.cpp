@@ -260,6 +260,7 @@ private slots:
     void lineCloseByACrowsFoot();
     void lineAcrossTheTipOfACrowsFoot();
     void shortBendsAlongALineFromUnderABox();
+    void lineAlongARowOfCrowsFeet();
     void linesRoundABoxCorner_data();
     void linesRoundABoxCorner();
     void forkMarksTheManyEnd_data();
@@ -1093,6 +1094,54 @@ void TestRasterBoxes::shortBendsAlongALineFromUnderABox()
     Pairs pairs = unorderedPairsOf(found);
     std::sort(pairs.begin(), pairs.end());
     QCOMPARE(pairs, (Pairs{{0, 1}, {3, 4}}));
+}
+
+// Four lines leave q's bottom in a row of crow's feet 16 pixels apart and run down to a track
+// that goes on into u and into v. r's line runs along the row 13 pixels below
+// q, through the tips of the feet, and on round into p. The ink of feet, tips and both tracks
+// closes into one lump. A foot turning off into r's line would be the cheapest way for both r
+// and p, but the line passing along the row close to the border is none of the feet's: it
+// goes straight on. (The feet as drawn in a dense picture.)
+void TestRasterBoxes::lineAlongARowOfCrowsFeet()
+{
+    static const char *const Foot[] = {
+        "##..###..##", "##..###..##", "###.###.###", ".##.###.##.", ".##.###.##.", ".#########.",
+        "..#######..", "..#######..", "..#######..", "...#####...", "...#####...", "...####....",
+    };
+    const QRect q(100, 20, 160, 60);
+    const QRect p(0, 30, 30, 40);
+    const QRect r(300, 10, 60, 40);
+    const QRect u(30, 180, 60, 40);
+    const QRect v(300, 180, 60, 40);
+    QImage drawn = blankWorking(381, 241);
+    for (const QRect &box : {q, p, r, u, v})
+        outline(drawn, box);
+    for (int foot = 0; foot < 4; ++foot) {
+        const int left = 140 + 16 * foot;
+        for (int y = 0; y < int(std::size(Foot)); ++y) {
+            for (int x = 0; Foot[y][x]; ++x) {
+                if (Foot[y][x] == '#')
+                    ink(drawn, left + x, 80 + y, 1, 1);
+            }
+        }
+        ink(drawn, left + 4, 94, 3, 11);  // its line down to the track
+    }
+    ink(drawn, 70, 105, 252, 2);  // the track, down into u and v
+    ink(drawn, 70, 105, 2, 75);
+    ink(drawn, 320, 105, 2, 75);
+    ink(drawn, 280, 30, 20, 2);  // r's line: left, down, along the tips, up and into p
+    ink(drawn, 280, 30, 2, 64);
+    ink(drawn, 56, 92, 226, 2);
+    ink(drawn, 56, 50, 2, 44);
+    ink(drawn, 30, 50, 28, 2);
+    ink(drawn, 290, 24, 2, 14);  // a bar at each end but the feet
+    ink(drawn, 40, 44, 2, 14);
+    ink(drawn, 64, 170, 14, 2);
+    ink(drawn, 314, 170, 14, 2);
+    Pairs pairs = unorderedPairsOf(traceConnectors(
+        closeInk(drawn), Rects{QRectF(q), QRectF(p), QRectF(r), QRectF(u), QRectF(v)}, drawn));
+    std::sort(pairs.begin(), pairs.end());
+    QCOMPARE(pairs, (Pairs{{0, 3}, {0, 4}, {1, 2}}));
 }
 
 void TestRasterBoxes::linesRoundABoxCorner_data()
