@@ -14,6 +14,7 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <optional>
 #include <queue>
 #include <tuple>
 
@@ -99,6 +100,9 @@ constexpr double AlikeWeight = 1.0;
 // mostly end in marks: more than a turn, so that a marked line bending twice between boxes
 // stacked close keeps its own ends rather than the bare line turning once into either.
 constexpr double BarePenalty = 1.5 * TurnCost;
+// What pairing two lines along a way that turns where both could go straight on adds: more
+// than the detour of a line bending round back to a box beside it.
+constexpr double DoubtfulTurnPenalty = 8 * TurnCost;
 
 enum class EndKinds { Unknown, OneAndMany, Alike };
 
@@ -384,7 +388,9 @@ private:
     int cornerInk(int node, const QPointF &one, const QPointF &other) const;
     bool cornerShown(int node, const Arm &a, const Arm &b) const;
     double jog(const Arm &from, const Arm &to) const;
-    bool turnsAcrossStraightWays(const std::vector<Ways> &ways, int p, int q) const;
+    // Per arm state: up to three boxes the ports its line reaches lie on, once looked up.
+    using OnwardBoxes = std::vector<std::optional<std::vector<int>>>;
+    bool turnsAcrossStraightWays(const std::vector<Ways> &ways, int p, int q, OnwardBoxes &onwardBoxes) const;
     void cover(const Ways &ways, int port, std::vector<uchar> &covered) const;
     void logPairing(const std::vector<std::vector<double>> &cost, const std::vector<int> &partner) const;
     QPointF placeOf(int port) const { return QRectF(m_ends[size_t(m_ports[size_t(port)].end)].contact).center(); }
@@ -1179,20 +1185,26 @@ Network::Ways Network::reach(const std::vector<Arm> &from) const
 
 // Whether the way joining p and q turns at a plain crossing showing no corner, where the lines
 // coming in by both its arms could as well go on straight to other boxes.
-bool Network::turnsAcrossStraightWays(const std::vector<Ways> &ways, int p, int q) const
+bool Network::turnsAcrossStraightWays(const std::vector<Ways> &ways, int p, int q, OnwardBoxes &onwardBoxes) const
 {
     const bool fromP = !(ways[size_t(p)].arrival.empty() || ways[size_t(p)].arrival[size_t(q)] < 0);
     const Ways &w = fromP ? ways[size_t(p)] : ways[size_t(q)];
     const int target = fromP ? q : p;
     if (w.arrival.empty() || w.arrival[size_t(target)] < 0)
         return false;
+    // Three boxes reached are enough to tell whether one is neither p's nor q's.
     const auto onward = [&](const Arm &arm) {
-        const Ways on = reach({arm});
-        for (int r = 0; r < int(m_ports.size()); ++r) {
-            if (std::isfinite(on.cost[size_t(r)]) && boxOf(r) != boxOf(p) && boxOf(r) != boxOf(q))
-                return true;
+        std::optional<std::vector<int>> &found = onwardBoxes[size_t(stateOf(arm))];
+        if (!found) {
+            const Ways on = reach({arm});
+            found.emplace();
+            for (int r = 0; r < int(m_ports.size()) && found->size() < 3; ++r) {
+                if (std::isfinite(on.cost[size_t(r)])
+                    && std::find(found->cbegin(), found->cend(), boxOf(r)) == found->cend())
+                    found->push_back(boxOf(r));
+            }
         }
-        return false;
+        return std::any_of(found->cbegin(), found->cend(), [&](int box) { return box != boxOf(p) && box != boxOf(q); });
     };
     for (int state = w.arrival[size_t(target)]; state >= 0; state = w.parent[size_t(state)]) {
         const int before = w.parent[size_t(state)];
@@ -1488,6 +1500,19 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
                 weight[size_t(p)][size_t(q)] += BarePenalty;
         }
     }
+    // A pairing whose way turns at a plain crossing where both lines could go on is left
+    // uncertain below; weighed as such, it does not take ports from pairings that can be sure.
+    OnwardBoxes onwardBoxes(m_chains.size() * 2);
+    std::vector<std::vector<uchar>> doubtful(size_t(n), std::vector<uchar>(size_t(n), 0));
+    for (int p = 0; p < n; ++p) {
+        for (int q = p + 1; q < n; ++q) {
+            if (std::isfinite(cost[size_t(p)][size_t(q)]) && turnsAcrossStraightWays(ways, p, q, onwardBoxes)) {
+                doubtful[size_t(p)][size_t(q)] = doubtful[size_t(q)][size_t(p)] = 1;
+                weight[size_t(p)][size_t(q)] += DoubtfulTurnPenalty;
+                weight[size_t(q)][size_t(p)] += DoubtfulTurnPenalty;
+            }
+        }
+    }
     // Greedy pairs, cheapest first, then improved by exchanging partners while that helps.
     std::vector<int> partner(size_t(n), -1);
     std::vector<std::tuple<double, int, int>> candidates;
@@ -1635,7 +1660,9 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
             // end and the other way round would join ends alike twice.
             const bool fitting = ends(p, q) == EndKinds::OneAndMany && ends(r, s) == EndKinds::OneAndMany;
             for (const auto &[a, b] : {std::pair{p, q}, std::pair{q, p}}) {
-                const double other = cost[size_t(a)][size_t(r)] + cost[size_t(b)][size_t(s)];
+                // An exchange into a way that turns where both lines could go on is no likelier.
+                const double other = cost[size_t(a)][size_t(r)] + cost[size_t(b)][size_t(s)]
+                    + DoubtfulTurnPenalty * (doubtful[size_t(a)][size_t(r)] + doubtful[size_t(b)][size_t(s)]);
                 const bool unfitting = ends(a, r) == EndKinds::Alike && ends(b, s) == EndKinds::Alike;
                 if (std::isfinite(other) && other <= now + PairingTolerance && both(a, r, b, s) != links
                     && !(fitting && unfitting)) {
@@ -1646,7 +1673,7 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
             }
         }
         // A way turning where lines cross, no corner shown, may as well be two lines going on.
-        if (sure && turnsAcrossStraightWays(ways, p, q)) {
+        if (sure && doubtful[size_t(p)][size_t(q)]) {
             sure = false;
             qCDebug(lcLinks).nospace() << "  uncertain ports " << p << "-" << q << ": turns where both lines could go on";
         }

@@ -260,6 +260,7 @@ private slots:
     void lineCloseByACrowsFoot();
     void lineAcrossTheTipOfACrowsFoot();
     void shortBendsAlongALineFromUnderABox();
+    void shortBendsCrossedByALineBendingRoundABox();
     void lineAlongARowOfCrowsFeet();
     void linesRoundABoxCorner_data();
     void linesRoundABoxCorner();
@@ -943,7 +944,7 @@ void TestRasterBoxes::bendsTouchingBetweenTwoBoxes()
 // The line from a down to b jogs 3 pixels aside just above where c's line crosses it, and c's
 // runs on right and a long way round into d, beside c: turning at the crossing into a and
 // from b into d's line costs less than that way round. But the crossing shows no corner and
-// both lines could go straight on: neither turn is sure.
+// both lines could go straight on: neither turn is sure, and each line keeps its own ends.
 void TestRasterBoxes::turnAtACrossingShowingNoCorner()
 {
     const QRect a(120, 10, 60, 50);
@@ -963,7 +964,9 @@ void TestRasterBoxes::turnAtACrossingShowingNoCorner()
     ink(drawn, 70, 165, 22, 2);
     const QList<RecognizedLink> found =
         traceConnectors(closeInk(drawn), Rects{QRectF(a), QRectF(b), QRectF(c), QRectF(d)}, drawn);
-    QCOMPARE(unorderedPairsOf(found), Pairs());
+    Pairs pairs = unorderedPairsOf(found);
+    std::sort(pairs.begin(), pairs.end());
+    QCOMPARE(pairs, (Pairs{{0, 1}, {2, 3}}));
 }
 
 // Two lines join boxes a and b inside one connector, a line from d down to c crossing both.
@@ -1094,6 +1097,49 @@ void TestRasterBoxes::shortBendsAlongALineFromUnderABox()
     Pairs pairs = unorderedPairsOf(found);
     std::sort(pairs.begin(), pairs.end());
     QCOMPARE(pairs, (Pairs{{0, 1}, {3, 4}}));
+}
+
+// a's line to b, boxes stacked close, steps a few pixels aside between them. Two lines cross
+// it on tracks just below a and just above b: e's to f, and c's to d, which bends round b,
+// up and down again. Turning at those crossings, where no corner shows, a's end reaches d
+// and b's end f more cheaply than c's line its own detour round b, but such ways could as
+// well be lines going straight on: each line keeps its own ends.
+void TestRasterBoxes::shortBendsCrossedByALineBendingRoundABox()
+{
+    const QRect a(100, 20, 190, 120);
+    const QRect b(100, 183, 190, 120);
+    const QRect c(10, 230, 60, 60);
+    const QRect d(350, 220, 40, 60);
+    const QRect e(10, 90, 60, 60);
+    const QRect f(350, 310, 40, 40);
+    QImage drawn = blankWorking(401, 361);
+    for (const QRect &box : {a, b, c, d, e, f})
+        outline(drawn, box);
+    {
+        QPainter painter(&drawn);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Qt::black, 2));
+        painter.setBrush(Qt::white);
+        const QList<QPolygonF> lines{
+            QPolygonF{QPointF(200, a.bottom() + 1), QPointF(200, 162), QPointF(196, 162), QPointF(196, b.top())},
+            QPolygonF{QPointF(c.right() + 1, 249), QPointF(90, 249), QPointF(90, 170), QPointF(310, 170),
+                      QPointF(310, 253), QPointF(d.left(), 253)},
+            QPolygonF{QPointF(e.right() + 1, 112), QPointF(80, 112), QPointF(80, 153), QPointF(310, 153),
+                      QPointF(310, 237), QPointF(d.left(), 237)},
+            QPolygonF{QPointF(e.right() + 1, 128), QPointF(80, 128), QPointF(80, 153), QPointF(330, 153),
+                      QPointF(330, 330), QPointF(f.left(), 330)}};
+        for (const QPolygonF &line : lines) {
+            painter.drawPolyline(line);
+            for (const auto &[tip, from] : {std::pair{line.at(0), line.at(1)}, std::pair{line.last(), line.at(line.size() - 2)}})
+                edgemarkers::paintMarker(&painter, edgemarkers::cardinalityMarker(edgemarkers::Many),
+                                         edgemarkers::markerTransform(tip, from));
+        }
+    }
+    const QList<RecognizedLink> found = traceConnectors(
+        closeInk(drawn), Rects{QRectF(a), QRectF(b), QRectF(c), QRectF(d), QRectF(e), QRectF(f)}, drawn);
+    Pairs pairs = unorderedPairsOf(found);
+    std::sort(pairs.begin(), pairs.end());
+    QCOMPARE(pairs, (Pairs{{0, 1}, {2, 3}, {3, 4}, {4, 5}}));
 }
 
 // Four lines leave q's bottom in a row of crow's feet 16 pixels apart and run down to a track
