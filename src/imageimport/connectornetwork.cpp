@@ -318,6 +318,13 @@ public:
         mergeJunctions();
         measureArms();
         findPorts();
+        // A line that goes in under its box there and does not come out across it ends at
+        // some other box, hidden: the box it meets here is none of its ends.
+        for (Port &port : m_ports) {
+            const QRect contact = port.contact.isNull() ? m_ends[size_t(port.end)].contact : port.contact;
+            for (const QRect &entry : connector.runsOn)
+                port.runsOn = port.runsOn || (port.bare && contact.adjusted(-1, -1, 1, 1).intersects(entry));
+        }
         findPassingLines();
     }
 
@@ -368,6 +375,7 @@ private:
         QRect contact;          // where its own ink meets the border, within its end's
         int through = -1;       // the port of its end it runs straight on into, passing the box
         bool bare = false;      // it meets its box without a mark where most lines show one
+        bool runsOn = false;    // it goes on under its box, not coming out across it: no end of its line
     };
     void findPorts();
     void findPassingLines();
@@ -1428,6 +1436,7 @@ void Network::logPairing(const std::vector<std::vector<double>> &cost, const std
         }
         qCDebug(lcLinks).nospace() << "  port " << p << ": end " << port.end << ", box " << boxOf(int(p))
                                    << (port.terminal ? "" : ", passing") << (port.bare ? " bare" : "")
+                                   << (port.runsOn ? ", runs on" : "")
                                    << qPrintable(port.through >= 0 ? QStringLiteral(", through %1").arg(port.through) : QString())
                                    << ", leaves " << port.direction << ", "
                                    << port.arms.size() << " arms, partner " << partner[p] << ", ways "
@@ -1619,6 +1628,9 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
     const auto join = [&](int p, int q) {
         qCDebug(lcLinks).nospace() << "  join ports " << p << "-" << q;
         coverPair(p, q);
+        // A line going on under its box ends at none there.
+        if (m_ports[size_t(p)].runsOn || m_ports[size_t(q)].runsOn)
+            return;
         const int oneBox = boxOf(p);
         const int otherBox = boxOf(q);
         const QPair<int, int> pair(std::min(oneBox, otherBox), std::max(oneBox, otherBox));

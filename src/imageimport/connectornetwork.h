@@ -28,6 +28,7 @@ struct TracedConnector
     std::vector<int> bandBoxes;                   // boxes whose touch band holds a pixel, first touch first
     std::vector<std::pair<QPoint, int>> contacts; // pixels beside a box's border, with that box
     std::vector<QPoint> bridged;                  // pixels joining a line across a box drawn over it
+    std::vector<QRect> runsOn;                    // where bare lines go in under a box, not coming out across it
 };
 
 // Two boxes one line of a connector joins, with the length of the line's contact along each

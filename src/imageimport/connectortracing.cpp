@@ -592,9 +592,11 @@ bool meetsBare(const QImage &working, const QImage &inked, const QRectF &box, co
 // Lines that pass straight under boxes drawn over them: a line meeting the left or top side of
 // a box bare is followed on across the boxes in its way, over what shows of it between them,
 // to where it comes out in line and as wide, bare too. There the boxes hide nothing but a
-// stretch of it. A line turning under a box cannot be followed and stays cut.
+// stretch of it. A line turning under a box cannot be followed and stays cut; where it goes
+// in is put in runsOn: it ends at no box there.
 std::vector<Bridge> findBridges(const QImage &working, const QImage &inked, const QList<QRectF> &boxes,
-                                const std::vector<BoxTouchIndex::PixelSpan> &covers, const BoxTouchIndex &index)
+                                const std::vector<BoxTouchIndex::PixelSpan> &covers, const BoxTouchIndex &index,
+                                std::vector<QRect> *runsOn)
 {
     std::vector<Bridge> bridges;
     int bareEnds = 0;
@@ -627,6 +629,7 @@ std::vector<Bridge> findBridges(const QImage &working, const QImage &inked, cons
                     const QRect found = narrowestRun(working, index, p, inward);
                     if (found.isNull()) {
                         ++turned;
+                        runsOn->push_back(entry);
                         break;
                     }
                     const int offset = vertical ? found.center().x() - middle.x() : found.center().y() - middle.y();
@@ -650,6 +653,7 @@ std::vector<Bridge> findBridges(const QImage &working, const QImage &inked, cons
                     }
                     if (!index.isCovered(p.x(), p.y())) {
                         ++turned;
+                        runsOn->push_back(entry);
                         break;
                     }
                 }
@@ -706,7 +710,7 @@ constexpr size_t MaxBridgingRounds = 4;
 // and the connector they are in is left unlinked for the next tracing.
 TracedLinks traceLinks(const QImage &working, const QList<QRectF> &boxes, const QImage &inked,
                        const BoxTouchIndex &index, const std::vector<BoxTouchIndex::PixelSpan> &covers,
-                       const std::vector<uchar> &freed, const BridgeMask &bridged)
+                       const std::vector<uchar> &freed, const BridgeMask &bridged, const std::vector<QRect> &runsOn)
 {
     static constexpr std::array<QPoint, 8> Neighbours = {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1),
                                                          QPoint(1, 1), QPoint(1, -1), QPoint(-1, 1), QPoint(-1, -1)};
@@ -734,6 +738,7 @@ TracedLinks traceLinks(const QImage &working, const QList<QRectF> &boxes, const 
             connector.bandBoxes.clear();
             connector.contacts.clear();
             connector.bridged.clear();
+            connector.runsOn = runsOn;
             std::vector<int> used;
             for (size_t head = 0; head < connector.pixels.size(); ++head) {
                 const QPoint p = connector.pixels[head];
@@ -801,20 +806,22 @@ QList<RecognizedLink> traceConnectors(const QImage &working, const QList<QRectF>
             covering.append(boxes.at(b));
     }
     const BoxTouchIndex index(boxes, covering, working.size());
-    TracedLinks traced = traceLinks(working, boxes, inked, index, covers, freed, {});
+    TracedLinks traced = traceLinks(working, boxes, inked, index, covers, freed, {}, {});
     // A picture whose lines end in marks draws every end so: a bare end there is a line
     // running on under a box, to a box not known. Where it comes out straight across the box
     // it is followed on to its real end. In one drawn without marks, or with too few read to
     // tell, lines link the boxes they meet.
     const bool marked = traced.held.markedEnds > traced.held.bareEnds;
     std::vector<Bridge> bridges;
+    std::vector<QRect> runsOn;
     if (marked && !inked.isNull())
-        bridges = findBridges(working, inked, boxes, covers, index);
+        bridges = findBridges(working, inked, boxes, covers, index, &runsOn);
     if (bridges.size() > MaxBridges)
         bridges.clear();
     // Each tracing drops the bridges refused in the one before, until one refuses none; a
     // picture that keeps refusing after a few is read as without them.
     std::vector<uchar> kept(bridges.size(), 1);
+    bool settled = false;
     for (size_t left = bridges.size(), round = 0; left > 0 && round < MaxBridgingRounds; ++round) {
         BridgeMask bridged(size_t(working.width()) * size_t(working.height()), 0);
         for (size_t i = 0; i < bridges.size(); ++i) {
@@ -826,10 +833,11 @@ QList<RecognizedLink> traceConnectors(const QImage &working, const QList<QRectF>
             for (int y = std::max(span.top, 0); y <= std::min(span.bottom, working.height() - 1); ++y)
                 std::fill_n(bridged.begin() + qsizetype(y) * working.width() + first, last - first + 1, quint16(i + 1));
         }
-        TracedLinks joined = traceLinks(working, boxes, inked, index, covers, freed, bridged);
+        TracedLinks joined = traceLinks(working, boxes, inked, index, covers, freed, bridged, runsOn);
         qCDebug(lcLinks, "lines under boxes: %d joined, %d refused", int(left), int(joined.refused.size()));
         if (joined.refused.empty()) {
             traced = std::move(joined);
+            settled = true;
             break;
         }
         for (int i : joined.refused) {
@@ -837,6 +845,10 @@ QList<RecognizedLink> traceConnectors(const QImage &working, const QList<QRectF>
             kept[size_t(i)] = 0;
         }
     }
+    // Lines that go in under a box and do not come out across it are no ends at that box:
+    // where no bridged tracing was taken, the connectors are traced again knowing them.
+    if (!settled && !runsOn.empty())
+        traced = traceLinks(working, boxes, inked, index, covers, freed, {}, runsOn);
     if (unfollowed)
         *unfollowed += traced.unfollowed;
     if (marked) {

@@ -278,6 +278,8 @@ private slots:
     void lineBesideABorder();
     void linePassingACorner_data();
     void linePassingACorner();
+    void lineGoingOnUnderABoxAcrossOthers_data();
+    void lineGoingOnUnderABoxAcrossOthers();
     void roomForTheMarksOfBothEnds_data();
     void roomForTheMarksOfBothEnds();
     void dashedLines_data();
@@ -1582,6 +1584,61 @@ void TestRasterBoxes::linePassingACorner()
     QCOMPARE(withM, Pairs{});
     QVERIFY(found.contains({3, 4}));
     QVERIFY(found.contains({5, 6}));
+}
+
+void TestRasterBoxes::lineGoingOnUnderABoxAcrossOthers_data()
+{
+    QTest::addColumn<bool>("markedAtM");
+    QTest::addColumn<Pairs>("links");
+    QTest::newRow("bare at m, not coming out") << false << Pairs{{0, 1}};
+    QTest::newRow("ending at m in a crow's foot") << true << Pairs{{0, 1}, {2, 4}, {3, 4}};
+}
+
+// Lines from u, straight down, and from v, slanting in, meet and run on along one track into
+// the top of m, with bars at u and v; two lines of their own join a and b below. Bare at m,
+// the track goes on under m and shows nowhere beyond it: the lines end at some box hidden
+// there, not at m, though both meeting m at one place excuses a bare end there. With a crow's
+// foot at m they end at m.
+void TestRasterBoxes::lineGoingOnUnderABoxAcrossOthers()
+{
+    QFETCH(bool, markedAtM);
+    QFETCH(Pairs, links);
+    const Rects boxes{QRectF(20, 360, 100, 60), QRectF(440, 360, 100, 60), QRectF(230, 10, 120, 60),
+                      QRectF(420, 10, 120, 60), QRectF(230, 240, 120, 100)};
+    QImage picture(QSize(580, 450), QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    {
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Qt::black, 1));
+        painter.setBrush(Qt::white);
+        const auto mark = [&](edgemarkers::CardinalityCode kind, const QPointF &at, const QPointF &towards) {
+            edgemarkers::paintMarker(&painter, edgemarkers::cardinalityMarker(kind), edgemarkers::markerTransform(at, towards));
+        };
+        const QPointF u(290, 70), v(450, 70), slant(450, 95), merge(290, 150), m(290, 240);
+        for (const int y : {380, 400}) {
+            const QPointF a(120, y), b(440, y);
+            painter.drawLine(a, b);
+            mark(edgemarkers::One, a, b);
+            mark(edgemarkers::Many, b, a);
+        }
+        painter.drawLine(u, m);
+        painter.drawPolyline(QPolygonF{v, slant, merge});
+        mark(edgemarkers::One, u, m);
+        mark(edgemarkers::One, v, slant);
+        if (markedAtM)
+            mark(edgemarkers::Many, m, u);
+        for (const QRectF &box : boxes) {
+            painter.drawRect(box);
+            painter.drawLine(QPointF(box.left(), box.top() + 24), QPointF(box.right(), box.top() + 24));
+            painter.fillRect(QRectF(box.left() + 10, box.top() + 8, 60, 8), Qt::black);
+            painter.fillRect(QRectF(box.left() + 10, box.top() + 40, 80, 8), Qt::black);
+        }
+    }
+    RecognizedDiagram out;
+    QVERIFY(detectRasterBoxes(picture, out));
+    QCOMPARE(out.entities.size(), boxes.size());
+    QCOMPARE(linkedDrawnBoxes(out, boxes), links);
 }
 
 void TestRasterBoxes::roomForTheMarksOfBothEnds_data()
