@@ -42,6 +42,15 @@ void outline(QImage &working, const QRect &rect)
     ink(working, rect.right() - 1, rect.top(), 2, rect.height());
 }
 
+// A blank picture with the boxes' outlines drawn on it.
+QImage outlinedBoxes(int width, int height, const QList<QRect> &boxes)
+{
+    QImage working = blankWorking(width, height);
+    for (const QRect &box : boxes)
+        outline(working, box);
+    return working;
+}
+
 Pairs pairsOf(const QList<RecognizedLink> &links)
 {
     Pairs pairs;
@@ -56,6 +65,18 @@ Pairs unorderedPairsOf(const QList<RecognizedLink> &links)
     Pairs pairs;
     for (const RecognizedLink &link : links)
         pairs.append({std::min(link.oneIndex, link.manyIndex), std::max(link.oneIndex, link.manyIndex)});
+    return pairs;
+}
+
+// The pairs of boxes the lines drawn between them link, traced as the import traces a picture
+// (the ink closed, the picture as drawn for corners and marks), in order.
+Pairs tracedPairs(const QImage &drawn, const QList<QRect> &boxes)
+{
+    Rects rects;
+    for (const QRect &box : boxes)
+        rects.append(QRectF(box));
+    Pairs pairs = unorderedPairsOf(traceConnectors(closeInk(drawn), rects, drawn));
+    std::sort(pairs.begin(), pairs.end());
     return pairs;
 }
 
@@ -803,9 +824,7 @@ void TestRasterBoxes::linesAFewPixelsApart()
     const QRect q(20, 200, 100, 60);
     const QRect r(380, 20, 100, 60);
     const QRect s(380, 200, 100, 60);
-    QImage drawn = blankWorking(501, 281);
-    for (const QRect &box : {p, q, r, s})
-        outline(drawn, box);
+    QImage drawn = outlinedBoxes(501, 281, {p, q, r, s});
     const int apart = gap + 2;
     // p's line runs right, down to y = 130, right and up into r;
     ink(drawn, 120, 50, 62, 2);
@@ -838,9 +857,7 @@ void TestRasterBoxes::cornerBesideACrossingNearABox()
     const QRect d(250, 220, 100, 60);
     const QRect s(20, 220, 100, 60);
     const QRect u(20, 300, 100, 40);
-    QImage drawn = blankWorking(421, 361);
-    for (const QRect &box : {l, r, d, s, u})
-        outline(drawn, box);
+    QImage drawn = outlinedBoxes(421, 361, {l, r, d, s, u});
     // l's line runs right across the trunk and turns down into d;
     ink(drawn, 120, 96, 170, 2);
     ink(drawn, 288, 96, 2, 124);
@@ -918,9 +935,7 @@ void TestRasterBoxes::bendsTouchingBetweenTwoBoxes()
     const QPoint at(100, 150);
     QList<QRect> boxes{QRect(at.x() + 3 - 99, 100, 100, 120), QRect(at.x() + 44, 100, 100, 120),
                        QRect(110, 10, 60, 40), QRect(90, 300, 60, 40)};
-    QImage drawn = blankWorking(261, 361);
-    for (const QRect &box : boxes)
-        outline(drawn, box);
+    QImage drawn = outlinedBoxes(261, 361, boxes);
     const int rows = int(std::size(Gap));
     for (int y = 0; y < rows; ++y) {
         for (int x = 0; Gap[y][x]; ++x) {
@@ -935,12 +950,7 @@ void TestRasterBoxes::bendsTouchingBetweenTwoBoxes()
         for (QRect &box : boxes)
             box.moveLeft(drawn.width() - 1 - box.right());
     }
-    Rects rects;
-    for (const QRect &box : boxes)
-        rects.append(QRectF(box));
-    Pairs pairs = unorderedPairsOf(traceConnectors(closeInk(drawn), rects, drawn));
-    std::sort(pairs.begin(), pairs.end());
-    QCOMPARE(pairs, expected);
+    QCOMPARE(tracedPairs(drawn, boxes), expected);
 }
 
 // The line from a down to b jogs 3 pixels aside just above where c's line crosses it, and c's
@@ -953,9 +963,7 @@ void TestRasterBoxes::turnAtACrossingShowingNoCorner()
     const QRect b(120, 200, 60, 50);
     const QRect c(10, 100, 60, 40);
     const QRect d(10, 150, 60, 30);
-    QImage drawn = blankWorking(321, 321);
-    for (const QRect &box : {a, b, c, d})
-        outline(drawn, box);
+    QImage drawn = outlinedBoxes(321, 321, {a, b, c, d});
     ink(drawn, 153, 60, 2, 49);
     ink(drawn, 150, 107, 5, 2);
     ink(drawn, 150, 107, 2, 93);
@@ -964,11 +972,7 @@ void TestRasterBoxes::turnAtACrossingShowingNoCorner()
     ink(drawn, 90, 300, 212, 2);
     ink(drawn, 90, 165, 2, 137);
     ink(drawn, 70, 165, 22, 2);
-    const QList<RecognizedLink> found =
-        traceConnectors(closeInk(drawn), Rects{QRectF(a), QRectF(b), QRectF(c), QRectF(d)}, drawn);
-    Pairs pairs = unorderedPairsOf(found);
-    std::sort(pairs.begin(), pairs.end());
-    QCOMPARE(pairs, (Pairs{{0, 1}, {2, 3}}));
+    QCOMPARE(tracedPairs(drawn, {a, b, c, d}), (Pairs{{0, 1}, {2, 3}}));
 }
 
 // Two lines join boxes a and b inside one connector, a line from d down to c crossing both.
@@ -980,9 +984,7 @@ void TestRasterBoxes::secondLineBetweenTheSameBoxes()
     const QRect b(300, 60, 100, 100);
     const QRect c(160, 220, 80, 60);
     const QRect d(160, 10, 80, 30);
-    QImage drawn = blankWorking(421, 301);
-    for (const QRect &box : {a, b, c, d})
-        outline(drawn, box);
+    QImage drawn = outlinedBoxes(421, 301, {a, b, c, d});
     ink(drawn, 120, 90, 180, 2);  // bare at a, a crow's foot at b
     readableFork(drawn, 288, 90, 1);
     ink(drawn, 120, 130, 180, 2);  // crow's feet at both
@@ -991,11 +993,7 @@ void TestRasterBoxes::secondLineBetweenTheSameBoxes()
     ink(drawn, 200, 40, 2, 180);  // d down to c, crossing both, a bar at each end
     ink(drawn, 194, 50, 14, 2);
     ink(drawn, 194, 208, 14, 2);
-    const QList<RecognizedLink> found =
-        traceConnectors(closeInk(drawn), Rects{QRectF(a), QRectF(b), QRectF(c), QRectF(d)}, drawn);
-    Pairs pairs = unorderedPairsOf(found);
-    std::sort(pairs.begin(), pairs.end());
-    QCOMPARE(pairs, (Pairs{{0, 1}, {2, 3}}));
+    QCOMPARE(tracedPairs(drawn, {a, b, c, d}), (Pairs{{0, 1}, {2, 3}}));
 }
 
 void TestRasterBoxes::lineCloseByACrowsFoot_data()
@@ -1016,9 +1014,7 @@ void TestRasterBoxes::lineCloseByACrowsFoot()
     const QRect b(10, 60, 60, 60);
     const QRect c(270, 60, 60, 60);
     const QRect d(120, 230, 80, 50);
-    QImage drawn = blankWorking(341, 301);
-    for (const QRect &box : {a, b, c, d})
-        outline(drawn, box);
+    QImage drawn = outlinedBoxes(341, 301, {a, b, c, d});
     for (int step = 0; step <= 10; ++step) {  // crow's feet below a and above d
         ink(drawn, 159 - (10 - step) / 2, 80 + step, 2, 2);
         ink(drawn, 159 + (10 - step) / 2, 80 + step, 2, 2);
@@ -1030,11 +1026,7 @@ void TestRasterBoxes::lineCloseByACrowsFoot()
     readableFork(drawn, 80, y, -1);
     readableFork(drawn, 259, y, 1);
     ink(drawn, 70, y, 200, 2);
-    const QList<RecognizedLink> found =
-        traceConnectors(closeInk(drawn), Rects{QRectF(a), QRectF(b), QRectF(c), QRectF(d)}, drawn);
-    Pairs pairs = unorderedPairsOf(found);
-    std::sort(pairs.begin(), pairs.end());
-    QCOMPARE(pairs, (Pairs{{0, 3}, {1, 2}}));
+    QCOMPARE(tracedPairs(drawn, {a, b, c, d}), (Pairs{{0, 3}, {1, 2}}));
 }
 
 // c's line comes down, right of a, across the tip of the crow's foot at a's end, and runs on
@@ -1045,9 +1037,7 @@ void TestRasterBoxes::lineAcrossTheTipOfACrowsFoot()
     const QRect a(10, 120, 80, 60);
     const QRect c(130, 150, 60, 40);
     const QRect d(200, 220, 60, 60);
-    QImage drawn = blankWorking(301, 301);
-    for (const QRect &box : {a, c, d})
-        outline(drawn, box);
+    QImage drawn = outlinedBoxes(301, 301, {a, c, d});
     readableFork(drawn, 100, 150, -1);  // its tip at x = 100
     ink(drawn, 100, 150, 7, 2);
     for (int step = 0; step < 6; ++step)
@@ -1060,8 +1050,7 @@ void TestRasterBoxes::lineAcrossTheTipOfACrowsFoot()
     ink(drawn, 100, 248, 100, 2);
     ink(drawn, 154, 140, 14, 2);  // a bar at each of its ends
     ink(drawn, 188, 242, 2, 14);
-    const QList<RecognizedLink> found = traceConnectors(closeInk(drawn), Rects{QRectF(a), QRectF(c), QRectF(d)}, drawn);
-    QCOMPARE(unorderedPairsOf(found), (Pairs{{1, 2}}));
+    QCOMPARE(tracedPairs(drawn, {a, c, d}), (Pairs{{1, 2}}));
 }
 
 // a's line to b, boxes stacked close, bends twice between them, its short middle stretch on
@@ -1075,9 +1064,7 @@ void TestRasterBoxes::shortBendsAlongALineFromUnderABox()
     const QRect c(330, 100, 100, 80);
     const QRect d(240, 20, 60, 50);  // d's line to e crosses the track
     const QRect e(240, 190, 60, 50);
-    QImage drawn = blankWorking(441, 261);
-    for (const QRect &box : {a, b, c, d, e})
-        outline(drawn, box);
+    QImage drawn = outlinedBoxes(441, 261, {a, b, c, d, e});
     {
         QPainter painter(&drawn);
         painter.setPen(QPen(Qt::black, 2));
@@ -1094,11 +1081,7 @@ void TestRasterBoxes::shortBendsAlongALineFromUnderABox()
         }
         painter.drawLine(QPointF(c.left(), 130), QPointF(0, 130));
     }
-    const QList<RecognizedLink> found =
-        traceConnectors(closeInk(drawn), Rects{QRectF(a), QRectF(b), QRectF(c), QRectF(d), QRectF(e)}, drawn);
-    Pairs pairs = unorderedPairsOf(found);
-    std::sort(pairs.begin(), pairs.end());
-    QCOMPARE(pairs, (Pairs{{0, 1}, {3, 4}}));
+    QCOMPARE(tracedPairs(drawn, {a, b, c, d, e}), (Pairs{{0, 1}, {3, 4}}));
 }
 
 // a's line to b, boxes stacked close, steps a few pixels aside between them. Two lines cross
@@ -1114,9 +1097,7 @@ void TestRasterBoxes::shortBendsCrossedByALineBendingRoundABox()
     const QRect d(350, 220, 40, 60);
     const QRect e(10, 90, 60, 60);
     const QRect f(350, 310, 40, 40);
-    QImage drawn = blankWorking(401, 361);
-    for (const QRect &box : {a, b, c, d, e, f})
-        outline(drawn, box);
+    QImage drawn = outlinedBoxes(401, 361, {a, b, c, d, e, f});
     {
         QPainter painter(&drawn);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -1137,11 +1118,7 @@ void TestRasterBoxes::shortBendsCrossedByALineBendingRoundABox()
                                          edgemarkers::markerTransform(tip, from));
         }
     }
-    const QList<RecognizedLink> found = traceConnectors(
-        closeInk(drawn), Rects{QRectF(a), QRectF(b), QRectF(c), QRectF(d), QRectF(e), QRectF(f)}, drawn);
-    Pairs pairs = unorderedPairsOf(found);
-    std::sort(pairs.begin(), pairs.end());
-    QCOMPARE(pairs, (Pairs{{0, 1}, {2, 3}, {3, 4}, {4, 5}}));
+    QCOMPARE(tracedPairs(drawn, {a, b, c, d, e, f}), (Pairs{{0, 1}, {2, 3}, {3, 4}, {4, 5}}));
 }
 
 // Four lines leave q's bottom in a row of crow's feet 16 pixels apart and run down to a track
@@ -1161,9 +1138,7 @@ void TestRasterBoxes::lineAlongARowOfCrowsFeet()
     const QRect r(300, 10, 60, 40);
     const QRect u(30, 180, 60, 40);
     const QRect v(300, 180, 60, 40);
-    QImage drawn = blankWorking(381, 241);
-    for (const QRect &box : {q, p, r, u, v})
-        outline(drawn, box);
+    QImage drawn = outlinedBoxes(381, 241, {q, p, r, u, v});
     for (int foot = 0; foot < 4; ++foot) {
         const int left = 140 + 16 * foot;
         for (int y = 0; y < int(std::size(Foot)); ++y) {
@@ -1186,10 +1161,7 @@ void TestRasterBoxes::lineAlongARowOfCrowsFeet()
     ink(drawn, 40, 44, 2, 14);
     ink(drawn, 64, 170, 14, 2);
     ink(drawn, 314, 170, 14, 2);
-    Pairs pairs = unorderedPairsOf(traceConnectors(
-        closeInk(drawn), Rects{QRectF(q), QRectF(p), QRectF(r), QRectF(u), QRectF(v)}, drawn));
-    std::sort(pairs.begin(), pairs.end());
-    QCOMPARE(pairs, (Pairs{{0, 3}, {0, 4}, {1, 2}}));
+    QCOMPARE(tracedPairs(drawn, {q, p, r, u, v}), (Pairs{{0, 3}, {0, 4}, {1, 2}}));
 }
 
 void TestRasterBoxes::linesRoundABoxCorner_data()
@@ -1211,9 +1183,7 @@ void TestRasterBoxes::linesRoundABoxCorner()
     const QRect a(20, 170, 80, 60);
     const QRect m(150, 60, 100, 100);
     const QRect b(340, 60, 80, 60);
-    QImage drawn = blankWorking(441, 251);
-    for (const QRect &box : {a, m, b})
-        outline(drawn, box);
+    QImage drawn = outlinedBoxes(441, 251, {a, m, b});
     const int below = m.bottom() + 8;
     const int beside = m.right() + apart;
     ink(drawn, a.right() + 1, 200, 30, 2);
@@ -1469,9 +1439,7 @@ void TestRasterBoxes::lineAlongABorderIsNoEnd()
     const QRect wide(100, 200, 220, 100);
     const QRect p(20, 320, 100, 60);
     const QRect q(300, 320, 100, 60);
-    QImage drawn = blankWorking(421, 401);
-    for (const QRect &box : {upper, wide, p, q})
-        outline(drawn, box);
+    QImage drawn = outlinedBoxes(421, 401, {upper, wide, p, q});
     ink(drawn, 60, wide.top() - gap - 1, 300, 2);
     {
         QPainter painter(&drawn);
@@ -1486,9 +1454,7 @@ void TestRasterBoxes::lineAlongABorderIsNoEnd()
         edgemarkers::paintMarker(&painter, edgemarkers::cardinalityMarker(edgemarkers::One),
                                  edgemarkers::markerTransform(QPointF(q.left(), 350), QPointF(p.right() + 1, 350)));
     }
-    const QList<RecognizedLink> found =
-        traceConnectors(closeInk(drawn), Rects{QRectF(upper), QRectF(wide), QRectF(p), QRectF(q)}, drawn);
-    QCOMPARE(unorderedPairsOf(found), (Pairs{{2, 3}}));
+    QCOMPARE(tracedPairs(drawn, {upper, wide, p, q}), (Pairs{{2, 3}}));
 }
 
 void TestRasterBoxes::lineBesideABorder_data()
@@ -1510,9 +1476,7 @@ void TestRasterBoxes::lineBesideABorder()
     const QRect b(400, 30, 100, 80);
     const QRect m(160, 150, 200, 100);
     const QRect d(210, 320, 100, 60);
-    QImage drawn = blankWorking(521, 401);
-    for (const QRect &box : {a, b, m, d})
-        outline(drawn, box);
+    QImage drawn = outlinedBoxes(521, 401, {a, b, m, d});
     const int beside = m.top() - gap - 2;
     ink(drawn, a.right() + 1, 70, 22, 2);
     ink(drawn, 128, 64, 2, 14);  // the bar at a
