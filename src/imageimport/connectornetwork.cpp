@@ -321,9 +321,9 @@ public:
         // A line that goes in under its box there and does not come out across it ends at
         // some other box, hidden: the box it meets here is none of its ends.
         for (Port &port : m_ports) {
-            const QRect contact = port.contact.isNull() ? m_ends[size_t(port.end)].contact : port.contact;
-            for (const QRect &entry : connector.runsOn)
-                port.runsOn = port.runsOn || (port.bare && contact.adjusted(-1, -1, 1, 1).intersects(entry));
+            const QRect touch = contactOf(port).adjusted(-1, -1, 1, 1);
+            port.runsOn = port.bare && std::any_of(connector.runsOn.cbegin(), connector.runsOn.cend(),
+                                                   [&](const QRect &entry) { return touch.intersects(entry); });
         }
         findPassingLines();
     }
@@ -381,6 +381,11 @@ private:
     void findPassingLines();
     bool nearCorner(const End &end) const;
     int boxOf(int port) const { return m_ends[size_t(m_ports[size_t(port)].end)].box; }
+    // Where a port's own ink meets its border, or its end's where that is not told apart.
+    QRect contactOf(const Port &port) const
+    {
+        return port.contact.isNull() ? m_ends[size_t(port.end)].contact : port.contact;
+    }
     // The cheapest way from some arms to each terminal port: its cost, the state (an arm
     // travelled) that arrives there, and each state's predecessor.
     struct Ways
@@ -1341,7 +1346,7 @@ void Network::findPorts()
         int bare = 0;
         for (size_t p = 0; p < m_ports.size(); ++p) {
             const Port &port = m_ports[p];
-            const QRect contact = port.contact.isNull() ? m_ends[size_t(port.end)].contact : port.contact;
+            const QRect contact = contactOf(port);
             if (!port.terminal || port.arms.size() > 1 || contactSpread(contact) > MaxForkSpread)
                 continue;
             marking[p] = endMarking(*m_drawn, m_ends[size_t(port.end)].rect, contact);
@@ -1621,9 +1626,9 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
                 interchangeable[size_t(q)] = interchangeable[size_t(r)] = 1;
         }
     }
-    const auto contactOf = [&](int port) {
-        const QRect &own = m_ports[size_t(port)].contact;
-        return own.isNull() || interchangeable[size_t(port)] ? m_ends[size_t(m_ports[size_t(port)].end)].contact : own;
+    const auto joinContact = [&](int port) {
+        const Port &own = m_ports[size_t(port)];
+        return interchangeable[size_t(port)] ? m_ends[size_t(own.end)].contact : contactOf(own);
     };
     const auto join = [&](int p, int q) {
         qCDebug(lcLinks).nospace() << "  join ports " << p << "-" << q;
@@ -1636,8 +1641,8 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
         const QPair<int, int> pair(std::min(oneBox, otherBox), std::max(oneBox, otherBox));
         const int first = oneBox < otherBox ? p : q;
         const int second = oneBox < otherBox ? q : p;
-        const ConnectorJoin made{boxOf(first), boxOf(second), contactSpread(contactOf(first)),
-                                 contactSpread(contactOf(second)), contactOf(first), contactOf(second)};
+        const ConnectorJoin made{boxOf(first), boxOf(second), contactSpread(joinContact(first)),
+                                 contactSpread(joinContact(second)), joinContact(first), joinContact(second)};
         // Another line joining the same two boxes at other places of both is kept too: its
         // ends may show the marks the first one's do not.
         const bool apart = !made.firstContact.isNull() && !made.secondContact.isNull()
