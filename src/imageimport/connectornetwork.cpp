@@ -317,7 +317,12 @@ public:
         pruneSpurs();
         mergeJunctions();
         measureArms();
+        m_crossedAt.assign(m_ends.size(), {-1, -1});
         findPorts();
+        if (joinCrossedEnds()) {
+            measureArms();
+            findPorts();
+        }
         // A line that goes in under its box there and does not come out across it ends at
         // some other box, hidden: the box it meets here is none of its ends.
         for (Port &port : m_ports) {
@@ -351,6 +356,7 @@ private:
     void mergeJunctions();
     std::vector<uchar> onCycles(const std::vector<int> &arcs) const;
     void measureArms();
+    bool joinCrossedEnds();
     int otherNode(const Arm &arm) const;
     QPointF armDirection(const Arm &arm) const;
     double sideStep(const Arm &from, const Arm &to) const;
@@ -433,6 +439,7 @@ private:
     std::vector<int> m_portOf;  // per arm state: the port it leaves an end by, else -1
     std::vector<uchar> m_passing;  // per end: a line passes the box there rather than ending
     std::vector<int> m_passOn;     // per arm state: the arm a line passing a row of crow's feet goes on by, else -1
+    std::vector<std::array<int, 2>> m_crossedAt;  // per end: the arm states of a line crossing its foot, else -1
 };
 
 // Each box's contacts grow into the ink within a few pixels of its border; pieces that are
@@ -927,6 +934,69 @@ void Network::measureArms()
     }
 }
 
+// A line running just off a box's border crosses the prongs of the crow's foot of a line
+// ending there: the closed ink makes them one blot, whose thinned middle leaves the end by
+// one half of the passing line and by a junction touching the end, where the other half and
+// the foot's own line part. The end then reads as a line along the border turning away from
+// it, but a line turning round a corner has no way on beyond it. Where both halves run on
+// along the border straight across from each other, and one line leaves the box, the
+// junctions are the end's own: the passing line goes on through it, and the other ends.
+bool Network::joinCrossedEnds()
+{
+    bool joined = false;
+    for (int end = 0; end < int(m_ends.size()); ++end) {
+        if (!m_passing[size_t(end)])
+            continue;
+        std::vector<int> group(1, end);
+        for (const Arm &arm : m_arms[size_t(end)]) {
+            const int far = otherNode(arm);
+            if (!isEnd(far) && int(m_chains[size_t(arm.chain)].cells.size()) <= JunctionMergeLength
+                && std::find(group.cbegin(), group.cend(), far) == group.cend())
+                group.push_back(far);
+        }
+        if (group.size() < 2)
+            continue;
+        const auto inGroup = [&](int n) { return std::find(group.cbegin(), group.cend(), n) != group.cend(); };
+        const End &e = m_ends[size_t(end)];
+        const QPointF out = outwardNormal(e.rect, QRectF(e.contact).center());
+        std::vector<Arm> along;
+        int leaving = 0;
+        for (const int n : group) {
+            for (const Arm &arm : m_arms[size_t(n)]) {
+                if (inGroup(otherNode(arm)))
+                    continue;
+                const double c = cosine(armDirection(arm), out);
+                if (std::abs(c) < LeavingCosine && int(m_chains[size_t(arm.chain)].cells.size()) >= ArmSample)
+                    along.push_back(arm);
+                else if (c >= LeavingCosine)
+                    ++leaving;
+            }
+        }
+        Arm one{-1, true};
+        Arm other{-1, true};
+        for (size_t a = 0; a < along.size() && one.chain < 0; ++a) {
+            for (size_t b = a + 1; b < along.size(); ++b) {
+                if (bend(along[a], along[b]) >= StraightCosine && sideStep(along[a], along[b]) <= JogWidth) {
+                    one = along[a];
+                    other = along[b];
+                    break;
+                }
+            }
+        }
+        if (leaving != 1 || one.chain < 0)
+            continue;
+        for (Chain &chain : m_chains) {
+            if (!chain.removed && inGroup(node(chain.from)) && inGroup(node(chain.to)))
+                chain.removed = true;
+        }
+        for (size_t k = 1; k < group.size(); ++k)
+            m_nodeParent[size_t(group[k])] = end;
+        m_crossedAt[size_t(end)] = {stateOf(one), stateOf(other)};
+        joined = true;
+    }
+    return joined;
+}
+
 // How far a line going straight on from one arm into another steps aside, across the longer
 // arm (whose direction is measured, not taken from a node's middle), along a row or column
 // where that runs nearly so: the same either way along the line.
@@ -1261,6 +1331,7 @@ bool Network::nearCorner(const End &end) const
 // away from it is a line passing the box, not ending there.
 void Network::findPorts()
 {
+    m_ports.clear();
     m_portOf.assign(m_chains.size() * 2, -1);
     m_passing.assign(m_ends.size(), 0);
     for (int end = 0; end < int(m_ends.size()); ++end) {
@@ -1310,10 +1381,19 @@ void Network::findPorts()
             port.terminal = cosine(port.direction, outwardNormal(e.rect, QPointF(starts[size_t(p - first)])))
                 >= LeavingCosine;
         }
+        // A line crossing the end's foot goes on through it, and ends here neither way.
+        const std::array<int, 2> &crossed = m_crossedAt[size_t(end)];
+        const int crossing = crossed[0] >= 0 ? m_portOf[size_t(crossed[0])] : -1;
+        const int crossingOn = crossed[1] >= 0 ? m_portOf[size_t(crossed[1])] : -1;
+        if (crossing >= 0 && crossingOn >= 0 && crossing != crossingOn) {
+            m_ports[size_t(crossing)].through = crossingOn;
+            m_ports[size_t(crossingOn)].through = crossing;
+            m_ports[size_t(crossing)].terminal = m_ports[size_t(crossingOn)].terminal = false;
+        }
         // A line running along the border here and turning away from the box passes it at
         // its corner: nothing ends here, and the line is followed through. Where more lines
         // meet at one end (a corner of a small box) that cannot be told.
-        if (along == 1 && int(m_ports.size()) - first == 2) {
+        else if (along == 1 && int(m_ports.size()) - first == 2) {
             m_passing[size_t(end)] = 1;
             for (int p = first; p < int(m_ports.size()); ++p)
                 m_ports[size_t(p)].terminal = false;
@@ -1430,7 +1510,8 @@ void Network::logPairing(const std::vector<std::vector<double>> &cost, const std
                      << "chains";
     for (size_t e = 0; e < m_ends.size(); ++e) {
         qCDebug(lcLinks).nospace() << "  end " << e << ": box " << m_ends[e].box << " " << m_ends[e].rect
-                                   << ", contact " << m_ends[e].contact << (m_passing[e] ? ", passed" : "");
+                                   << ", contact " << m_ends[e].contact << (m_passing[e] ? ", passed" : "")
+                                   << (m_crossedAt[e][0] >= 0 ? ", crossed" : "");
     }
     for (size_t p = 0; p < m_ports.size(); ++p) {
         const Port &port = m_ports[p];

@@ -279,6 +279,8 @@ private slots:
     void secondLineBetweenTheSameBoxes();
     void lineCloseByACrowsFoot_data();
     void lineCloseByACrowsFoot();
+    void lineAcrossTheProngsOfACrowsFoot_data();
+    void lineAcrossTheProngsOfACrowsFoot();
     void lineAcrossTheTipOfACrowsFoot();
     void shortBendsAlongALineFromUnderABox();
     void shortBendsCrossedByALineBendingRoundABox();
@@ -1027,6 +1029,35 @@ void TestRasterBoxes::lineCloseByACrowsFoot()
     readableFork(drawn, 259, y, 1);
     ink(drawn, 70, y, 200, 2);
     QCOMPARE(tracedPairs(drawn, {a, b, c, d}), (Pairs{{0, 3}, {1, 2}}));
+}
+
+void TestRasterBoxes::lineAcrossTheProngsOfACrowsFoot_data()
+{
+    QTest::addColumn<int>("below");
+    QTest::addColumn<int>("aside");
+    for (int below : {7, 8, 9}) {
+        QTest::addRow("%d px under the box, the foot in the middle", below) << below << 0;
+        QTest::addRow("%d px under the box, the foot off the middle", below) << below << 31;
+    }
+}
+
+// b's line to c runs just under a's bottom, far from its corners, across the prongs of the
+// crow's foot of a's line down to d. Thinned, one half of b's line leaves a's end and the
+// other a junction touching it, so that a's end looks like a line along the border turning
+// away from it: but b's line goes on beyond, which no line turning round a corner does.
+void TestRasterBoxes::lineAcrossTheProngsOfACrowsFoot()
+{
+    QFETCH(int, below);
+    QFETCH(int, aside);
+    const Rects boxes{QRectF(150, 20, 160, 80), QRectF(10, 60, 100, 80), QRectF(360, 60, 100, 80),
+                      QRectF(150, 230, 160, 60)};
+    const double x = 230 + aside;
+    const Polylines lines{QPolygonF{QPointF(x, 230), QPointF(x, 100)},
+                          QPolygonF{QPointF(110, 100 + below), QPointF(360, 100 + below)}};
+    RecognizedDiagram out;
+    QVERIFY(detectRasterBoxes(boxesAndLines(QSize(480, 320), boxes, lines, {}), out));
+    QCOMPARE(out.entities.size(), boxes.size());
+    QCOMPARE(linkedDrawnBoxes(out, boxes), (Pairs{{0, 3}, {1, 2}}));
 }
 
 // c's line comes down, right of a, across the tip of the crow's foot at a's end, and runs on
