@@ -973,16 +973,21 @@ double Network::jog(const Arm &from, const Arm &to) const
 
 // Whether a line going straight on at node from one arm into another would step across from
 // one line to another running beside it: the two arms lie more than a line's width apart
-// sideways, and each has an arm of its own straight across from it.
+// sideways, and each has an arm of its own straight across from it, within a line's width
+// or nearer than halfway over to the other.
 bool Network::stepsAside(int node, const Arm &from, const Arm &to) const
 {
-    if (sideStep(from, to) <= JogWidth)
+    const double side = sideStep(from, to);
+    if (side <= JogWidth)
         return false;
     const auto goesOn = [&](const Arm &arm, const Arm &other) {
         return std::any_of(m_arms[size_t(node)].cbegin(), m_arms[size_t(node)].cend(), [&](const Arm &on) {
             const bool taken = (on.chain == arm.chain && on.atFrom == arm.atFrom)
                 || (on.chain == other.chain && on.atFrom == other.atFrom);
-            return !taken && bend(arm, on) >= StraightCosine && sideStep(arm, on) <= JogWidth;
+            if (taken || bend(arm, on) < StraightCosine)
+                return false;
+            const double own = sideStep(arm, on);
+            return own <= JogWidth || 2 * own < side;
         });
     };
     return goesOn(from, to) && goesOn(to, from);
