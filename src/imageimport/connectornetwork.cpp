@@ -407,6 +407,7 @@ private:
     int cornerInk(int node, const QPointF &one, const QPointF &other) const;
     bool cornerShown(int node, const Arm &a, const Arm &b) const;
     double jog(const Arm &from, const Arm &to) const;
+    bool stepsAside(int node, const Arm &from, const Arm &to) const;
     // Per arm state: up to three boxes the ports its line reaches lie on, once looked up.
     using OnwardBoxes = std::vector<std::optional<std::vector<int>>>;
     bool turnsAcrossStraightWays(const std::vector<Ways> &ways, int p, int q, OnwardBoxes &onwardBoxes) const;
@@ -1040,6 +1041,28 @@ double Network::jog(const Arm &from, const Arm &to) const
     return std::abs(upright ? d.x() : d.y());
 }
 
+// Whether a line going straight on at node from one arm into another would step across from
+// one line to another running beside it: the two arms lie more than a line's width apart
+// sideways, and each has an arm of its own straight across from it, within a line's width
+// or nearer than halfway over to the other.
+bool Network::stepsAside(int node, const Arm &from, const Arm &to) const
+{
+    const double side = sideStep(from, to);
+    if (side <= JogWidth)
+        return false;
+    const auto goesOn = [&](const Arm &arm, const Arm &other) {
+        return std::any_of(m_arms[size_t(node)].cbegin(), m_arms[size_t(node)].cend(), [&](const Arm &on) {
+            const bool taken = (on.chain == arm.chain && on.atFrom == arm.atFrom)
+                || (on.chain == other.chain && on.atFrom == other.atFrom);
+            if (taken || bend(arm, on) < StraightCosine)
+                return false;
+            const double own = sideStep(arm, on);
+            return own <= JogWidth || 2 * own < side;
+        });
+    };
+    return goesOn(from, to) && goesOn(to, from);
+}
+
 QPointF Network::armDirection(const Arm &arm) const
 {
     return m_directions[size_t(arm.chain)][arm.atFrom ? 0 : 1];
@@ -1248,6 +1271,10 @@ Network::Ways Network::reach(const std::vector<Arm> &from) const
                 // arms going on across from each other then lie apart.
                 else if (c >= StraightCosine && m_crossingNearBox[size_t(at)])
                     step += SideStepCost * std::max(0.0, jog(back, next) - JogWidth);
+                // Away from the boxes, lines a few pixels apart crossed by another thin into one
+                // junction, where stepping from one's arm into the other's runs nearly straight.
+                else if (c >= StraightCosine && m_arms[size_t(at)].size() > CrossingArms && stepsAside(at, back, next))
+                    continue;
                 if (c < StraightCosine) {
                     if (!turns(at, back, next))
                         continue;

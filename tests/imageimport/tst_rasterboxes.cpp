@@ -272,6 +272,8 @@ private slots:
     void linesSharingATrack();
     void linesAFewPixelsApart_data();
     void linesAFewPixelsApart();
+    void linesAFewPixelsApartCrossed_data();
+    void linesAFewPixelsApartCrossed();
     void cornerBesideACrossingNearABox();
     void bendsTouchingBetweenTwoBoxes_data();
     void bendsTouchingBetweenTwoBoxes();
@@ -846,6 +848,46 @@ void TestRasterBoxes::linesAFewPixelsApart()
         traceConnectors(working, Rects{QRectF(p), QRectF(q), QRectF(r), QRectF(s)}, drawn, &left);
     QCOMPARE(unorderedPairsOf(found), (Pairs{{0, 2}, {1, 3}}));
     QCOMPARE(left, 0);
+}
+
+void TestRasterBoxes::linesAFewPixelsApartCrossed_data()
+{
+    QTest::addColumn<int>("gap");
+    QTest::addColumn<int>("across");
+    QTest::newRow("gap of 2 px") << 2 << 250;
+    QTest::newRow("gap of 3 px") << 3 << 250;
+    QTest::newRow("gap of 2 px, crossed near a bend") << 2 << 210;
+    QTest::newRow("gap of 3 px, crossed near a bend") << 3 << 290;
+}
+
+// The two lines side by side are crossed away from the boxes by a third: the crossings with
+// both thin to one junction, where stepping from one line's track across to the other's runs
+// nearly straight. Each line still goes on along its own.
+void TestRasterBoxes::linesAFewPixelsApartCrossed()
+{
+    QFETCH(int, gap);
+    QFETCH(int, across);
+    const QRect p(20, 20, 100, 60);
+    const QRect q(20, 200, 100, 60);
+    const QRect r(380, 20, 100, 60);
+    const QRect s(380, 200, 100, 60);
+    const QRect t(across - 20, 10, 40, 30);
+    const QRect u(across - 20, 240, 40, 30);
+    QImage drawn = outlinedBoxes(501, 281, {p, q, r, s, t, u});
+    const int apart = gap + 2;
+    ink(drawn, 120, 50, 62, 2);
+    ink(drawn, 180, 50, 2, 82);
+    ink(drawn, 180, 130, 142, 2);
+    ink(drawn, 320, 50, 2, 82);
+    ink(drawn, 320, 50, 60, 2);
+    ink(drawn, 120, 230, 62 + apart, 2);
+    ink(drawn, 180 + apart, 130 + apart, 2, 102 - apart);
+    ink(drawn, 180 + apart, 130 + apart, 142 - 2 * apart, 2);
+    ink(drawn, 320 - apart, 130 + apart, 2, 102 - apart);
+    ink(drawn, 320 - apart, 230, 60 + apart, 2);
+    // t's line runs straight down across both into u.
+    ink(drawn, across, 40, 2, 200);
+    QCOMPARE(tracedPairs(drawn, {p, q, r, s, t, u}), (Pairs{{0, 2}, {1, 3}, {4, 5}}));
 }
 
 // Beside box l one line crosses a trunk a few pixels below where another turns off it, and
