@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <numeric>
 #include <optional>
@@ -404,6 +405,7 @@ private:
     double bend(const Arm &from, const Arm &to) const;
     Arm straightOn(int node, const Arm &arm) const;
     bool turns(int node, const Arm &a, const Arm &b) const;
+    bool footCrossing(int node, const Arm &a, const Arm &b) const;
     int cornerInk(int node, const QPointF &one, const QPointF &other) const;
     bool cornerShown(int node, const Arm &a, const Arm &b) const;
     double jog(const Arm &from, const Arm &to) const;
@@ -1113,7 +1115,45 @@ bool Network::turns(int node, const Arm &a, const Arm &b) const
     if (acrossA.chain >= 0 && acrossB.chain >= 0)
         return (std::isfinite(winA) && winA >= CornerMargin) || (std::isfinite(winB) && winB >= CornerMargin)
             || cornerShown(node, a, b);
+    if (footCrossing(node, a, b))
+        return cornerShown(node, a, b);
     return true;
+}
+
+// Whether a and b meet at a crossing just out from a crow's foot, one on the line crossing and
+// the other on the foot's line going on away from the foot. The foot's arm is too short, and
+// the other arm may bend away too soon, for them to show running straight on into each other,
+// but the crossing is no T: its fourth arm lies across from the foot.
+bool Network::footCrossing(int node, const Arm &a, const Arm &b) const
+{
+    const std::vector<Arm> &arms = m_arms[size_t(node)];
+    if (arms.size() != CrossingArms)
+        return false;
+    const auto same = [](const Arm &one, const Arm &other) {
+        return one.chain == other.chain && one.atFrom == other.atFrom;
+    };
+    const auto isFoot = [&](const Arm &arm) {
+        return isEnd(otherNode(arm)) && m_portOf[size_t(stateOf(Arm{arm.chain, !arm.atFrom}))] >= 0
+            && int(m_chains[size_t(arm.chain)].cells.size()) <= ProngLength;
+    };
+    const auto foot = std::find_if(arms.cbegin(), arms.cend(), isFoot);
+    if (foot == arms.cend() || std::any_of(foot + 1, arms.cend(), isFoot) || same(*foot, a) || same(*foot, b))
+        return false;
+    std::vector<Arm> rest;
+    std::copy_if(arms.cbegin(), arms.cend(), std::back_inserter(rest), [&](const Arm &arm) { return !same(arm, *foot); });
+    // Two of the other arms run straight on into each other: the crossing line. The third is
+    // the foot's line.
+    for (size_t i = 0; i < rest.size(); ++i) {
+        const Arm &on = rest[i];
+        const Arm &one = rest[(i + 1) % rest.size()];
+        const Arm &other = rest[(i + 2) % rest.size()];
+        if (bend(one, other) < StraightCosine || bend(on, one) >= StraightCosine || bend(on, other) >= StraightCosine
+            || bend(*foot, on) <= 0)
+            continue;
+        const auto crossing = [&](const Arm &arm) { return same(arm, one) || same(arm, other); };
+        return (same(on, a) && crossing(b)) || (same(on, b) && crossing(a));
+    }
+    return false;
 }
 
 // The drawn ink in the corner between two square directions from a node, a few pixels off
@@ -1764,6 +1804,8 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
         joined.insert(pair);
         joins.push_back(made);
     };
+    // The ports whose pairing was left uncertain.
+    std::vector<uchar> unsure(size_t(n), 0);
     for (int p = 0; p < n; ++p) {
         const int q = partner[size_t(p)];
         if (q < p)
@@ -1805,13 +1847,15 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
         if (!sure) {
             coverPair(p, q);
             ++*uncertain;
+            unsure[size_t(p)] = unsure[size_t(q)] = 1;
             continue;
         }
         join(p, q);
     }
     // A line left without a port of its own ends where another line ends, sharing its ink
     // there, as lines running into one place of a box along one track do: at the one end
-    // its way reaches clearly most cheaply.
+    // its way reaches clearly most cheaply. Where the pairing could not tell whose line that
+    // end is, the ink shared with it tells no more.
     for (int p = 0; p < n; ++p) {
         if (partner[size_t(p)] >= 0 || !m_ports[size_t(p)].terminal)
             continue;
@@ -1828,7 +1872,7 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
             return q != best && boxOf(q) != boxOf(best)
                 && cost[size_t(p)][size_t(q)] <= cost[size_t(p)][size_t(best)] + PairingTolerance;
         });
-        if (clear && cost[size_t(p)][size_t(best)] <= MaxSharingDetour) {
+        if (clear && cost[size_t(p)][size_t(best)] <= MaxSharingDetour && !unsure[size_t(best)]) {
             join(p, best);
         } else {
             qCDebug(lcLinks).nospace() << "  uncertain shared end of port " << p << " with " << best;

@@ -270,6 +270,7 @@ private slots:
     void selfLoopCrossedByALine();
     void linesSharingATrack_data();
     void linesSharingATrack();
+    void lineSharingTheEndOfALineNotFollowed();
     void linesAFewPixelsApart_data();
     void linesAFewPixelsApart();
     void linesAFewPixelsApartCrossed_data();
@@ -284,6 +285,8 @@ private slots:
     void lineAcrossTheProngsOfACrowsFoot_data();
     void lineAcrossTheProngsOfACrowsFoot();
     void lineAcrossTheTipOfACrowsFoot();
+    void lineCrossingJustOutOfACrowsFoot_data();
+    void lineCrossingJustOutOfACrowsFoot();
     void shortBendsAlongALineFromUnderABox();
     void shortBendsCrossedByALineBendingRoundABox();
     void lineAlongARowOfCrowsFeet();
@@ -810,6 +813,53 @@ void TestRasterBoxes::linesSharingATrack()
     QCOMPARE(left, unfollowed);
 }
 
+// As in linesSharingATrack, p's and q's lines run down one track and out to r and the last
+// box, which way round not known. s's line comes down and joins that track into r, its only
+// way: it shares r's end, but whose line that end is no pairing told, and s is no surer
+// linked to r than p or q are.
+void TestRasterBoxes::lineSharingTheEndOfALineNotFollowed()
+{
+    const QRect p(20, 20, 100, 60);
+    const QRect q(20, 120, 100, 60);
+    const QRect r(380, 160, 100, 60);
+    const QRect last(380, 240, 100, 60);
+    const QRect s(260, 60, 80, 60);
+    QImage working = blankWorking(501, 321);
+    for (const QRect &box : {p, q, r, last, s})
+        outline(working, box);
+    QPainterPath upper(QPointF(120, 50));
+    upper.lineTo(192, 50);
+    upper.quadTo(200, 50, 200, 58);
+    upper.lineTo(200, 182);
+    upper.quadTo(200, 190, 208, 190);
+    upper.lineTo(380, 190);
+    QPainterPath lower(QPointF(120, 150));
+    lower.lineTo(192, 150);
+    lower.quadTo(200, 150, 200, 158);
+    lower.lineTo(200, 262);
+    lower.quadTo(200, 270, 208, 270);
+    lower.lineTo(380, 270);
+    // s's line jogs aside on its way down: its way into r costs more than p's or q's, and it
+    // is the line left without a partner.
+    QPainterPath joining(QPointF(310, 120));
+    joining.lineTo(310, 140);
+    joining.quadTo(310, 145, 305, 145);
+    joining.quadTo(300, 145, 300, 150);
+    joining.lineTo(300, 182);
+    joining.quadTo(300, 190, 308, 190);
+    QPainter painter(&working);
+    painter.setPen(QPen(Qt::black, 2));
+    painter.drawPath(upper);
+    painter.drawPath(lower);
+    painter.drawPath(joining);
+    painter.end();
+    int left = 0;
+    const QList<RecognizedLink> found =
+        traceConnectors(working, Rects{QRectF(p), QRectF(q), QRectF(r), QRectF(last), QRectF(s)}, QImage(), &left);
+    QCOMPARE(unorderedPairsOf(found), Pairs{});
+    QCOMPARE(left, 3);
+}
+
 void TestRasterBoxes::linesAFewPixelsApart_data()
 {
     QTest::addColumn<int>("gap");
@@ -1124,6 +1174,48 @@ void TestRasterBoxes::lineAcrossTheTipOfACrowsFoot()
     ink(drawn, 154, 140, 14, 2);  // a bar at each of its ends
     ink(drawn, 188, 242, 2, 14);
     QCOMPARE(tracedPairs(drawn, {a, c, d}), (Pairs{{1, 2}}));
+}
+
+void TestRasterBoxes::lineCrossingJustOutOfACrowsFoot_data()
+{
+    QTest::addColumn<int>("bend");
+    QTest::newRow("bending 12 pixels out") << 12;
+    QTest::newRow("bending 16 pixels out") << 16;
+}
+
+// a's line runs right and bends down into d, a crow's foot at d; b's line crosses it just out
+// from the foot, below the bend, and runs on off into nothing. The foot's arm is too short to
+// show its line going straight on up, and the bend leaves the crossing at a slant: the
+// crossing is still no T, and b's line does not turn up into a's where no corner shows it.
+void TestRasterBoxes::lineCrossingJustOutOfACrowsFoot()
+{
+    QFETCH(int, bend);
+    const QRect a(20, 190, 60, 50);
+    const QRect b(270, 200, 60, 60);
+    const QRect d(120, 250, 80, 50);
+    const int crossing = d.top() - 13;
+    QImage drawn = outlinedBoxes(341, 321, {a, b, d});
+    {
+        QPainter painter(&drawn);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Qt::black, 2));
+        painter.setBrush(Qt::white);
+        const int level = crossing - bend;
+        QPainterPath line(QPointF(a.right() + 1, level));
+        line.lineTo(150, level);
+        line.quadTo(160, level, 160, level + 10);
+        line.lineTo(160, d.top());
+        painter.drawPath(line);
+        edgemarkers::paintMarker(&painter, edgemarkers::cardinalityMarker(edgemarkers::One),
+                                 edgemarkers::markerTransform(QPointF(a.right() + 1, level), QPointF(150, level)));
+        edgemarkers::paintMarker(&painter, edgemarkers::cardinalityMarker(edgemarkers::Many),
+                                 edgemarkers::markerTransform(QPointF(160, d.top()), QPointF(160, level)));
+        const QPointF from(b.left(), crossing);
+        painter.drawLine(from, QPointF(100, crossing));
+        edgemarkers::paintMarker(&painter, edgemarkers::cardinalityMarker(edgemarkers::One),
+                                 edgemarkers::markerTransform(from, QPointF(100, crossing)));
+    }
+    QCOMPARE(tracedPairs(drawn, {a, b, d}), (Pairs{{0, 2}}));
 }
 
 // a's line to b, boxes stacked close, bends twice between them, its short middle stretch on
