@@ -51,6 +51,52 @@ QImage outlinedBoxes(int width, int height, const QList<QRect> &boxes)
     return working;
 }
 
+// Two lines gap pixels apart over a long stretch away from the boxes: from (120, 50) right,
+// down to y = 130, right and up into (380, 50); from (120, 230) right, up to just below the
+// first, right beside it and down into (380, 230).
+void inkLinesSideBySide(QImage &drawn, int gap)
+{
+    const int apart = gap + 2;
+    ink(drawn, 120, 50, 62, 2);
+    ink(drawn, 180, 50, 2, 82);
+    ink(drawn, 180, 130, 142, 2);
+    ink(drawn, 320, 50, 2, 82);
+    ink(drawn, 320, 50, 60, 2);
+    ink(drawn, 120, 230, 62 + apart, 2);
+    ink(drawn, 180 + apart, 130 + apart, 2, 102 - apart);
+    ink(drawn, 180 + apart, 130 + apart, 142 - 2 * apart, 2);
+    ink(drawn, 320 - apart, 130 + apart, 2, 102 - apart);
+    ink(drawn, 320 - apart, 230, 60 + apart, 2);
+}
+
+// Two lines leaving boxes on the left at y = 50 and y = 150 join one track at x = 200 and
+// leave it to the right: the upper at y = 190. Nested, the lower joins below the upper going
+// down and leaves below its exit, at y = 270; else it joins going up and leaves above, at
+// y = 100, the upper running past both.
+std::array<QPainterPath, 2> linesJoiningATrack(bool nested)
+{
+    QPainterPath upper(QPointF(120, 50));
+    upper.lineTo(192, 50);
+    upper.quadTo(200, 50, 200, 58);
+    upper.lineTo(200, 182);
+    upper.quadTo(200, 190, 208, 190);
+    upper.lineTo(380, 190);
+    QPainterPath lower(QPointF(120, 150));
+    lower.lineTo(192, 150);
+    if (nested) {
+        lower.quadTo(200, 150, 200, 158);
+        lower.lineTo(200, 262);
+        lower.quadTo(200, 270, 208, 270);
+        lower.lineTo(380, 270);
+    } else {
+        lower.quadTo(200, 150, 200, 142);
+        lower.lineTo(200, 108);
+        lower.quadTo(200, 100, 208, 100);
+        lower.lineTo(380, 100);
+    }
+    return {upper, lower};
+}
+
 Pairs pairsOf(const QList<RecognizedLink> &links)
 {
     Pairs pairs;
@@ -771,35 +817,12 @@ void TestRasterBoxes::linesSharingATrack()
     const QRect q(20, 120, 100, 60);
     const QRect r(380, 160, 100, 60);
     const QRect last = nested ? QRect(380, 240, 100, 60) : QRect(380, 70, 100, 60);
-    QImage working = blankWorking(501, 321);
-    for (const QRect &box : {p, q, r, last})
-        outline(working, box);
-    // p's line joins the track at x = 200 going down and leaves it for r.
-    QPainterPath upper(QPointF(120, 50));
-    upper.lineTo(192, 50);
-    upper.quadTo(200, 50, 200, 58);
-    upper.lineTo(200, 182);
-    upper.quadTo(200, 190, 208, 190);
-    upper.lineTo(380, 190);
-    QPainterPath lower(QPointF(120, 150));
-    lower.lineTo(192, 150);
-    if (nested) {
-        // q's line joins below p's, going down, and leaves below p's exit.
-        lower.quadTo(200, 150, 200, 158);
-        lower.lineTo(200, 262);
-        lower.quadTo(200, 270, 208, 270);
-        lower.lineTo(380, 270);
-    } else {
-        // q's line joins going up and leaves above p's exit, p's line running past both.
-        lower.quadTo(200, 150, 200, 142);
-        lower.lineTo(200, 108);
-        lower.quadTo(200, 100, 208, 100);
-        lower.lineTo(380, 100);
-    }
+    QImage working = outlinedBoxes(501, 321, {p, q, r, last});
+    // p's line joins the track going down and leaves it for r; q's for the last box.
     QPainter painter(&working);
     painter.setPen(QPen(Qt::black, 2));
-    painter.drawPath(upper);
-    painter.drawPath(lower);
+    for (const QPainterPath &line : linesJoiningATrack(nested))
+        painter.drawPath(line);
     painter.end();
     // Where each box's line meets it: p's and q's right borders, r's and the last's left.
     const std::array<QPoint, 4> forks = {QPoint(133, 50), QPoint(133, 150), QPoint(366, 190),
@@ -824,21 +847,7 @@ void TestRasterBoxes::lineSharingTheEndOfALineNotFollowed()
     const QRect r(380, 160, 100, 60);
     const QRect last(380, 240, 100, 60);
     const QRect s(260, 60, 80, 60);
-    QImage working = blankWorking(501, 321);
-    for (const QRect &box : {p, q, r, last, s})
-        outline(working, box);
-    QPainterPath upper(QPointF(120, 50));
-    upper.lineTo(192, 50);
-    upper.quadTo(200, 50, 200, 58);
-    upper.lineTo(200, 182);
-    upper.quadTo(200, 190, 208, 190);
-    upper.lineTo(380, 190);
-    QPainterPath lower(QPointF(120, 150));
-    lower.lineTo(192, 150);
-    lower.quadTo(200, 150, 200, 158);
-    lower.lineTo(200, 262);
-    lower.quadTo(200, 270, 208, 270);
-    lower.lineTo(380, 270);
+    QImage working = outlinedBoxes(501, 321, {p, q, r, last, s});
     // s's line jogs aside on its way down: its way into r costs more than p's or q's, and it
     // is the line left without a partner.
     QPainterPath joining(QPointF(310, 120));
@@ -849,8 +858,8 @@ void TestRasterBoxes::lineSharingTheEndOfALineNotFollowed()
     joining.quadTo(300, 190, 308, 190);
     QPainter painter(&working);
     painter.setPen(QPen(Qt::black, 2));
-    painter.drawPath(upper);
-    painter.drawPath(lower);
+    for (const QPainterPath &line : linesJoiningATrack(true))
+        painter.drawPath(line);
     painter.drawPath(joining);
     painter.end();
     int left = 0;
@@ -879,19 +888,7 @@ void TestRasterBoxes::linesAFewPixelsApart()
     const QRect r(380, 20, 100, 60);
     const QRect s(380, 200, 100, 60);
     QImage drawn = outlinedBoxes(501, 281, {p, q, r, s});
-    const int apart = gap + 2;
-    // p's line runs right, down to y = 130, right and up into r;
-    ink(drawn, 120, 50, 62, 2);
-    ink(drawn, 180, 50, 2, 82);
-    ink(drawn, 180, 130, 142, 2);
-    ink(drawn, 320, 50, 2, 82);
-    ink(drawn, 320, 50, 60, 2);
-    // q's runs right, up to just below p's, right beside it and down into s.
-    ink(drawn, 120, 230, 62 + apart, 2);
-    ink(drawn, 180 + apart, 130 + apart, 2, 102 - apart);
-    ink(drawn, 180 + apart, 130 + apart, 142 - 2 * apart, 2);
-    ink(drawn, 320 - apart, 130 + apart, 2, 102 - apart);
-    ink(drawn, 320 - apart, 230, 60 + apart, 2);
+    inkLinesSideBySide(drawn, gap);
     const QImage working = closeInk(drawn);
     int left = 0;
     const QList<RecognizedLink> found =
@@ -924,17 +921,7 @@ void TestRasterBoxes::linesAFewPixelsApartCrossed()
     const QRect t(across - 20, 10, 40, 30);
     const QRect u(across - 20, 240, 40, 30);
     QImage drawn = outlinedBoxes(501, 281, {p, q, r, s, t, u});
-    const int apart = gap + 2;
-    ink(drawn, 120, 50, 62, 2);
-    ink(drawn, 180, 50, 2, 82);
-    ink(drawn, 180, 130, 142, 2);
-    ink(drawn, 320, 50, 2, 82);
-    ink(drawn, 320, 50, 60, 2);
-    ink(drawn, 120, 230, 62 + apart, 2);
-    ink(drawn, 180 + apart, 130 + apart, 2, 102 - apart);
-    ink(drawn, 180 + apart, 130 + apart, 142 - 2 * apart, 2);
-    ink(drawn, 320 - apart, 130 + apart, 2, 102 - apart);
-    ink(drawn, 320 - apart, 230, 60 + apart, 2);
+    inkLinesSideBySide(drawn, gap);
     // t's line runs straight down across both into u.
     ink(drawn, across, 40, 2, 200);
     QCOMPARE(tracedPairs(drawn, {p, q, r, s, t, u}), (Pairs{{0, 2}, {1, 3}, {4, 5}}));
