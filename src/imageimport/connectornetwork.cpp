@@ -104,6 +104,9 @@ constexpr double BarePenalty = 1.5 * TurnCost;
 // What pairing two lines along a way that turns where both could go straight on adds: more
 // than the detour of a line bending round back to a box beside it.
 constexpr double DoubtfulTurnPenalty = 8 * TurnCost;
+// A line stepping aside between two boxes turns off its way and back onto it within this many
+// pixels.
+constexpr double JogSpan = 24.0;
 
 enum class EndKinds { Unknown, OneAndMany, Alike };
 
@@ -413,6 +416,7 @@ private:
     // Per arm state: up to three boxes the ports its line reaches lie on, once looked up.
     using OnwardBoxes = std::vector<std::optional<std::vector<int>>>;
     bool turnsAcrossStraightWays(const std::vector<Ways> &ways, int p, int q, OnwardBoxes &onwardBoxes) const;
+    bool jogs(const std::vector<Ways> &ways, int p, int q) const;
     void cover(const Ways &ways, int port, std::vector<uchar> &covered) const;
     void logPairing(const std::vector<std::vector<double>> &cost, const std::vector<int> &partner) const;
     QPointF placeOf(int port) const { return QRectF(m_ends[size_t(m_ports[size_t(port)].end)].contact).center(); }
@@ -1597,6 +1601,41 @@ void Network::logPairing(const std::vector<std::vector<double>> &cost, const std
     }
 }
 
+// Whether the way joining p and q steps aside: it turns off its way and within JogSpan pixels
+// runs on again as it came, as a line between two boxes a little offset does. Where the ink
+// of lines side by side thins into one, the second turn may show only as the way running on
+// aslant.
+bool Network::jogs(const std::vector<Ways> &ways, int p, int q) const
+{
+    const bool fromP = !(ways[size_t(p)].arrival.empty() || ways[size_t(p)].arrival[size_t(q)] < 0);
+    const Ways &w = fromP ? ways[size_t(p)] : ways[size_t(q)];
+    const int target = fromP ? q : p;
+    if (w.arrival.empty() || w.arrival[size_t(target)] < 0)
+        return false;
+    std::vector<Arm> path;
+    for (int state = w.arrival[size_t(target)]; state >= 0; state = w.parent[size_t(state)])
+        path.push_back(Arm{state / 2, state % 2 == 0});
+    const auto place = [&](int node) { return m_nodeSum[size_t(node)] / std::max(1, m_nodePixels[size_t(node)]); };
+    // Looked at both ways along: along holds the arms travelled, in order.
+    const auto stepsAsideAlong = [&](const std::vector<Arm> &along) {
+        for (size_t i = 1; i + 1 < along.size(); ++i) {
+            const Arm back{along[i - 1].chain, !along[i - 1].atFrom};
+            if (bend(back, along[i]) >= StraightCosine || m_lengths[size_t(along[i].chain)] > JogSpan)
+                continue;
+            const QPointF came = -armDirection(back);
+            const QPointF on = place(otherNode(along[i + 1])) - place(otherNode(along[i]));
+            const double length = std::hypot(on.x(), on.y());
+            if (length > 0 && came.x() * on.x() + came.y() * on.y() >= StraightCosine * length)
+                return true;
+        }
+        return false;
+    };
+    std::vector<Arm> reversed(path.size());
+    std::transform(path.cbegin(), path.cend(), reversed.begin(), [](const Arm &arm) { return Arm{arm.chain, !arm.atFrom}; });
+    std::reverse(path.begin(), path.end());
+    return stepsAsideAlong(path) || stepsAsideAlong(reversed);
+}
+
 // The ports paired once each with the least total cost of their ways, a pair's two ports
 // on different boxes or at two places of one box its line loops back to; a port without a
 // way to any other stays alone. A pair is kept only
@@ -1831,8 +1870,11 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
                 const double other = cost[size_t(a)][size_t(r)] + cost[size_t(b)][size_t(s)]
                     + DoubtfulTurnPenalty * (doubtful[size_t(a)][size_t(r)] + doubtful[size_t(b)][size_t(s)]);
                 const bool unfitting = ends(a, r) == EndKinds::Alike && ends(b, s) == EndKinds::Alike;
+                // A line stepping aside across a short stretch it shares is likelier than two
+                // lines turning onto it and off it again at once.
                 if (std::isfinite(other) && other <= now + PairingTolerance && both(a, r, b, s) != links
-                    && !(fitting && unfitting)) {
+                    && !(fitting && unfitting)
+                    && !(jogs(ways, p, q) && !jogs(ways, a, r) && !jogs(ways, b, s))) {
                     sure = false;
                     qCDebug(lcLinks).nospace() << "  uncertain ports " << p << "-" << q << ": " << a << "-" << r
                                                << " and " << b << "-" << s << " cost " << other << " against " << now;

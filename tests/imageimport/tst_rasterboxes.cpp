@@ -325,6 +325,8 @@ private slots:
     void bendsTouchingBetweenTwoBoxes_data();
     void bendsTouchingBetweenTwoBoxes();
     void turnAtACrossingShowingNoCorner();
+    void lineSteppingAsideAlongATrack_data();
+    void lineSteppingAsideAlongATrack();
     void secondLineBetweenTheSameBoxes();
     void lineCloseByACrowsFoot_data();
     void lineCloseByACrowsFoot();
@@ -1054,6 +1056,34 @@ void TestRasterBoxes::turnAtACrossingShowingNoCorner()
     ink(drawn, 90, 165, 2, 137);
     ink(drawn, 70, 165, 22, 2);
     QCOMPARE(tracedPairs(drawn, {a, b, c, d}), (Pairs{{0, 1}, {2, 3}}));
+}
+
+// The line from a down to b, a little to its left, steps aside along c's line to d for 20
+// pixels. a's line turning onto the track towards c and b's onto it towards d cost the same
+// turns along the same ink; but a line turning off a track again at once, the way it came,
+// is one line stepping aside.
+void TestRasterBoxes::lineSteppingAsideAlongATrack_data()
+{
+    QTest::addColumn<bool>("mirrored");
+    QTest::newRow("stepping left") << false;
+    QTest::newRow("stepping right") << true;
+}
+
+void TestRasterBoxes::lineSteppingAsideAlongATrack()
+{
+    QFETCH(bool, mirrored);
+    QList<QRect> boxes{QRect(120, 10, 60, 50), QRect(100, 200, 60, 50), QRect(10, 100, 40, 60),
+                       QRect(250, 100, 40, 60)};
+    QImage drawn = outlinedBoxes(301, 261, boxes);
+    ink(drawn, 160, 60, 2, 72);
+    ink(drawn, 140, 130, 2, 70);
+    ink(drawn, 50, 130, 200, 2);
+    if (mirrored) {
+        drawn = drawn.mirrored(true, false);
+        for (QRect &box : boxes)
+            box.moveLeft(drawn.width() - 1 - box.right());
+    }
+    QCOMPARE(tracedPairs(drawn, boxes), (Pairs{{0, 1}}));
 }
 
 // Two lines join boxes a and b inside one connector, a line from d down to c crossing both.
