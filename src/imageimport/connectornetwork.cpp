@@ -1870,11 +1870,11 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
                 const double other = cost[size_t(a)][size_t(r)] + cost[size_t(b)][size_t(s)]
                     + DoubtfulTurnPenalty * (doubtful[size_t(a)][size_t(r)] + doubtful[size_t(b)][size_t(s)]);
                 const bool unfitting = ends(a, r) == EndKinds::Alike && ends(b, s) == EndKinds::Alike;
-                // A line stepping aside across a short stretch it shares is likelier than two
-                // lines turning onto it and off it again at once.
+                // A line stepping aside across a short stretch it shares with another going on
+                // straight is likelier than two lines turning onto it and off it again at once.
                 if (std::isfinite(other) && other <= now + PairingTolerance && both(a, r, b, s) != links
                     && !(fitting && unfitting)
-                    && !(jogs(ways, p, q) && !jogs(ways, a, r) && !jogs(ways, b, s))) {
+                    && !((jogs(ways, p, q) || jogs(ways, r, s)) && !jogs(ways, a, r) && !jogs(ways, b, s))) {
                     sure = false;
                     qCDebug(lcLinks).nospace() << "  uncertain ports " << p << "-" << q << ": " << a << "-" << r
                                                << " and " << b << "-" << s << " cost " << other << " against " << now;

@@ -1061,7 +1061,7 @@ void TestRasterBoxes::turnAtACrossingShowingNoCorner()
 // The line from a down to b, a little to its left, steps aside along c's line to d for 20
 // pixels. a's line turning onto the track towards c and b's onto it towards d cost the same
 // turns along the same ink; but a line turning off a track again at once, the way it came,
-// is one line stepping aside.
+// is one line stepping aside, and c's line goes on straight by it.
 void TestRasterBoxes::lineSteppingAsideAlongATrack_data()
 {
     QTest::addColumn<bool>("mirrored");
@@ -1083,7 +1083,7 @@ void TestRasterBoxes::lineSteppingAsideAlongATrack()
         for (QRect &box : boxes)
             box.moveLeft(drawn.width() - 1 - box.right());
     }
-    QCOMPARE(tracedPairs(drawn, boxes), (Pairs{{0, 1}}));
+    QCOMPARE(tracedPairs(drawn, boxes), (Pairs{{0, 1}, {2, 3}}));
 }
 
 // Two lines join boxes a and b inside one connector, a line from d down to c crossing both.
