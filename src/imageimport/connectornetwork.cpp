@@ -89,6 +89,9 @@ constexpr double MaxSharingDetour = 2 * TurnCost;
 constexpr int MaxFollowedStretches = 64;
 // A line that meets one box at two places and gets this far from it loops back to it.
 constexpr double SelfLoopReach = 18.0;
+// A loop back to its box keeps off the box but where it goes out and comes in: at most this
+// many of its cells lie within SelfLoopReach of the box.
+constexpr int SelfLoopNearCells = int(4 * SelfLoopReach);
 // A crow's foot meets its box at least this much wider than the line at its other end; ends
 // this close in width are alike.
 constexpr int ForkSpreadMargin = 4;
@@ -411,6 +414,8 @@ private:
     bool footCrossing(int node, const Arm &a, const Arm &b) const;
     int cornerInk(int node, const QPointF &one, const QPointF &other) const;
     bool cornerShown(int node, const Arm &a, const Arm &b) const;
+    bool footArm(const Arm &arm) const;
+    std::vector<int> leavingShared(const Ways &ways, int port) const;
     double jog(const Arm &from, const Arm &to) const;
     bool stepsAside(int node, const Arm &from, const Arm &to) const;
     // Per arm state: up to three boxes the ports its line reaches lie on, once looked up.
@@ -418,6 +423,7 @@ private:
     bool turnsAcrossStraightWays(const std::vector<Ways> &ways, int p, int q, OnwardBoxes &onwardBoxes) const;
     bool jogs(const std::vector<Ways> &ways, int p, int q) const;
     void cover(const Ways &ways, int port, std::vector<uchar> &covered) const;
+    int cellsNear(const Ways &ways, int port, const QRectF &box) const;
     void logPairing(const std::vector<std::vector<double>> &cost, const std::vector<int> &partner) const;
     QPointF placeOf(int port) const { return QRectF(m_ends[size_t(m_ports[size_t(port)].end)].contact).center(); }
 
@@ -1136,10 +1142,7 @@ bool Network::footCrossing(int node, const Arm &a, const Arm &b) const
     const auto same = [](const Arm &one, const Arm &other) {
         return one.chain == other.chain && one.atFrom == other.atFrom;
     };
-    const auto isFoot = [&](const Arm &arm) {
-        return isEnd(otherNode(arm)) && m_portOf[size_t(stateOf(Arm{arm.chain, !arm.atFrom}))] >= 0
-            && int(m_chains[size_t(arm.chain)].cells.size()) <= ProngLength;
-    };
+    const auto isFoot = [&](const Arm &arm) { return footArm(arm); };
     const auto foot = std::find_if(arms.cbegin(), arms.cend(), isFoot);
     if (foot == arms.cend() || std::any_of(foot + 1, arms.cend(), isFoot) || same(*foot, a) || same(*foot, b))
         return false;
@@ -1192,13 +1195,62 @@ int Network::cornerInk(int node, const QPointF &one, const QPointF &other) const
     return ink;
 }
 
+// Where the way into a port joins a track at a T, turning into it where the track goes on
+// behind, and further along passes a T where a line turns off the track from the side it came
+// in by: along that stretch two lines run, and either may be the one turning off. The chains
+// turning off.
+std::vector<int> Network::leavingShared(const Ways &ways, int port) const
+{
+    std::vector<int> states;
+    if (ways.arrival.empty())
+        return states;
+    for (int state = ways.arrival[size_t(port)]; state >= 0; state = ways.parent[size_t(state)])
+        states.push_back(state);
+    std::reverse(states.begin(), states.end());
+    const auto same = [](const Arm &one, const Arm &other) {
+        return one.chain == other.chain && one.atFrom == other.atFrom;
+    };
+    std::vector<int> leaving;
+    bool shared = false;
+    for (size_t i = 1; i < states.size(); ++i) {
+        const Arm in{states[i - 1] / 2, states[i - 1] % 2 == 0};
+        const Arm out{states[i] / 2, states[i] % 2 == 0};
+        const int at = otherNode(in);
+        const Arm back{in.chain, !in.atFrom};
+        const std::vector<Arm> &arms = m_arms[size_t(at)];
+        const bool straight = bend(back, out) >= StraightCosine;
+        if (arms.size() != 3 || m_lump[size_t(at)] || isEnd(at)) {
+            shared = shared && straight;
+            continue;
+        }
+        const auto third = std::find_if(arms.cbegin(), arms.cend(), [&](const Arm &arm) {
+            return !same(arm, back) && !same(arm, out);
+        });
+        if (third == arms.cend())
+            continue;
+        if (!straight)
+            shared = bend(out, *third) >= StraightCosine;
+        else if (shared && turns(at, *third, back) && !turns(at, *third, out))
+            leaving.push_back(third->chain);
+    }
+    return leaving;
+}
+
+// Whether an arm is a crow's foot's, short and reaching an end.
+bool Network::footArm(const Arm &arm) const
+{
+    return isEnd(otherNode(arm)) && m_portOf[size_t(stateOf(Arm{arm.chain, !arm.atFrom}))] >= 0
+        && int(m_chains[size_t(arm.chain)].cells.size()) <= ProngLength;
+}
+
 // Whether the drawing shows a line turning from arm a into arm b at a crossing too small for
 // the arms' directions to show the bend: the corner between them holds clearly more ink than
 // any other corner of the crossing.
 bool Network::cornerShown(int node, const Arm &a, const Arm &b) const
 {
-    // Only a plain crossing of two lines: a lump of merged junctions has corners of all kinds.
-    if (!m_drawn || m_drawn->isNull() || m_arms[size_t(node)].size() != 4)
+    // Only a plain crossing of two lines: a lump of merged junctions has corners of all kinds,
+    // and the corners beside a crow's foot hold its prongs.
+    if (!m_drawn || m_drawn->isNull() || m_arms[size_t(node)].size() != 4 || footArm(a) || footArm(b))
         return false;
     const QPointF da = armDirection(a);
     const QPointF db = armDirection(b);
@@ -1386,6 +1438,18 @@ void Network::cover(const Ways &ways, int port, std::vector<uchar> &covered) con
 {
     for (int state = ways.arrival[size_t(port)]; state >= 0; state = ways.parent[size_t(state)])
         covered[size_t(state / 2)] = 1;
+}
+
+// How many cells of the way into a port lie on or within SelfLoopReach of a box.
+int Network::cellsNear(const Ways &ways, int port, const QRectF &box) const
+{
+    const QRectF around = box.adjusted(-SelfLoopReach, -SelfLoopReach, SelfLoopReach, SelfLoopReach);
+    int near = 0;
+    for (int state = ways.arrival[size_t(port)]; state >= 0; state = ways.parent[size_t(state)]) {
+        for (const int cell : m_chains[size_t(state / 2)].cells)
+            near += around.contains(QPointF(m_grid.point(cell))) ? 1 : 0;
+    }
+    return near;
 }
 
 // Whether an end reaches to within a line's turn of one of its box's corners.
@@ -1650,6 +1714,7 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
     const double infinity = std::numeric_limits<double>::infinity();
     std::vector<std::vector<double>> cost(size_t(n), std::vector<double>(size_t(n), infinity));
     std::vector<Ways> ways(static_cast<size_t>(n));
+    std::vector<std::vector<uchar>> alongBox(size_t(n), std::vector<uchar>(size_t(n), 0));
     // A way costs what it runs beyond the distance between its ends.
     const auto detour = [&](int p, int q, double length) {
         const QPointF from = placeOf(p);
@@ -1669,6 +1734,11 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
             // box's relationship with itself does, never by one running along it.
             if (boxOf(q) == boxOf(p) && (m_ports[size_t(q)].end == m_ports[size_t(p)].end || d < 2 * SelfLoopReach))
                 continue;
+            // One coming back along the border, close by, to go in is no loop either; the two
+            // ports may still be one line's, which then links nothing.
+            if (boxOf(q) == boxOf(p)
+                && cellsNear(ways[size_t(p)], q, m_ends[size_t(m_ports[size_t(p)].end)].rect) > SelfLoopNearCells)
+                alongBox[size_t(p)][size_t(q)] = alongBox[size_t(q)][size_t(p)] = 1;
             cost[size_t(p)][size_t(q)] = std::min(cost[size_t(p)][size_t(q)], d);
         }
     }
@@ -1843,6 +1913,13 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
         joined.insert(pair);
         joins.push_back(made);
     };
+    // The chains the pairing's ways run along.
+    std::vector<uchar> explained(m_chains.size(), 0);
+    for (int p = 0; p < n; ++p) {
+        const int q = partner[size_t(p)];
+        if (q > p && !ways[size_t(p)].arrival.empty() && ways[size_t(p)].arrival[size_t(q)] >= 0)
+            cover(ways[size_t(p)], q, explained);
+    }
     // The ports whose pairing was left uncertain.
     std::vector<uchar> unsure(size_t(n), 0);
     for (int p = 0; p < n; ++p) {
@@ -1885,6 +1962,19 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
         if (sure && doubtful[size_t(p)][size_t(q)]) {
             sure = false;
             qCDebug(lcLinks).nospace() << "  uncertain ports " << p << "-" << q << ": turns where both lines could go on";
+        }
+        // Where a line turns off a track the way shares with another line, and no other
+        // pairing's way explains it, it may as well be this pairing's line.
+        const bool fromP = !ways[size_t(p)].arrival.empty() && ways[size_t(p)].arrival[size_t(q)] >= 0;
+        const std::vector<int> leaving =
+            sure ? (fromP ? leavingShared(ways[size_t(p)], q) : leavingShared(ways[size_t(q)], p)) : std::vector<int>();
+        if (std::any_of(leaving.cbegin(), leaving.cend(), [&](int chain) { return !explained[size_t(chain)]; })) {
+            sure = false;
+            qCDebug(lcLinks).nospace() << "  uncertain ports " << p << "-" << q << ": a line leaves the track they share";
+        }
+        if (sure && alongBox[size_t(p)][size_t(q)]) {
+            sure = false;
+            qCDebug(lcLinks).nospace() << "  uncertain ports " << p << "-" << q << ": back along their box";
         }
         if (!sure) {
             coverPair(p, q);

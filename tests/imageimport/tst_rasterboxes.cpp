@@ -314,6 +314,7 @@ private slots:
     void connectors_data();
     void connectors();
     void selfLoopCrossedByALine();
+    void lineBackAlongItsBoxIsNoLoop();
     void linesSharingATrack_data();
     void linesSharingATrack();
     void lineSharingTheEndOfALineNotFollowed();
@@ -789,6 +790,26 @@ void TestRasterBoxes::selfLoopCrossedByALine()
     const QList<RecognizedLink> found = traceConnectors(working, Rects{QRectF(a), QRectF(b)}, QImage(), &left);
     QCOMPARE(unorderedPairsOf(found), (Pairs{{0, 1}, {0, 0}}));
     QCOMPARE(left, 0);
+}
+
+// A line out of a's right side that comes back round the corner, runs along a's bottom a few
+// pixels off it and goes in at the left side: no loop keeps that close to its box. c's line up
+// into a, crossing it, is the one link.
+void TestRasterBoxes::lineBackAlongItsBoxIsNoLoop()
+{
+    QImage working = blankWorking(401, 301);
+    const QRect a(100, 100, 100, 60);
+    const QRect c(100, 230, 100, 50);
+    outline(working, a);
+    outline(working, c);
+    ink(working, 160, 160, 2, 70);  // c's line up into a
+    fork(working, 211, 110, -1);    // out of a crow's foot on a's right side,
+    ink(working, 211, 110, 6, 2);
+    ink(working, 215, 110, 2, 64);  // down past the corner 15 pixels off,
+    ink(working, 70, 172, 147, 2);  // along a's bottom 12 pixels off, across c's line,
+    ink(working, 70, 150, 2, 24);   // up,
+    ink(working, 70, 150, 30, 2);   // and into a's left side
+    QCOMPARE(unorderedPairsOf(traceConnectors(working, Rects{QRectF(a), QRectF(c)})), (Pairs{{0, 1}}));
 }
 
 void TestRasterBoxes::linesSharingATrack_data()
