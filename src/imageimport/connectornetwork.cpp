@@ -80,6 +80,8 @@ constexpr double SideStepCost = 2.0;
 constexpr size_t CrossingArms = 4;
 constexpr double JogWidth = 2.0;
 constexpr int JogReach = 3 * ArmSample;
+// A way coming back within this many steps to a junction it passed loops round a blot.
+constexpr int LoopSteps = 3;
 constexpr int MaxPairingRounds = 50;
 // A line sharing its end with another, or running between two tracks, is taken only along a
 // way with about two turns and no detour: no pairing of its own confirms it.
@@ -928,6 +930,16 @@ void Network::measureArms()
             const QPointF out = position(fromEnd ? chain.to : chain.from) - sample(fromEnd ? 0 : count - 1);
             m_directions[c][fromEnd ? 0 : 1] = out;
             m_directions[c][fromEnd ? 1 : 0] = -out;
+        } else if (count == 0 && isEnd(node(chain.from)) != isEnd(node(chain.to))) {
+            // A junction touching a box: the line leaves the end where it is nearest, not at the
+            // middle of an end that may run far along the border.
+            const bool fromEnd = isEnd(node(chain.from));
+            const QPointF at = position(fromEnd ? chain.to : chain.from);
+            const QRect contact = m_ends[size_t(node(fromEnd ? chain.from : chain.to))].contact;
+            const QPointF near(std::clamp(at.x(), qreal(contact.left()), qreal(contact.right())),
+                               std::clamp(at.y(), qreal(contact.top()), qreal(contact.bottom())));
+            m_directions[c][fromEnd ? 0 : 1] = at - near;
+            m_directions[c][fromEnd ? 1 : 0] = near - at;
         } else {
             m_directions[c][0] = position(chain.to) - position(chain.from);
             m_directions[c][1] = -m_directions[c][0];
@@ -1340,9 +1352,19 @@ Network::Ways Network::reach(const std::vector<Arm> &from) const
         // A line passing a row of crow's feet goes on by its own arm; the feet's lines never
         // take it.
         const int passOn = grazing < 0 && through < 0 ? m_passOn[size_t(stateOf(back))] : -1;
+        // Nor does it come back within a few steps to a junction it has passed: the ways
+        // between are one line's ink thinned apart, or a border's ink it ran into and out of.
+        std::array<int, LoopSteps> passed;
+        passed.fill(-1);
+        for (int k = 0, s = state; k < LoopSteps && s >= 0; ++k, s = ways.parent[size_t(s)])
+            passed[size_t(k)] = otherNode(Arm{s / 2, s % 2 != 0});
+        const auto loopsBack = [&](const Arm &next) {
+            const int to = otherNode(next);
+            return to != at && std::find(passed.cbegin(), passed.cend(), to) != passed.cend();
+        };
         std::vector<Arm> onward;
         for (const Arm &next : leaving) {
-            if (same(next, back))
+            if (same(next, back) || loopsBack(next))
                 continue;
             if (grazing < 0 && through < 0
                 && (passOn >= 0 ? stateOf(next) != passOn : m_passOn[size_t(stateOf(next))] >= 0))
