@@ -797,11 +797,9 @@ void TestRasterBoxes::selfLoopCrossedByALine()
 // into a, crossing it, is the one link.
 void TestRasterBoxes::lineBackAlongItsBoxIsNoLoop()
 {
-    QImage working = blankWorking(401, 301);
     const QRect a(100, 100, 100, 60);
     const QRect c(100, 230, 100, 50);
-    outline(working, a);
-    outline(working, c);
+    QImage working = outlinedBoxes(401, 301, {a, c});
     ink(working, 160, 160, 2, 70);  // c's line up into a
     fork(working, 211, 110, -1);    // out of a crow's foot on a's right side,
     ink(working, 211, 110, 6, 2);
