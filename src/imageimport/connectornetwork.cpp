@@ -353,6 +353,8 @@ private:
     {
         int chain;
         bool atFrom;  // the chain leaves the node from its from side
+        bool operator==(const Arm &other) const { return chain == other.chain && atFrom == other.atFrom; }
+        bool operator!=(const Arm &other) const { return !(*this == other); }
     };
 
     void findEnds(const TracedConnector &connector, const QList<QRectF> &boxes);
@@ -1076,8 +1078,7 @@ bool Network::stepsAside(int node, const Arm &from, const Arm &to) const
         return false;
     const auto goesOn = [&](const Arm &arm, const Arm &other) {
         return std::any_of(m_arms[size_t(node)].cbegin(), m_arms[size_t(node)].cend(), [&](const Arm &on) {
-            const bool taken = (on.chain == arm.chain && on.atFrom == arm.atFrom)
-                || (on.chain == other.chain && on.atFrom == other.atFrom);
+            const bool taken = on == arm || on == other;
             if (taken || bend(arm, on) < StraightCosine)
                 return false;
             const double own = sideStep(arm, on);
@@ -1151,15 +1152,12 @@ bool Network::footCrossing(int node, const Arm &a, const Arm &b) const
     const std::vector<Arm> &arms = m_arms[size_t(node)];
     if (arms.size() != CrossingArms)
         return false;
-    const auto same = [](const Arm &one, const Arm &other) {
-        return one.chain == other.chain && one.atFrom == other.atFrom;
-    };
     const auto isFoot = [&](const Arm &arm) { return footArm(arm); };
     const auto foot = std::find_if(arms.cbegin(), arms.cend(), isFoot);
-    if (foot == arms.cend() || std::any_of(foot + 1, arms.cend(), isFoot) || same(*foot, a) || same(*foot, b))
+    if (foot == arms.cend() || std::any_of(foot + 1, arms.cend(), isFoot) || *foot == a || *foot == b)
         return false;
     std::vector<Arm> rest;
-    std::copy_if(arms.cbegin(), arms.cend(), std::back_inserter(rest), [&](const Arm &arm) { return !same(arm, *foot); });
+    std::copy_if(arms.cbegin(), arms.cend(), std::back_inserter(rest), [&](const Arm &arm) { return arm != *foot; });
     // Two of the other arms run straight on into each other: the crossing line. The third is
     // the foot's line.
     for (size_t i = 0; i < rest.size(); ++i) {
@@ -1169,8 +1167,8 @@ bool Network::footCrossing(int node, const Arm &a, const Arm &b) const
         if (bend(one, other) < StraightCosine || bend(on, one) >= StraightCosine || bend(on, other) >= StraightCosine
             || bend(*foot, on) <= 0)
             continue;
-        const auto crossing = [&](const Arm &arm) { return same(arm, one) || same(arm, other); };
-        return (same(on, a) && crossing(b)) || (same(on, b) && crossing(a));
+        const auto crossing = [&](const Arm &arm) { return arm == one || arm == other; };
+        return (on == a && crossing(b)) || (on == b && crossing(a));
     }
     return false;
 }
@@ -1219,9 +1217,6 @@ std::vector<int> Network::leavingShared(const Ways &ways, int port) const
     for (int state = ways.arrival[size_t(port)]; state >= 0; state = ways.parent[size_t(state)])
         states.push_back(state);
     std::reverse(states.begin(), states.end());
-    const auto same = [](const Arm &one, const Arm &other) {
-        return one.chain == other.chain && one.atFrom == other.atFrom;
-    };
     std::vector<int> leaving;
     bool shared = false;
     for (size_t i = 1; i < states.size(); ++i) {
@@ -1236,7 +1231,7 @@ std::vector<int> Network::leavingShared(const Ways &ways, int port) const
             continue;
         }
         const auto third = std::find_if(arms.cbegin(), arms.cend(), [&](const Arm &arm) {
-            return !same(arm, back) && !same(arm, out);
+            return arm != back && arm != out;
         });
         if (third == arms.cend())
             continue;
@@ -1282,9 +1277,6 @@ bool Network::cornerShown(int node, const Arm &a, const Arm &b) const
 // one turning round that box's corner.
 Network::Ways Network::reach(const std::vector<Arm> &from) const
 {
-    const auto same = [](const Arm &one, const Arm &other) {
-        return one.chain == other.chain && one.atFrom == other.atFrom;
-    };
     Ways ways;
     ways.cost.assign(m_ports.size(), std::numeric_limits<double>::infinity());
     ways.arrival.assign(m_ports.size(), -1);
@@ -1336,11 +1328,11 @@ Network::Ways Network::reach(const std::vector<Arm> &from) const
         };
         const auto crosses = [&](const Arm &arm, const Arm &foot) {
             const Arm across = straightOn(at, arm);
-            if (across.chain < 0 || same(across, foot))
+            if (across.chain < 0 || across == foot)
                 return false;
             bool wayOn = false;
             for (const Arm &other : m_arms[size_t(at)]) {
-                if (same(other, foot) || same(other, arm) || same(other, across))
+                if (other == foot || other == arm || other == across)
                     continue;
                 if (bend(arm, other) >= StraightCosine || bend(across, other) >= StraightCosine)
                     return false;
@@ -1364,7 +1356,7 @@ Network::Ways Network::reach(const std::vector<Arm> &from) const
         };
         std::vector<Arm> onward;
         for (const Arm &next : leaving) {
-            if (same(next, back) || loopsBack(next))
+            if (next == back || loopsBack(next))
                 continue;
             if (grazing < 0 && through < 0
                 && (passOn >= 0 ? stateOf(next) != passOn : m_passOn[size_t(stateOf(next))] >= 0))
