@@ -381,6 +381,7 @@ private:
     }
     bool isEnd(int n) const { return n < int(m_ends.size()); }
     static int stateOf(const Arm &arm) { return arm.chain * 2 + (arm.atFrom ? 0 : 1); }
+    static Arm armOf(int state) { return Arm{state / 2, state % 2 == 0}; }
     // One line leaving an end: its arms (several for the prongs of a crow's foot).
     struct Port
     {
@@ -412,6 +413,8 @@ private:
         std::vector<int> parent;
     };
     Ways reach(const std::vector<Arm> &from) const;
+    std::vector<Arm> wayArms(const Ways &ways, int port) const;
+    std::vector<Arm> wayBetween(const std::vector<Ways> &ways, int p, int q) const;
     double bend(const Arm &from, const Arm &to) const;
     Arm straightOn(int node, const Arm &arm) const;
     bool turns(int node, const Arm &a, const Arm &b) const;
@@ -1152,7 +1155,7 @@ bool Network::footCrossing(int node, const Arm &a, const Arm &b) const
     const std::vector<Arm> &arms = m_arms[size_t(node)];
     if (arms.size() != CrossingArms)
         return false;
-    const auto isFoot = [&](const Arm &arm) { return footArm(arm); };
+    const auto isFoot = [this](const Arm &arm) { return footArm(arm); };
     const auto foot = std::find_if(arms.cbegin(), arms.cend(), isFoot);
     if (foot == arms.cend() || std::any_of(foot + 1, arms.cend(), isFoot) || *foot == a || *foot == b)
         return false;
@@ -1211,17 +1214,12 @@ int Network::cornerInk(int node, const QPointF &one, const QPointF &other) const
 // turning off.
 std::vector<int> Network::leavingShared(const Ways &ways, int port) const
 {
-    std::vector<int> states;
-    if (ways.arrival.empty())
-        return states;
-    for (int state = ways.arrival[size_t(port)]; state >= 0; state = ways.parent[size_t(state)])
-        states.push_back(state);
-    std::reverse(states.begin(), states.end());
+    const std::vector<Arm> way = wayArms(ways, port);
     std::vector<int> leaving;
     bool shared = false;
-    for (size_t i = 1; i < states.size(); ++i) {
-        const Arm in{states[i - 1] / 2, states[i - 1] % 2 == 0};
-        const Arm out{states[i] / 2, states[i] % 2 == 0};
+    for (size_t i = 1; i < way.size(); ++i) {
+        const Arm &in = way[i - 1];
+        const Arm &out = way[i];
         const int at = otherNode(in);
         const Arm back{in.chain, !in.atFrom};
         const std::vector<Arm> &arms = m_arms[size_t(at)];
@@ -1241,6 +1239,25 @@ std::vector<int> Network::leavingShared(const Ways &ways, int port) const
             leaving.push_back(third->chain);
     }
     return leaving;
+}
+
+// The arms a way travels from where it set out to port, in order; none where it does not reach it.
+std::vector<Network::Arm> Network::wayArms(const Ways &ways, int port) const
+{
+    std::vector<Arm> arms;
+    if (ways.arrival.empty())
+        return arms;
+    for (int state = ways.arrival[size_t(port)]; state >= 0; state = ways.parent[size_t(state)])
+        arms.push_back(armOf(state));
+    std::reverse(arms.begin(), arms.end());
+    return arms;
+}
+
+// The way joining p and q, from whichever of them it was reached.
+std::vector<Network::Arm> Network::wayBetween(const std::vector<Ways> &ways, int p, int q) const
+{
+    const bool fromP = !(ways[size_t(p)].arrival.empty() || ways[size_t(p)].arrival[size_t(q)] < 0);
+    return fromP ? wayArms(ways[size_t(p)], q) : wayArms(ways[size_t(q)], p);
 }
 
 // Whether an arm is a crow's foot's, short and reaching an end.
@@ -1322,10 +1339,6 @@ Network::Ways Network::reach(const std::vector<Arm> &from) const
         // way on of its own, keeps its way: it does not turn into the foot, nor the foot's line
         // into it. Where another arm also runs straight on from the crossing line, which line
         // crosses cannot be told, and the turn stays open.
-        const auto fromFoot = [&](const Arm &arm) {
-            return isEnd(otherNode(arm)) && m_portOf[size_t(stateOf(Arm{arm.chain, !arm.atFrom}))] >= 0
-                && int(m_chains[size_t(arm.chain)].cells.size()) <= ProngLength;
-        };
         const auto crosses = [&](const Arm &arm, const Arm &foot) {
             const Arm across = straightOn(at, arm);
             if (across.chain < 0 || across == foot)
@@ -1336,7 +1349,7 @@ Network::Ways Network::reach(const std::vector<Arm> &from) const
                     continue;
                 if (bend(arm, other) >= StraightCosine || bend(across, other) >= StraightCosine)
                     return false;
-                wayOn = wayOn || !fromFoot(other);
+                wayOn = wayOn || !footArm(other);
             }
             return wayOn;
         };
@@ -1366,7 +1379,7 @@ Network::Ways Network::reach(const std::vector<Arm> &from) const
                 if (port < 0 || port == grazing || m_ports[size_t(port)].terminal)
                     continue;
             }
-            if (crossingNearFoot && ((fromFoot(back) && crosses(next, back)) || (fromFoot(next) && crosses(back, next))))
+            if (crossingNearFoot && ((footArm(back) && crosses(next, back)) || (footArm(next) && crosses(back, next))))
                 continue;
             onward.push_back(next);
         }
@@ -1407,11 +1420,7 @@ Network::Ways Network::reach(const std::vector<Arm> &from) const
 // coming in by both its arms could as well go on straight to other boxes.
 bool Network::turnsAcrossStraightWays(const std::vector<Ways> &ways, int p, int q, OnwardBoxes &onwardBoxes) const
 {
-    const bool fromP = !(ways[size_t(p)].arrival.empty() || ways[size_t(p)].arrival[size_t(q)] < 0);
-    const Ways &w = fromP ? ways[size_t(p)] : ways[size_t(q)];
-    const int target = fromP ? q : p;
-    if (w.arrival.empty() || w.arrival[size_t(target)] < 0)
-        return false;
+    const std::vector<Arm> way = wayBetween(ways, p, q);
     // Three boxes reached are enough to tell whether one is neither p's nor q's.
     const auto onward = [&](const Arm &arm) {
         std::optional<std::vector<int>> &found = onwardBoxes[size_t(stateOf(arm))];
@@ -1426,12 +1435,9 @@ bool Network::turnsAcrossStraightWays(const std::vector<Ways> &ways, int p, int 
         }
         return std::any_of(found->cbegin(), found->cend(), [&](int box) { return box != boxOf(p) && box != boxOf(q); });
     };
-    for (int state = w.arrival[size_t(target)]; state >= 0; state = w.parent[size_t(state)]) {
-        const int before = w.parent[size_t(state)];
-        if (before < 0)
-            break;
-        const Arm in{before / 2, before % 2 == 0};
-        const Arm out{state / 2, state % 2 == 0};
+    for (size_t i = 1; i < way.size(); ++i) {
+        const Arm &in = way[i - 1];
+        const Arm &out = way[i];
         const int at = otherNode(in);
         const Arm back{in.chain, !in.atFrom};
         if (m_arms[size_t(at)].size() != CrossingArms || m_lump[size_t(at)] || bend(back, out) >= StraightCosine
@@ -1450,8 +1456,8 @@ bool Network::turnsAcrossStraightWays(const std::vector<Ways> &ways, int p, int 
 
 void Network::cover(const Ways &ways, int port, std::vector<uchar> &covered) const
 {
-    for (int state = ways.arrival[size_t(port)]; state >= 0; state = ways.parent[size_t(state)])
-        covered[size_t(state / 2)] = 1;
+    for (const Arm &arm : wayArms(ways, port))
+        covered[size_t(arm.chain)] = 1;
 }
 
 // How many cells of the way into a port lie on or within SelfLoopReach of a box.
@@ -1459,8 +1465,8 @@ int Network::cellsNear(const Ways &ways, int port, const QRectF &box) const
 {
     const QRectF around = box.adjusted(-SelfLoopReach, -SelfLoopReach, SelfLoopReach, SelfLoopReach);
     int near = 0;
-    for (int state = ways.arrival[size_t(port)]; state >= 0; state = ways.parent[size_t(state)]) {
-        for (const int cell : m_chains[size_t(state / 2)].cells)
+    for (const Arm &arm : wayArms(ways, port)) {
+        for (const int cell : m_chains[size_t(arm.chain)].cells)
             near += around.contains(QPointF(m_grid.point(cell))) ? 1 : 0;
     }
     return near;
@@ -1599,10 +1605,7 @@ void Network::findPassingLines()
             continue;
         const std::vector<Arm> &arms = m_arms[size_t(n)];
         const auto footPort = [&](const Arm &arm) {
-            const int far = otherNode(arm);
-            if (!isEnd(far) || int(m_chains[size_t(arm.chain)].cells.size()) > ProngLength)
-                return -1;
-            return m_portOf[size_t(stateOf(Arm{arm.chain, !arm.atFrom}))];
+            return footArm(arm) ? m_portOf[size_t(stateOf(Arm{arm.chain, !arm.atFrom}))] : -1;
         };
         std::vector<int> ends;
         for (const Arm &arm : arms) {
@@ -1685,14 +1688,7 @@ void Network::logPairing(const std::vector<std::vector<double>> &cost, const std
 // aslant.
 bool Network::jogs(const std::vector<Ways> &ways, int p, int q) const
 {
-    const bool fromP = !(ways[size_t(p)].arrival.empty() || ways[size_t(p)].arrival[size_t(q)] < 0);
-    const Ways &w = fromP ? ways[size_t(p)] : ways[size_t(q)];
-    const int target = fromP ? q : p;
-    if (w.arrival.empty() || w.arrival[size_t(target)] < 0)
-        return false;
-    std::vector<Arm> path;
-    for (int state = w.arrival[size_t(target)]; state >= 0; state = w.parent[size_t(state)])
-        path.push_back(Arm{state / 2, state % 2 == 0});
+    const std::vector<Arm> path = wayBetween(ways, p, q);
     const auto place = [&](int node) { return m_nodeSum[size_t(node)] / std::max(1, m_nodePixels[size_t(node)]); };
     // Looked at both ways along: along holds the arms travelled, in order.
     const auto stepsAsideAlong = [&](const std::vector<Arm> &along) {
@@ -1709,8 +1705,7 @@ bool Network::jogs(const std::vector<Ways> &ways, int p, int q) const
         return false;
     };
     std::vector<Arm> reversed(path.size());
-    std::transform(path.cbegin(), path.cend(), reversed.begin(), [](const Arm &arm) { return Arm{arm.chain, !arm.atFrom}; });
-    std::reverse(path.begin(), path.end());
+    std::transform(path.crbegin(), path.crend(), reversed.begin(), [](const Arm &arm) { return Arm{arm.chain, !arm.atFrom}; });
     return stepsAsideAlong(path) || stepsAsideAlong(reversed);
 }
 
