@@ -66,6 +66,8 @@ constexpr int ProngSpread = 20;
 constexpr double LeavingCosine = 0.5;
 // A line turning round a box's corner close to it touches the box this close to the corner.
 constexpr double PassingCornerReach = 24.0;
+// An end this much wider along its border than any crow's foot is a line running beside it.
+constexpr int PassingContactSpread = 2 * MaxForkSpread;
 // A port left without a partner costs more than any way through a connector.
 constexpr double AlonePenalty = 1e6;
 // Pairings whose costs lie this close are equally good.
@@ -1552,6 +1554,26 @@ void Network::findPorts()
             m_passing[size_t(end)] = 1;
             for (int p = first; p < int(m_ports.size()); ++p)
                 m_ports[size_t(p)].terminal = false;
+        }
+        // An end running along its border far further than a crow's foot spreads is a line
+        // passing close by the box (or over the closed gap beside it): two of its lines running
+        // on along the border straight across from each other are that line, followed on
+        // through the end; the lines leaving it square end there.
+        if (!m_passing[size_t(end)] && contactSpread(e.contact) > PassingContactSpread
+            && std::min(e.contact.width(), e.contact.height()) <= EndDepth) {
+            const auto runsAlong = [&](const Port &port) { return cosine(port.direction, side) < LeavingCosine; };
+            for (int p = first; p < int(m_ports.size()); ++p) {
+                for (int q = p + 1; q < int(m_ports.size()); ++q) {
+                    Port &one = m_ports[size_t(p)];
+                    Port &other = m_ports[size_t(q)];
+                    if (one.through >= 0 || other.through >= 0 || !runsAlong(one) || !runsAlong(other)
+                        || cosine(one.direction, -other.direction) < StraightCosine)
+                        continue;
+                    one.through = q;
+                    other.through = p;
+                    one.terminal = other.terminal = false;
+                }
+            }
         }
         // A crow's foot belongs to one line. Two more lines leaving an end no wider than a foot
         // straight on into each other, one of them along the border, are one line passing close

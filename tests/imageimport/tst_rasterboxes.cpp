@@ -352,6 +352,8 @@ private slots:
     void lineAlongABorderIsNoEnd_data();
     void lineAlongABorderIsNoEnd();
     void lineBesideABorder_data();
+    void lineBesideABorderGoesOn_data();
+    void lineBesideABorderGoesOn();
     void lineBesideABorder();
     void linePassingACorner_data();
     void linePassingACorner();
@@ -1711,6 +1713,43 @@ void TestRasterBoxes::lineBesideABorder()
     }
     std::sort(found.begin(), found.end());
     QCOMPARE(found, (Pairs{{0, 1}, {2, 3}}));
+}
+
+void TestRasterBoxes::lineBesideABorderGoesOn_data()
+{
+    QTest::addColumn<int>("gap");
+    QTest::newRow("3 px of background") << 3;
+    QTest::newRow("4 px of background") << 4;
+    QTest::newRow("5 px of background") << 5;
+}
+
+// b's line to c runs a few pixels under a's bottom border all along it and on straight out past
+// both of a's corners; a's own line leaves its top for d. Closed, b's line is one with a's
+// border there, and a's end runs along the whole border, far longer than a crow's foot: it is a
+// line passing a, which links b and c and nothing with a.
+void TestRasterBoxes::lineBesideABorderGoesOn()
+{
+    QFETCH(int, gap);
+    const QRect a(150, 120, 160, 80);
+    const QRect b(10, 160, 100, 100);
+    const QRect c(360, 160, 100, 100);
+    const QRect d(150, 10, 160, 50);
+    QImage drawn = outlinedBoxes(481, 281, {a, b, c, d});
+    const int beside = a.bottom() + 1 + gap;
+    {
+        QPainter painter(&drawn);
+        painter.setPen(QPen(Qt::black, 2));
+        painter.setBrush(Qt::white);
+        for (const auto &[from, to] : {std::pair{QPointF(230, d.bottom() + 1), QPointF(230, a.top())},
+                                       std::pair{QPointF(b.right() + 1, beside + 1), QPointF(c.left(), beside + 1)}}) {
+            painter.drawLine(from, to);
+            edgemarkers::paintMarker(&painter, edgemarkers::cardinalityMarker(edgemarkers::Many),
+                                     edgemarkers::markerTransform(to, from));
+            edgemarkers::paintMarker(&painter, edgemarkers::cardinalityMarker(edgemarkers::Many),
+                                     edgemarkers::markerTransform(from, to));
+        }
+    }
+    QCOMPARE(tracedPairs(drawn, {a, b, c, d}), (Pairs{{0, 3}, {1, 2}}));
 }
 
 void TestRasterBoxes::linePassingACorner_data()
