@@ -1538,6 +1538,23 @@ void Network::findPorts()
             port.terminal = cosine(port.direction, outwardNormal(e.rect, QPointF(starts[size_t(p - first)])))
                 >= LeavingCosine;
         }
+        const auto runsAlong = [&](const Port &port) { return cosine(port.direction, side) < LeavingCosine; };
+        // Two lines leaving straight on into each other, as passes tells, are one line followed
+        // on through the end, and end here neither way.
+        const auto passThrough = [&](const auto &passes) {
+            for (int p = first; p < int(m_ports.size()); ++p) {
+                for (int q = p + 1; q < int(m_ports.size()); ++q) {
+                    Port &one = m_ports[size_t(p)];
+                    Port &other = m_ports[size_t(q)];
+                    if (one.through >= 0 || other.through >= 0 || cosine(one.direction, -other.direction) < StraightCosine
+                        || !passes(one, other))
+                        continue;
+                    one.through = q;
+                    other.through = p;
+                    one.terminal = other.terminal = false;
+                }
+            }
+        };
         // A line crossing the end's foot goes on through it, and ends here neither way.
         const std::array<int, 2> &crossed = m_crossedAt[size_t(end)];
         const int crossing = crossed[0] >= 0 ? m_portOf[size_t(crossed[0])] : -1;
@@ -1560,39 +1577,13 @@ void Network::findPorts()
         // on along the border straight across from each other are that line, followed on
         // through the end; the lines leaving it square end there.
         if (!m_passing[size_t(end)] && contactSpread(e.contact) > PassingContactSpread
-            && std::min(e.contact.width(), e.contact.height()) <= EndDepth) {
-            const auto runsAlong = [&](const Port &port) { return cosine(port.direction, side) < LeavingCosine; };
-            for (int p = first; p < int(m_ports.size()); ++p) {
-                for (int q = p + 1; q < int(m_ports.size()); ++q) {
-                    Port &one = m_ports[size_t(p)];
-                    Port &other = m_ports[size_t(q)];
-                    if (one.through >= 0 || other.through >= 0 || !runsAlong(one) || !runsAlong(other)
-                        || cosine(one.direction, -other.direction) < StraightCosine)
-                        continue;
-                    one.through = q;
-                    other.through = p;
-                    one.terminal = other.terminal = false;
-                }
-            }
-        }
+            && std::min(e.contact.width(), e.contact.height()) <= EndDepth)
+            passThrough([&](const Port &one, const Port &other) { return runsAlong(one) && runsAlong(other); });
         // A crow's foot belongs to one line. Two more lines leaving an end no wider than a foot
         // straight on into each other, one of them along the border, are one line passing close
         // by the foot: it is followed on through the end, and ends there neither way.
-        if (!m_passing[size_t(end)] && int(m_ports.size()) - first > 2 && contactSpread(e.contact) <= MaxForkSpread) {
-            const auto runsAlong = [&](const Port &port) { return cosine(port.direction, side) < LeavingCosine; };
-            for (int p = first; p < int(m_ports.size()); ++p) {
-                for (int q = p + 1; q < int(m_ports.size()); ++q) {
-                    Port &one = m_ports[size_t(p)];
-                    Port &other = m_ports[size_t(q)];
-                    if (one.through >= 0 || other.through >= 0 || cosine(one.direction, -other.direction) < StraightCosine
-                        || !(runsAlong(one) || runsAlong(other)))
-                        continue;
-                    one.through = q;
-                    other.through = p;
-                    one.terminal = other.terminal = false;
-                }
-            }
-        }
+        if (!m_passing[size_t(end)] && int(m_ports.size()) - first > 2 && contactSpread(e.contact) <= MaxForkSpread)
+            passThrough([&](const Port &one, const Port &other) { return runsAlong(one) || runsAlong(other); });
     }
     // Where most lines of a connector end in marks, a line meeting a box bare most likely runs
     // on under it. A crow's foot's prongs, or an end wider than one, show a mark whatever the
