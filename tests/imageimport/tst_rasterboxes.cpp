@@ -2,6 +2,7 @@
 #include "connectornetwork.h"
 #include "edgemarkers.h"
 #include "recognitionsteps.h"
+#include "testsupport.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -178,6 +179,26 @@ Pairs linkedDrawnBoxes(const RecognizedDiagram &out, const Rects &boxes)
     return found;
 }
 
+// A piece of the 120-box picture the accuracy workload renders, drawn as there but with only
+// the lines the case needs, where they run close enough for their ink to merge as it does in
+// no small drawing: the boxes wholly inside, lines between them and lines running off to boxes
+// beyond its edges; the parts of boxes its edges cut are painted over.
+QImage densePiece(const QString &name)
+{
+    return QImage(testsupport::dataPath(QStringLiteral("imageimport/data/raster/") + name));
+}
+
+// The found links no drawn line makes.
+Pairs undrawn(const Pairs &found, const Pairs &drawn)
+{
+    Pairs wrong;
+    for (const auto &pair : found) {
+        if (!drawn.contains(pair))
+            wrong.append(pair);
+    }
+    return wrong;
+}
+
 // A crow's foot: two prongs two pixels thick from (x, y) to the border column at x + 12 * direction,
 // spreading 9 pixels above and below the line.
 void fork(QImage &working, int x, int y, int direction)
@@ -336,6 +357,8 @@ private slots:
     void lineAcrossTheTipOfACrowsFoot();
     void lineCrossingJustOutOfACrowsFoot_data();
     void lineCrossingJustOutOfACrowsFoot();
+    void crowdedLinesLinkTheirOwnBoxes_data();
+    void crowdedLinesLinkTheirOwnBoxes();
     void shortBendsAlongALineFromUnderABox();
     void shortBendsCrossedByALineBendingRoundABox();
     void lineAlongARowOfCrowsFeet();
@@ -1254,6 +1277,68 @@ void TestRasterBoxes::lineCrossingJustOutOfACrowsFoot()
                                  edgemarkers::markerTransform(from, QPointF(100, crossing)));
     }
     QCOMPARE(tracedPairs(drawn, {a, b, d}), (Pairs{{0, 2}}));
+}
+
+void TestRasterBoxes::crowdedLinesLinkTheirOwnBoxes_data()
+{
+    QTest::addColumn<QString>("piece");
+    QTest::addColumn<Rects>("boxes");
+    QTest::addColumn<Pairs>("drawn");
+    QTest::addColumn<int>("one");
+    QTest::addColumn<int>("other");
+    // Two lines run down 5 and 13 pixels beside a's right border, one from a box above the
+    // picture, the other from b off to the left; their ink joins the border's into one end 113
+    // pixels long. a's line to c leaves that end where it crosses both, and goes on along a track
+    // one of them shares. The junction touching the end lies at its bottom: its arm leaves the
+    // end there, not from the end's middle, which would make the crossing a T where b's line
+    // turns into a's way to c.
+    QTest::newRow("line leaving a long end where lines cross")
+        << QStringLiteral("long-end-crossed.png")
+        << Rects{QRectF(61.0, 137.0, 192, 207), QRectF(353.8, 110.7, 192, 207), QRectF(663.7, 149.8, 192, 207),
+                 QRectF(7.4, 349.5, 192, 207), QRectF(299.4, 360.1, 192, 207), QRectF(614.8, 377.7, 192, 207)}
+        << Pairs{{0, 2}, {2, 5}, {3, 5}} << 0 << 2;
+    // A line from e runs up right of b and off along a track 3 pixels below one that b's two
+    // lines and one from beyond the picture share; the ink of both merges, thinned into ways
+    // side by side that part and meet again. A way into that ink and back out of it to a
+    // junction it passed a few steps before is no line's: e's line does not turn back into b.
+    QTest::newRow("way not coming back to a junction it passed")
+        << QStringLiteral("track-merged.png")
+        << Rects{QRectF(95.1, 199.3, 192, 207), QRectF(380.5, 182.9, 192, 207), QRectF(651.4, 156.4, 192, 207),
+                 QRectF(44.9, 409.9, 192, 207), QRectF(363.9, 412.4, 192, 207), QRectF(650.4, 409.0, 192, 207)}
+        << Pairs{{4, 5}} << 4 << 5;
+    // A line from a box beyond the picture's left edge runs along its top and turns down past a
+    // into c. a's line joins that track from the right, turning down where the track goes on up
+    // behind it, and turns off it again to the left into b. Followed straight on down the track,
+    // a's line would reach c, leaving the line that turns off to b, its end without a partner,
+    // explained by no way: either line may be the one turning off, and a and c are not linked.
+    QTest::newRow("line joining a track and turning off again")
+        << QStringLiteral("track-turned-off.png")
+        << Rects{QRectF(546.9, 15.3, 192, 207), QRectF(10.0, 285.9, 192, 207), QRectF(545.2, 746.1, 192, 207),
+                 QRectF(315.7, 747.8, 192, 207)}
+        << Pairs{{0, 1}, {1, 3}} << 1 << 3;
+}
+
+// Pieces cut from the dense picture, where lines run so close that their ink merges as it does
+// in no small drawing: every link found is a drawn line's, and the line the piece is about
+// links its boxes.
+void TestRasterBoxes::crowdedLinesLinkTheirOwnBoxes()
+{
+    QFETCH(QString, piece);
+    QFETCH(Rects, boxes);
+    QFETCH(Pairs, drawn);
+    QFETCH(int, one);
+    QFETCH(int, other);
+    const QImage picture = densePiece(piece);
+    QVERIFY(!picture.isNull());
+    RecognizedDiagram out;
+    QVERIFY(detectRasterBoxes(picture, out));
+    QCOMPARE(out.entities.size(), boxes.size());
+    const Pairs found = linkedDrawnBoxes(out, boxes);
+    QString wrong;
+    for (const auto &[a, b] : undrawn(found, drawn))
+        wrong += QStringLiteral(" %1-%2").arg(a).arg(b);
+    QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("linked where no line is drawn:") + wrong));
+    QVERIFY(found.contains({one, other}));
 }
 
 // a's line to b, boxes stacked close, bends twice between them, its short middle stretch on
