@@ -114,6 +114,8 @@ constexpr double DoubtfulTurnPenalty = 8 * TurnCost;
 // A line stepping aside between two boxes turns off its way and back onto it within this many
 // pixels.
 constexpr double JogSpan = 24.0;
+// A pairing of two ports each with a way this much cheaper, taken by another, is a leftover.
+constexpr double LeftoverDetour = 8 * TurnCost;
 
 enum class EndKinds { Unknown, OneAndMany, Alike };
 
@@ -1942,17 +1944,33 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
         if (q > p && !ways[size_t(p)].arrival.empty() && ways[size_t(p)].arrival[size_t(q)] >= 0)
             cover(ways[size_t(p)], q, explained);
     }
+    // Each port's cheapest way.
+    std::vector<double> cheapest(size_t(n), infinity);
+    for (int p = 0; p < n; ++p)
+        cheapest[size_t(p)] = *std::min_element(cost[size_t(p)].cbegin(), cost[size_t(p)].cend());
+    // A pair whose ports both have far cheaper ways, taken by others: two lines whose own ends
+    // were shared with other lines, left over and joined by a long detour, not a line.
+    const auto leftover = [&](int r, int s) {
+        return cost[size_t(r)][size_t(s)] > cheapest[size_t(r)] + LeftoverDetour
+            && cost[size_t(r)][size_t(s)] > cheapest[size_t(s)] + LeftoverDetour;
+    };
     // The ports whose pairing was left uncertain.
     std::vector<uchar> unsure(size_t(n), 0);
     for (int p = 0; p < n; ++p) {
         const int q = partner[size_t(p)];
         if (q < p)
             continue;
+        // A pairing that is its ports' cheapest way is not put in doubt by exchanging with
+        // leftovers: the tie is only that of their detour running along its track.
+        const bool cheapestOfBoth = cost[size_t(p)][size_t(q)] <= cheapest[size_t(p)] + PairingTolerance
+            && cost[size_t(p)][size_t(q)] <= cheapest[size_t(q)] + PairingTolerance;
         bool sure = true;
         for (int r = 0; r < n && sure; ++r) {
             const int s = partner[size_t(r)];
             // A port left alone may share another's end, which contradicts nothing.
             if (r == p || r == q || s < 0)
+                continue;
+            if (cheapestOfBoth && leftover(r, s))
                 continue;
             const double now = cost[size_t(p)][size_t(q)] + cost[size_t(r)][size_t(s)];
             using Links = std::pair<std::pair<int, int>, std::pair<int, int>>;

@@ -26,6 +26,9 @@ render(${SOURCE}/wide.json ${OUT}/wide-light.png --theme light)
 # Two lines sharing a trunk, one of them passing close to a third box.
 render(${SOURCE}/passing.json ${OUT}/passing-light.png --theme light)
 
+# A neighbourhood of a dense drawing: lines ending side by side in crow's feet, along one track.
+render(${SOURCE}/shared-ends.json ${OUT}/shared-ends-light.png --theme light)
+
 # The medium diagram smaller than its own size, and drawn in other faces.
 foreach(scale 0.9 0.75 0.5)
     render(${SOURCE}/medium.json ${OUT}/medium-${scale}-light.png --theme light --scale ${scale})

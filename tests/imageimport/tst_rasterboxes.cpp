@@ -4,6 +4,10 @@
 #include "recognitionsteps.h"
 #include "testsupport.h"
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRandomGenerator>
@@ -382,6 +386,7 @@ private slots:
     void linePassingACorner();
     void lineGoingOnUnderABoxAcrossOthers_data();
     void lineGoingOnUnderABoxAcrossOthers();
+    void leftoverLinesCastNoDoubt();
     void roomForTheMarksOfBothEnds_data();
     void roomForTheMarksOfBothEnds();
     void dashedLines_data();
@@ -1928,6 +1933,47 @@ void TestRasterBoxes::lineGoingOnUnderABoxAcrossOthers()
     QVERIFY(detectRasterBoxes(picture, out));
     QCOMPARE(out.entities.size(), boxes.size());
     QCOMPARE(linkedDrawnBoxes(out, boxes), links);
+}
+
+// A neighbourhood of a dense drawing, drawn by the application: three lines end in crow's feet
+// side by side at one border of table_009, read as two ports, and run along one track to
+// table_011 and table_023. The line from table_010 to table_008 runs into the same feet, and
+// table_011's second line and it are left over, paired only through a long detour along that
+// track. Exchanging with those two ties with table_009's pairing with table_023, its ports'
+// cheapest way, but leftovers cast no doubt on it: it is linked, and nothing wrong is.
+void TestRasterBoxes::leftoverLinesCastNoDoubt()
+{
+#ifdef VELMORA_IMAGE_FIXTURES
+    const QString picture = QStringLiteral(VELMORA_IMAGE_FIXTURES "/shared-ends-light.png");
+    QFile truthFile(picture + QStringLiteral(".truth.json"));
+    QVERIFY2(truthFile.open(QIODevice::ReadOnly), "rendered by the imageimport_fixtures test");
+    const QJsonObject truth = QJsonDocument::fromJson(truthFile.readAll()).object();
+    Rects boxes;
+    int from009 = -1;
+    int to023 = -1;
+    for (const QJsonValue &entity : truth.value(QStringLiteral("entities")).toArray()) {
+        const QJsonArray rect = entity.toObject().value(QStringLiteral("rect")).toArray();
+        const QString title = entity.toObject().value(QStringLiteral("title")).toString();
+        from009 = title == QStringLiteral("table_009") ? int(boxes.size()) : from009;
+        to023 = title == QStringLiteral("table_023") ? int(boxes.size()) : to023;
+        boxes.append(QRectF(rect.at(0).toDouble(), rect.at(1).toDouble(), rect.at(2).toDouble(), rect.at(3).toDouble()));
+    }
+    Pairs drawn;
+    for (const QJsonValue &relationship : truth.value(QStringLiteral("relationships")).toArray()) {
+        const int one = relationship.toObject().value(QStringLiteral("from")).toInt();
+        const int other = relationship.toObject().value(QStringLiteral("to")).toInt();
+        drawn.append({std::min(one, other), std::max(one, other)});
+    }
+    RecognizedDiagram out;
+    QVERIFY(detectRasterBoxes(QImage(picture), out));
+    QCOMPARE(out.entities.size(), boxes.size());
+    const Pairs found = linkedDrawnBoxes(out, boxes);
+    QVERIFY(found.contains({std::min(from009, to023), std::max(from009, to023)}));
+    for (const auto &pair : found)
+        QVERIFY2(drawn.contains(pair), qPrintable(QStringLiteral("%1-%2 not drawn").arg(pair.first).arg(pair.second)));
+#else
+    QSKIP("the fixture is drawn by render_diagram, not built here");
+#endif
 }
 
 void TestRasterBoxes::roomForTheMarksOfBothEnds_data()
