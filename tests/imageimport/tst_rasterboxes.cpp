@@ -128,17 +128,18 @@ Pairs tracedPairs(const QImage &drawn, const QList<QRect> &boxes)
 
 using Polylines = QList<QPolygonF>;
 
-// A picture drawn as the application draws its pictures, smoothed, a pixel wide: the lines
-// first, so that the boxes hide what runs under them, each marked line with a bar at its
-// first point and a crow's foot at its last; then boxes with a title band and two bars of
-// text.
-QImage boxesAndLines(const QSize &size, const Rects &boxes, const Polylines &marked, const Polylines &plain)
+// A picture drawn as the application draws its pictures, smoothed, a pixel wide (or pen
+// wide): the lines first, so that the boxes hide what runs under them, each marked line with
+// a bar at its first point and a crow's foot at its last; then boxes with a title band and two
+// bars of text.
+QImage boxesAndLines(const QSize &size, const Rects &boxes, const Polylines &marked, const Polylines &plain,
+                     qreal pen = 1)
 {
     QImage picture(size, QImage::Format_RGB32);
     picture.fill(Qt::white);
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(Qt::black, 1));
+    painter.setPen(QPen(Qt::black, pen));
     painter.setBrush(Qt::white);
     for (const QPolygonF &line : marked) {
         painter.drawPolyline(line);
@@ -359,6 +360,8 @@ private slots:
     void lineGoingOnUnderABoxAcrossOthers();
     void roomForTheMarksOfBothEnds_data();
     void roomForTheMarksOfBothEnds();
+    void linesSideBySideRunningOnUnderABox_data();
+    void linesSideBySideRunningOnUnderABox();
     void dashedLines_data();
     void dashedLines();
     void connectorStageMatchesThePlainLoop();
@@ -1871,6 +1874,46 @@ void TestRasterBoxes::roomForTheMarksOfBothEnds()
     std::sort(found.begin(), found.end());
     std::sort(expected.begin(), expected.end());
     QCOMPARE(found, expected);
+}
+
+void TestRasterBoxes::linesSideBySideRunningOnUnderABox_data()
+{
+    // Boxes: u above, l below it, e below l, r to the right of l; c and d apart, beside u.
+    QTest::addColumn<int>("gap");
+    QTest::addColumn<bool>("endAtLower");
+    QTest::addColumn<Pairs>("links");
+    QTest::newRow("running on under the lower box") << 18 << false << Pairs{{4, 5}};
+    QTest::newRow("ending at the lower box") << 60 << true << Pairs{{0, 1}, {4, 5}};
+}
+
+// Two lines side by side, drawn two pixels wide, leave the bottom of u in crow's feet close
+// enough for the closed ink to join their marks, and cross the gap to the top of l below it.
+// Running on under l, one straight down to e, the other turning to r, they meet l plainly just
+// past their bars, with no mark of l's own: they link nothing there. Ending at l with a bar
+// each where the gap leaves room, they link u and l. A line of its own joins c and d.
+void TestRasterBoxes::linesSideBySideRunningOnUnderABox()
+{
+    QFETCH(int, gap);
+    QFETCH(bool, endAtLower);
+    QFETCH(Pairs, links);
+    const QRectF u(40, 20, 200, 80);
+    const QRectF l(40, 100 + gap, 200, 80);
+    const Rects boxes{u, l, QRectF(40, l.bottom() + 100, 200, 80), QRectF(360, l.top(), 160, 80),
+                      QRectF(260, 20, 120, 60), QRectF(440, 20, 110, 60)};
+    Polylines lines{QPolygonF{QPointF(380, 50), QPointF(440, 50)}};
+    const qreal a = 110;
+    const qreal b = 124;
+    if (endAtLower) {
+        lines << QPolygonF{QPointF(a, l.top()), QPointF(a, u.bottom())} << QPolygonF{QPointF(b, l.top()), QPointF(b, u.bottom())};
+    } else {
+        lines << QPolygonF{QPointF(a, boxes.at(2).top()), QPointF(a, u.bottom())}
+              << QPolygonF{QPointF(360, l.top() + 22), QPointF(b, l.top() + 22), QPointF(b, u.bottom())};
+    }
+    const QImage picture = boxesAndLines(QSize(560, int(l.bottom()) + 200), boxes, lines, {}, 2);
+    RecognizedDiagram out;
+    QVERIFY(detectRasterBoxes(picture, out));
+    QCOMPARE(out.entities.size(), boxes.size());
+    QCOMPARE(linkedDrawnBoxes(out, boxes), links);
 }
 
 void TestRasterBoxes::dashedLines_data()
