@@ -362,6 +362,7 @@ private slots:
     void roomForTheMarksOfBothEnds();
     void linesSideBySideRunningOnUnderABox_data();
     void linesSideBySideRunningOnUnderABox();
+    void lineFromUnderABoxAcrossOneAlongItsBorder();
     void dashedLines_data();
     void dashedLines();
     void connectorStageMatchesThePlainLoop();
@@ -1914,6 +1915,28 @@ void TestRasterBoxes::linesSideBySideRunningOnUnderABox()
     QVERIFY(detectRasterBoxes(picture, out));
     QCOMPARE(out.entities.size(), boxes.size());
     QCOMPARE(linkedDrawnBoxes(out, boxes), links);
+}
+
+// Boxes b, c, d, e, f, g, h. A line from e goes in under b at its top, turns under it and
+// comes out bare at its right side to c. Two lines from f run down along b's right border, the
+// nearer so close that b's box takes it in, the other a few pixels further out, on to h; both
+// lines leaving b's right side cross that one by junctions touching b's end there. The line to
+// d leaves b in a crow's foot and links them; the bare one comes out from under b and links b
+// with nothing, though c's foot marks its other end. (The line b takes in links nothing.)
+void TestRasterBoxes::lineFromUnderABoxAcrossOneAlongItsBorder()
+{
+    const Rects boxes{QRectF(60, 140, 200, 120), QRectF(420, 160, 120, 80), QRectF(420, 60, 120, 60),
+                      QRectF(20, 20, 120, 60), QRectF(200, 20, 100, 60), QRectF(200, 340, 120, 60),
+                      QRectF(360, 340, 120, 60)};
+    const Polylines lines{QPolygonF{QPointF(100, 80), QPointF(100, 200), QPointF(420, 200)},
+                          QPolygonF{QPointF(265, 80), QPointF(265, 340)},
+                          QPolygonF{QPointF(272, 80), QPointF(272, 300), QPointF(400, 300), QPointF(400, 340)},
+                          QPolygonF{QPointF(420, 90), QPointF(340, 90), QPointF(340, 160), QPointF(260, 160)}};
+    const QImage picture = boxesAndLines(QSize(580, 420), boxes, lines, {}, 2);
+    RecognizedDiagram out;
+    QVERIFY(detectRasterBoxes(picture, out));
+    QCOMPARE(out.entities.size(), boxes.size());
+    QCOMPARE(linkedDrawnBoxes(out, boxes), (Pairs{{0, 2}, {4, 6}}));
 }
 
 void TestRasterBoxes::dashedLines_data()
