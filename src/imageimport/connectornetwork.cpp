@@ -52,6 +52,9 @@ constexpr int CornerFar = 4;
 constexpr int CornerInk = 3;
 constexpr int CornerLead = 2;
 constexpr double CornerAxisCosine = 0.9;
+// A line leaving a wide end from a junction touching it meets the border within this many
+// pixels of where the junction is nearest: about half a crow's foot's width.
+constexpr int OwnContactReach = 6;
 // A line's end marks lie within this many pixels of its box.
 constexpr int MarkReach = 24;
 // An end that this many lines leave is several lines' ends side by side.
@@ -342,6 +345,10 @@ public:
             const QRect touch = contactOf(port).adjusted(-1, -1, 1, 1);
             port.runsOn = port.bare && std::any_of(connector.runsOn.cbegin(), connector.runsOn.cend(),
                                                    [&](const QRect &entry) { return touch.intersects(entry); });
+            // Nor does one leaving bare, by a junction touching it, an end wider than a crow's
+            // foot: a line running along the border there, or lines ending side by side, whose
+            // marks stand for theirs. It comes out from under the box, or along its border.
+            port.runsOn = port.runsOn || (port.bare && !port.near.isNull());
         }
         findPassingLines();
     }
@@ -398,6 +405,7 @@ private:
         int through = -1;       // the port of its end it runs straight on into, passing the box
         bool bare = false;      // it meets its box without a mark where most lines show one
         bool runsOn = false;    // it goes on under its box, not coming out across it: no end of its line
+        QRect near;             // where it leaves a wide end by a junction touching it, null otherwise
     };
     void findPorts();
     void findPassingLines();
@@ -1511,7 +1519,7 @@ void Network::findPorts()
             }
             if (port < 0) {
                 port = int(m_ports.size());
-                m_ports.push_back({end, {}, QPointF(), false, prong ? far : -1, QRect(), -1});
+                m_ports.push_back({end, {}, QPointF(), false, prong ? far : -1, QRect(), -1, false, false, QRect()});
                 starts.push_back(start);
             }
             m_ports[size_t(port)].arms.push_back(arm);
@@ -1529,6 +1537,21 @@ void Network::findPorts()
             m_ports[size_t(port)].direction += armDirection(arm) / std::max(1.0, std::hypot(armDirection(arm).x(),
                                                                                             armDirection(arm).y()));
             m_portOf[size_t(stateOf(arm))] = port;
+        }
+        // A line leaving an end wider than a crow's foot by a junction touching it leaves
+        // where the junction is nearest, and meets the border there about as wide as a foot:
+        // whether it shows a mark is read there.
+        for (int p = first; p < int(m_ports.size()) && contactSpread(e.contact) > MaxForkSpread; ++p) {
+            Port &port = m_ports[size_t(p)];
+            if (port.arms.size() != 1 || !m_chains[size_t(port.arms.front().chain)].cells.empty())
+                continue;
+            const int far = otherNode(port.arms.front());
+            const QPointF at = m_nodeSum[size_t(far)] / std::max(1, m_nodePixels[size_t(far)]);
+            const QPoint near(qRound(std::clamp(at.x(), qreal(e.contact.left()), qreal(e.contact.right()))),
+                              qRound(std::clamp(at.y(), qreal(e.contact.top()), qreal(e.contact.bottom()))));
+            port.near = QRect(near, near)
+                            .adjusted(-OwnContactReach, -OwnContactReach, OwnContactReach, OwnContactReach)
+                            .intersected(e.contact);
         }
         int along = 0;
         const QPointF side = outwardNormal(e.rect, QRectF(e.contact).center());
@@ -1596,7 +1619,7 @@ void Network::findPorts()
         int bare = 0;
         for (size_t p = 0; p < m_ports.size(); ++p) {
             const Port &port = m_ports[p];
-            const QRect contact = contactOf(port);
+            const QRect contact = port.near.isNull() ? contactOf(port) : port.near;
             if (!port.terminal || port.arms.size() > 1 || contactSpread(contact) > MaxForkSpread)
                 continue;
             marking[p] = endMarking(*m_drawn, m_ends[size_t(port.end)].rect, contact);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 Q_DECLARE_LOGGING_CATEGORY(lcLinks)
@@ -204,12 +205,23 @@ EndMarks readEndMarks(const QImage &inked, const QRectF &box, const QRect &conta
     return marks;
 }
 
+// A line meeting its border with no mark at all.
+bool isBare(const EndMarks &marks)
+{
+    return marks.fork == 0 && !marks.bar && !marks.circle;
+}
+
 // The marks where several lines end side by side along contact, as far as they agree: each
-// line is found where ink runs on straight out from the border, and its marks are read there.
-// A crow's foot at every one makes the end many whichever line is a link's.
-EndMarks readSharedEndMarks(const QImage &inked, const QRectF &box, const QRect &contact)
+// line is found where ink runs on straight out from the border, for lineRun pixels or up to
+// the box at the lines' other end where that is closer, and its marks are read there. A crow's
+// foot at every one makes the end many whichever line is a link's. *bare, when given, tells
+// whether two or more lines were found there and every one meets the border without a mark.
+EndMarks readSharedEndMarks(const QImage &inked, const QRectF &box, const QRect &contact, int lineRun = SharedLineRun,
+                            bool *bare = nullptr)
 {
     EndMarks agreed;
+    if (bare)
+        *bare = false;
     if (inked.isNull() || contact.isNull())
         return agreed;
     const int side = contactSide(box, contact);
@@ -221,32 +233,43 @@ EndMarks readSharedEndMarks(const QImage &inked, const QRectF &box, const QRect 
     const int count = side < 2 ? contact.height() : contact.width();
     const auto runOut = [&](const QPoint &from) {
         int length = 0;
-        while (length < SharedLineRun && inkIn(inked, from + step * (length + 1)))
+        while (length < lineRun && inkIn(inked, from + step * (length + 1)))
             ++length;
         return length;
     };
     int lines = 0;
     int forks = 0;
     int circles = 0;
+    int bareLines = 0;
     for (int k = 0; k < count;) {
-        if (runOut(first + across * k) < SharedLineRun) {
+        if (runOut(first + across * k) < lineRun) {
             ++k;
             continue;
         }
         int end = k;
-        while (end < count && runOut(first + across * end) >= SharedLineRun)
+        while (end < count && runOut(first + across * end) >= lineRun)
             ++end;
-        const QPoint middle = first + across * ((k + end - 1) / 2);
+        // Read from just off the box's border: the contact lies on the closed line, further
+        // out, where the marks of lines side by side may already have run together.
+        QPoint middle = first + across * ((k + end - 1) / 2);
+        const QRect edge = box.toAlignedRect();
+        if (side < 2)
+            middle.setX(side == 0 ? std::max(middle.x(), edge.left() - 1) : std::min(middle.x(), edge.right() + 1));
+        else
+            middle.setY(side == 2 ? std::max(middle.y(), edge.top() - 1) : std::min(middle.y(), edge.bottom() + 1));
         const EndMarks marks = readEndMarks(inked, box, QRect(middle, QSize(1, 1)));
         ++lines;
         forks += marks.fork == 1 ? 1 : 0;
         circles += marks.circle ? 1 : 0;
+        bareLines += isBare(marks) ? 1 : 0;
         k = end;
     }
     if (lines >= 2 && forks == lines) {
         agreed.fork = 1;
         agreed.circle = circles == lines;
     }
+    if (bare)
+        *bare = lines >= 2 && bareLines == lines;
     return agreed;
 }
 
@@ -259,12 +282,6 @@ int endCardinality(bool many, const EndMarks &marks)
     if (marks.circle)
         return 2;
     return marks.bar ? 0 : -1;
-}
-
-// A line meeting its border with no mark at all.
-bool isBare(const EndMarks &marks)
-{
-    return marks.fork == 0 && !marks.bar && !marks.circle;
 }
 
 bool isMarked(const EndMarks &marks)
@@ -286,6 +303,15 @@ int markReach(const ConnectorJoin &join)
     if (distance < join.firstSpread + join.secondSpread)
         return -1;
     return std::min(MarkReadReach, int(distance / 2) + MarkHalfSlack);
+}
+
+// How far apart a join's two contacts lie, along a row or column; unbounded where one is not known.
+int contactsApart(const ConnectorJoin &join)
+{
+    if (join.firstContact.isNull() || join.secondContact.isNull())
+        return std::numeric_limits<int>::max();
+    const QPointF apart = QRectF(join.firstContact).center() - QRectF(join.secondContact).center();
+    return int(std::max(std::abs(apart.x()), std::abs(apart.y())));
 }
 
 // Whether a contact beside box reaches past one of its corners, where no side is left for a
@@ -403,12 +429,16 @@ void linkJoins(const std::vector<ConnectorJoin> &joins, const QImage &inked, con
                     || runsAlongBorder(inked, join.secondContact, boxes.at(join.second)));
             doubtful = reach < 0 || along;
             why = reach < 0 ? "no room for marks" : along ? "runs along a border" : "";
+            // Lines ending side by side at a box close by run out no further than to it.
+            const int lineRun = between ? std::min(SharedLineRun, contactsApart(join)) : SharedLineRun;
+            bool firstPlain = false;
+            bool secondPlain = false;
             const EndMarks first = doubtful ? EndMarks()
-                : firstBundled              ? readSharedEndMarks(inked, boxes.at(join.first), join.firstContact)
-                                            : readEndMarks(inked, boxes.at(join.first), join.firstContact, reach);
+                : firstBundled ? readSharedEndMarks(inked, boxes.at(join.first), join.firstContact, lineRun, &firstPlain)
+                               : readEndMarks(inked, boxes.at(join.first), join.firstContact, reach);
             const EndMarks second = doubtful ? EndMarks()
-                : secondBundled              ? readSharedEndMarks(inked, boxes.at(join.second), join.secondContact)
-                                             : readEndMarks(inked, boxes.at(join.second), join.secondContact, reach);
+                : secondBundled ? readSharedEndMarks(inked, boxes.at(join.second), join.secondContact, lineRun, &secondPlain)
+                                : readEndMarks(inked, boxes.at(join.second), join.secondContact, reach);
             if (between && !doubtful) {
                 held.markedEnds += int(isMarked(first)) + int(isMarked(second));
                 held.bareEnds += int(isBare(first)) + int(isBare(second));
@@ -426,10 +456,13 @@ void linkJoins(const std::vector<ConnectorJoin> &joins, const QImage &inked, con
                     return isBare(marks)
                         && (againstFork || (spread < other + ForkSpreadMargin && !shared(box, contact)));
                 };
+                // Lines side by side that each meet a box plainly, where the picture shows an
+                // end's marks, run on under it: what lies beside them are the other end's marks.
                 doubtful =
                     (!firstBundled && bare(first, join.first, join.firstContact, join.firstSpread, join.secondSpread))
                     || (!secondBundled
-                        && bare(second, join.second, join.secondContact, join.secondSpread, join.firstSpread));
+                        && bare(second, join.second, join.secondContact, join.secondSpread, join.firstSpread))
+                    || firstPlain || secondPlain;
                 why = doubtful ? "bare end" : "";
                 qCDebug(lcLinks) << "marks" << join.first << first.fork << first.bar << first.circle << join.second
                                  << second.fork << second.bar << second.circle << "spreads" << join.firstSpread

@@ -14,7 +14,9 @@
 #include <QSet>
 #include <QtTest>
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 
 namespace {
 
@@ -133,17 +135,18 @@ Pairs tracedPairs(const QImage &drawn, const QList<QRect> &boxes)
 
 using Polylines = QList<QPolygonF>;
 
-// A picture drawn as the application draws its pictures, smoothed, a pixel wide: the lines
-// first, so that the boxes hide what runs under them, each marked line with a bar at its
-// first point and a crow's foot at its last; then boxes with a title band and two bars of
-// text.
-QImage boxesAndLines(const QSize &size, const Rects &boxes, const Polylines &marked, const Polylines &plain)
+// A picture drawn as the application draws its pictures, smoothed, a pixel wide (or pen
+// wide): the lines first, so that the boxes hide what runs under them, each marked line with
+// a bar at its first point and a crow's foot at its last; then boxes with a title band and two
+// bars of text.
+QImage boxesAndLines(const QSize &size, const Rects &boxes, const Polylines &marked, const Polylines &plain,
+                     qreal pen = 1)
 {
     QImage picture(size, QImage::Format_RGB32);
     picture.fill(Qt::white);
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(Qt::black, 1));
+    painter.setPen(QPen(Qt::black, pen));
     painter.setBrush(Qt::white);
     for (const QPolygonF &line : marked) {
         painter.drawPolyline(line);
@@ -389,6 +392,9 @@ private slots:
     void leftoverLinesCastNoDoubt();
     void roomForTheMarksOfBothEnds_data();
     void roomForTheMarksOfBothEnds();
+    void linesSideBySideRunningOnUnderABox_data();
+    void linesSideBySideRunningOnUnderABox();
+    void lineFromUnderABoxAcrossOneAlongItsBorder();
     void dashedLines_data();
     void dashedLines();
     void connectorStageMatchesThePlainLoop();
@@ -2041,6 +2047,76 @@ void TestRasterBoxes::roomForTheMarksOfBothEnds()
     std::sort(found.begin(), found.end());
     std::sort(expected.begin(), expected.end());
     QCOMPARE(found, expected);
+}
+
+void TestRasterBoxes::linesSideBySideRunningOnUnderABox_data()
+{
+    // Boxes: u above, l below it, e below l, r to the right of l; c and d apart, beside u.
+    // links: those of l.
+    QTest::addColumn<int>("gap");
+    QTest::addColumn<bool>("endAtLower");
+    QTest::addColumn<Pairs>("links");
+    QTest::newRow("running on under the lower box") << 18 << false << Pairs{};
+    QTest::newRow("ending at the lower box") << 60 << true << Pairs{{0, 1}};
+}
+
+// Two lines side by side, drawn two pixels wide, leave the bottom of u in crow's feet close
+// enough for the closed ink to join their marks, and cross the gap to the top of l below it.
+// Running on under l, one straight down to e, the other turning to r, they meet l plainly just
+// past their bars, with no mark of l's own: they link nothing there. Ending at l with a bar
+// each where the gap leaves room, they link u and l. A line of its own joins c and d.
+void TestRasterBoxes::linesSideBySideRunningOnUnderABox()
+{
+    QFETCH(int, gap);
+    QFETCH(bool, endAtLower);
+    QFETCH(Pairs, links);
+    const QRectF u(40, 20, 200, 80);
+    const QRectF l(40, 100 + gap, 200, 80);
+    const Rects boxes{u, l, QRectF(40, l.bottom() + 100, 200, 80), QRectF(360, l.top(), 160, 80),
+                      QRectF(260, 20, 120, 60), QRectF(440, 20, 110, 60)};
+    Polylines lines{QPolygonF{QPointF(380, 50), QPointF(440, 50)}};
+    const qreal a = 110;
+    const qreal b = 124;
+    if (endAtLower) {
+        lines << QPolygonF{QPointF(a, l.top()), QPointF(a, u.bottom())} << QPolygonF{QPointF(b, l.top()), QPointF(b, u.bottom())};
+    } else {
+        lines << QPolygonF{QPointF(a, boxes.at(2).top()), QPointF(a, u.bottom())}
+              << QPolygonF{QPointF(360, l.top() + 22), QPointF(b, l.top() + 22), QPointF(b, u.bottom())};
+    }
+    const QImage picture = boxesAndLines(QSize(560, int(l.bottom()) + 200), boxes, lines, {}, 2);
+    RecognizedDiagram out;
+    QVERIFY(detectRasterBoxes(picture, out));
+    QCOMPARE(out.entities.size(), boxes.size());
+    const Pairs found = linkedDrawnBoxes(out, boxes);
+    QVERIFY(found.contains(QPair<int, int>(4, 5)));
+    Pairs ofLower;
+    std::copy_if(found.cbegin(), found.cend(), std::back_inserter(ofLower),
+                 [](const QPair<int, int> &pair) { return pair.first == 1 || pair.second == 1; });
+    QCOMPARE(ofLower, links);
+}
+
+// Boxes b, c, d, e, f, g, h. A line from e goes in under b at its top, turns under it and
+// comes out bare at its right side to c. Two lines from f run down along b's right border, the
+// nearer so close that b's box takes it in, the other a few pixels further out, on to h; both
+// lines leaving b's right side cross that one by junctions touching b's end there. The line to
+// d leaves b in a crow's foot and links them; the bare one comes out from under b and links b
+// with nothing, though c's foot marks its other end.
+void TestRasterBoxes::lineFromUnderABoxAcrossOneAlongItsBorder()
+{
+    const Rects boxes{QRectF(60, 140, 200, 120), QRectF(420, 160, 120, 80), QRectF(420, 60, 120, 60),
+                      QRectF(20, 20, 120, 60), QRectF(200, 20, 100, 60), QRectF(200, 340, 120, 60),
+                      QRectF(360, 340, 120, 60)};
+    const Polylines lines{QPolygonF{QPointF(100, 80), QPointF(100, 200), QPointF(420, 200)},
+                          QPolygonF{QPointF(265, 80), QPointF(265, 340)},
+                          QPolygonF{QPointF(272, 80), QPointF(272, 300), QPointF(400, 300), QPointF(400, 340)},
+                          QPolygonF{QPointF(420, 90), QPointF(340, 90), QPointF(340, 160), QPointF(260, 160)}};
+    const QImage picture = boxesAndLines(QSize(580, 420), boxes, lines, {}, 2);
+    RecognizedDiagram out;
+    QVERIFY(detectRasterBoxes(picture, out));
+    QCOMPARE(out.entities.size(), boxes.size());
+    const Pairs found = linkedDrawnBoxes(out, boxes);
+    QVERIFY(found.contains(QPair<int, int>(0, 2)));
+    QVERIFY(!found.contains(QPair<int, int>(0, 1)));
 }
 
 void TestRasterBoxes::dashedLines_data()
