@@ -122,6 +122,13 @@ constexpr double LeftoverDetour = 8 * TurnCost;
 
 enum class EndKinds { Unknown, OneAndMany, Alike };
 
+// The point of a rectangle of pixels nearest to at.
+QPointF nearestIn(const QRect &rect, const QPointF &at)
+{
+    return QPointF(std::clamp(at.x(), qreal(rect.left()), qreal(rect.right())),
+                   std::clamp(at.y(), qreal(rect.top()), qreal(rect.bottom())));
+}
+
 constexpr std::array<QPoint, 8> Ring = {QPoint(0, -1), QPoint(1, -1), QPoint(1, 0), QPoint(1, 1),
                                         QPoint(0, 1), QPoint(-1, 1), QPoint(-1, 0), QPoint(-1, -1)};
 
@@ -953,8 +960,7 @@ void Network::measureArms()
             const bool fromEnd = isEnd(node(chain.from));
             const QPointF at = position(fromEnd ? chain.to : chain.from);
             const QRect contact = m_ends[size_t(node(fromEnd ? chain.from : chain.to))].contact;
-            const QPointF near(std::clamp(at.x(), qreal(contact.left()), qreal(contact.right())),
-                               std::clamp(at.y(), qreal(contact.top()), qreal(contact.bottom())));
+            const QPointF near = nearestIn(contact, at);
             m_directions[c][fromEnd ? 0 : 1] = at - near;
             m_directions[c][fromEnd ? 1 : 0] = near - at;
         } else {
@@ -1547,8 +1553,7 @@ void Network::findPorts()
                 continue;
             const int far = otherNode(port.arms.front());
             const QPointF at = m_nodeSum[size_t(far)] / std::max(1, m_nodePixels[size_t(far)]);
-            const QPoint near(qRound(std::clamp(at.x(), qreal(e.contact.left()), qreal(e.contact.right()))),
-                              qRound(std::clamp(at.y(), qreal(e.contact.top()), qreal(e.contact.bottom()))));
+            const QPoint near = nearestIn(e.contact, at).toPoint();
             port.near = QRect(near, near)
                             .adjusted(-OwnContactReach, -OwnContactReach, OwnContactReach, OwnContactReach)
                             .intersected(e.contact);
