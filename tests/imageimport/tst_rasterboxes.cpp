@@ -1794,22 +1794,7 @@ void TestRasterBoxes::lineBesideABorder()
     RecognizedDiagram out;
     QVERIFY(detectRasterBoxes(drawn.convertToFormat(QImage::Format_RGB32), out));
     QCOMPARE(out.entities.size(), qsizetype(4));
-    const Rects drawnBoxes{QRectF(a), QRectF(b), QRectF(m), QRectF(d)};
-    const auto drawnBox = [&](int found) {
-        for (qsizetype i = 0; i < drawnBoxes.size(); ++i) {
-            if (out.entities.at(found).rect.contains(drawnBoxes.at(i).center()))
-                return int(i);
-        }
-        return -1;
-    };
-    Pairs found;
-    for (const RecognizedLink &link : std::as_const(out.links)) {
-        const int one = drawnBox(link.oneIndex);
-        const int other = drawnBox(link.manyIndex);
-        found.append({std::min(one, other), std::max(one, other)});
-    }
-    std::sort(found.begin(), found.end());
-    QCOMPARE(found, (Pairs{{0, 1}, {2, 3}}));
+    QCOMPARE(linkedDrawnBoxes(out, {QRectF(a), QRectF(b), QRectF(m), QRectF(d)}), (Pairs{{0, 1}, {2, 3}}));
 }
 
 void TestRasterBoxes::lineBesideABorderGoesOn_data()
