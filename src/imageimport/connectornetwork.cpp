@@ -441,7 +441,7 @@ private:
     int cornerInk(int node, const QPointF &one, const QPointF &other) const;
     bool cornerShown(int node, const Arm &a, const Arm &b) const;
     bool footArm(const Arm &arm) const;
-    std::vector<int> leavingShared(const Ways &ways, int port) const;
+    std::vector<int> leavingShared(const std::vector<Arm> &way) const;
     double jog(const Arm &from, const Arm &to) const;
     bool stepsAside(int node, const Arm &from, const Arm &to) const;
     // Per arm state: up to three boxes the ports its line reaches lie on, once looked up.
@@ -1230,9 +1230,8 @@ int Network::cornerInk(int node, const QPointF &one, const QPointF &other) const
 // behind, and further along passes a T where a line turns off the track from the side it came
 // in by: along that stretch two lines run, and either may be the one turning off. The chains
 // turning off.
-std::vector<int> Network::leavingShared(const Ways &ways, int port) const
+std::vector<int> Network::leavingShared(const std::vector<Arm> &way) const
 {
-    const std::vector<Arm> way = wayArms(ways, port);
     std::vector<int> leaving;
     bool shared = false;
     for (size_t i = 1; i < way.size(); ++i) {
@@ -1969,7 +1968,7 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
     std::vector<uchar> explained(m_chains.size(), 0);
     for (int p = 0; p < n; ++p) {
         const int q = partner[size_t(p)];
-        if (q > p && !ways[size_t(p)].arrival.empty() && ways[size_t(p)].arrival[size_t(q)] >= 0)
+        if (q > p)
             cover(ways[size_t(p)], q, explained);
     }
     // Each port's cheapest way.
@@ -2033,9 +2032,7 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
         }
         // Where a line turns off a track the way shares with another line, and no other
         // pairing's way explains it, it may as well be this pairing's line.
-        const bool fromP = !ways[size_t(p)].arrival.empty() && ways[size_t(p)].arrival[size_t(q)] >= 0;
-        const std::vector<int> leaving =
-            sure ? (fromP ? leavingShared(ways[size_t(p)], q) : leavingShared(ways[size_t(q)], p)) : std::vector<int>();
+        const std::vector<int> leaving = sure ? leavingShared(wayBetween(ways, p, q)) : std::vector<int>();
         if (std::any_of(leaving.cbegin(), leaving.cend(), [&](int chain) { return !explained[size_t(chain)]; })) {
             sure = false;
             qCDebug(lcLinks).nospace() << "  uncertain ports " << p << "-" << q << ": a line leaves the track they share";

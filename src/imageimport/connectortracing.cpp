@@ -289,22 +289,6 @@ bool isMarked(const EndMarks &marks)
     return marks.fork == 1 || marks.bar || marks.circle;
 }
 
-// How far out from its box each end's marks are read: half the way to the line's other end,
-// as far as the reading goes. -1 where the ends lie closer than their contacts are wide
-// together: a crow's foot runs along its line about as far as it spreads, so there is no room
-// for both ends' marks, and those seen are one end's, of a line coming out from under the
-// other box.
-int markReach(const ConnectorJoin &join)
-{
-    if (join.firstContact.isNull() || join.secondContact.isNull())
-        return MarkReadReach;
-    const QPointF apart = QRectF(join.firstContact).center() - QRectF(join.secondContact).center();
-    const double distance = std::max(std::abs(apart.x()), std::abs(apart.y()));
-    if (distance < join.firstSpread + join.secondSpread)
-        return -1;
-    return std::min(MarkReadReach, int(distance / 2) + MarkHalfSlack);
-}
-
 // How far apart a join's two contacts lie, along a row or column; unbounded where one is not known.
 int contactsApart(const ConnectorJoin &join)
 {
@@ -312,6 +296,21 @@ int contactsApart(const ConnectorJoin &join)
         return std::numeric_limits<int>::max();
     const QPointF apart = QRectF(join.firstContact).center() - QRectF(join.secondContact).center();
     return int(std::max(std::abs(apart.x()), std::abs(apart.y())));
+}
+
+// How far out from its box each end's marks are read: half the way to the line's other end,
+// as far as the reading goes. -1 where the ends lie closer than their contacts are wide
+// together: a crow's foot runs along its line about as far as it spreads, so there is no room
+// for both ends' marks, and those seen are one end's, of a line coming out from under the
+// other box.
+int markReach(const ConnectorJoin &join)
+{
+    const int distance = contactsApart(join);
+    if (distance == std::numeric_limits<int>::max())
+        return MarkReadReach;
+    if (distance < join.firstSpread + join.secondSpread)
+        return -1;
+    return std::min(MarkReadReach, distance / 2 + MarkHalfSlack);
 }
 
 // Whether a contact beside box reaches past one of its corners, where no side is left for a
