@@ -1613,6 +1613,54 @@ void Network::findPorts()
         // by the foot: it is followed on through the end, and ends there neither way.
         if (!m_passing[size_t(end)] && int(m_ports.size()) - first > 2 && contactSpread(e.contact) <= MaxForkSpread)
             passThrough([&](const Port &one, const Port &other) { return runsAlong(one) || runsAlong(other); });
+        // A line passing close by along the whole of a long end may turn off at its far end,
+        // beside the box: it comes in along the border at one extreme of the contact and
+        // leaves at the other, still heading on. It is followed on through the end; the lines
+        // leaving between its extremes end here, each where it meets the border, not along
+        // the passing line's length.
+        if (!m_passing[size_t(end)] && int(m_ports.size()) - first > 2 && contactSpread(e.contact) > PassingContactSpread
+            && std::min(e.contact.width(), e.contact.height()) <= EndDepth) {
+            const bool across = e.contact.width() > e.contact.height();
+            const auto at = [&](const QPointF &p) { return across ? p.x() : p.y(); };
+            const double low = across ? e.contact.left() : e.contact.top();
+            const double high = across ? e.contact.right() : e.contact.bottom();
+            // +1 or -1 at an extreme of the contact, pointing on past it; 0 between.
+            const auto extreme = [&](int p) {
+                const double s = at(nearestIn(e.contact, QPointF(starts[size_t(p - first)])));
+                return s <= low + OwnContactReach ? -1 : s >= high - OwnContactReach ? 1 : 0;
+            };
+            const auto heading = [&](const Port &port) {
+                const QPointF d = port.direction / std::max(1e-9, std::hypot(port.direction.x(), port.direction.y()));
+                return at(d);
+            };
+            bool passedBy = false;
+            for (int p = first; p < int(m_ports.size()) && !passedBy; ++p) {
+                for (int q = first; q < int(m_ports.size()) && !passedBy; ++q) {
+                    Port &in = m_ports[size_t(p)];
+                    Port &out = m_ports[size_t(q)];
+                    const int from = extreme(p);
+                    const int to = extreme(q);
+                    if (p == q || in.through >= 0 || out.through >= 0 || from == 0 || to != -from || !runsAlong(in)
+                        || runsAlong(out) || from * heading(in) < StraightCosine || to * heading(out) < 0.0)
+                        continue;
+                    in.through = q;
+                    out.through = p;
+                    in.terminal = out.terminal = false;
+                    passedBy = true;
+                }
+            }
+            for (int p = first; p < int(m_ports.size()) && passedBy; ++p) {
+                Port &port = m_ports[size_t(p)];
+                if (port.through >= 0)
+                    continue;
+                const QPoint meets = nearestIn(e.contact, QPointF(starts[size_t(p - first)])).toPoint();
+                port.contact = port.near.isNull() ? QRect(meets, meets)
+                                                        .adjusted(-OwnContactReach, -OwnContactReach,
+                                                                  OwnContactReach, OwnContactReach)
+                                                        .intersected(e.contact)
+                                                  : port.near;
+            }
+        }
     }
     // Where most lines of a connector end in marks, a line meeting a box bare most likely runs
     // on under it. A crow's foot's prongs, or an end wider than one, show a mark whatever the
@@ -1718,7 +1766,7 @@ void Network::logPairing(const std::vector<std::vector<double>> &cost, const std
                                    << (port.terminal ? "" : ", passing") << (port.bare ? " bare" : "")
                                    << (port.runsOn ? ", runs on" : "")
                                    << qPrintable(port.through >= 0 ? QStringLiteral(", through %1").arg(port.through) : QString())
-                                   << ", leaves " << port.direction << ", "
+                                   << ", leaves " << port.direction << ", contact " << contactOf(port) << ", "
                                    << port.arms.size() << " arms, partner " << partner[p] << ", ways "
                                    << ways.join(u' ');
     }

@@ -384,6 +384,8 @@ private slots:
     void lineBesideABorder_data();
     void lineBesideABorderGoesOn_data();
     void lineBesideABorderGoesOn();
+    void lineBesideABorderTurnsAway_data();
+    void lineBesideABorderTurnsAway();
     void lineBesideABorder();
     void linePassingACorner_data();
     void linePassingACorner();
@@ -1832,6 +1834,47 @@ void TestRasterBoxes::lineBesideABorderGoesOn()
         }
     }
     QCOMPARE(tracedPairs(drawn, {a, b, c, d}), (Pairs{{0, 3}, {1, 2}}));
+}
+
+void TestRasterBoxes::lineBesideABorderTurnsAway_data()
+{
+    QTest::addColumn<int>("gap");
+    QTest::newRow("2 px of background") << 2;
+    QTest::newRow("3 px of background") << 3;
+    QTest::newRow("4 px of background") << 4;
+}
+
+// c's line to b comes up to a few pixels under a's bottom border, well short of a's right
+// corner, turns and runs along the border out past a's left corner; a's own line leaves its
+// bottom for e across it. Closed, c's line is one with a's border, and a's end runs from the
+// turn to the corner: a line passing a and turning away beside it, which links b and c, while
+// a's line still ends at a.
+void TestRasterBoxes::lineBesideABorderTurnsAway()
+{
+    QFETCH(int, gap);
+    const QRect a(150, 120, 160, 80);
+    const QRect b(10, 160, 100, 100);
+    const QRect c(230, 300, 100, 60);
+    const QRect e(110, 300, 100, 60);
+    QImage drawn = outlinedBoxes(401, 381, {a, b, c, e});
+    const int beside = a.bottom() + 1 + gap;
+    {
+        QPainter painter(&drawn);
+        painter.setPen(QPen(Qt::black, 2));
+        painter.setBrush(Qt::white);
+        const auto many = [&](const QPointF &at, const QPointF &from) {
+            edgemarkers::paintMarker(&painter, edgemarkers::cardinalityMarker(edgemarkers::Many),
+                                     edgemarkers::markerTransform(at, from));
+        };
+        const QPolygonF passing({QPointF(270, c.top()), QPointF(270, beside + 1), QPointF(b.right() + 1, beside + 1)});
+        painter.drawPolyline(passing);
+        many(passing.first(), passing.at(1));
+        many(passing.last(), passing.at(1));
+        painter.drawLine(QPointF(190, a.bottom() + 1), QPointF(190, e.top()));
+        many(QPointF(190, a.bottom() + 1), QPointF(190, e.top()));
+        many(QPointF(190, e.top()), QPointF(190, a.bottom() + 1));
+    }
+    QCOMPARE(tracedPairs(drawn, {a, b, c, e}), (Pairs{{0, 3}, {1, 2}}));
 }
 
 void TestRasterBoxes::linePassingACorner_data()
