@@ -111,6 +111,9 @@ constexpr double AlikeWeight = 1.0;
 // mostly end in marks: more than a turn, so that a marked line bending twice between boxes
 // stacked close keeps its own ends rather than the bare line turning once into either.
 constexpr double BarePenalty = 1.5 * TurnCost;
+// Boxes whose borders lie within this many pixels of each other meet: one drawn over the
+// other's edge hides what ends there.
+constexpr qreal MeetingGap = 2.0;
 // What pairing two lines along a way that turns where both could go straight on adds: more
 // than the detour of a line bending round back to a box beside it.
 constexpr double DoubtfulTurnPenalty = 8 * TurnCost;
@@ -154,6 +157,37 @@ QRect contactsOf(const TracedConnector &connector, int box)
             rect |= QRect(pixel, QSize(1, 1));
     }
     return rect;
+}
+
+// The one other box that box meets, edge to edge or drawn over it; -1 for none or several.
+int meetingBox(const QList<QRectF> &boxes, int box)
+{
+    const QRectF reach = boxes.at(box).adjusted(-MeetingGap, -MeetingGap, MeetingGap, MeetingGap);
+    int met = -1;
+    for (qsizetype b = 0; b < boxes.size(); ++b) {
+        if (int(b) == box || !reach.intersects(boxes.at(b)))
+            continue;
+        if (met >= 0)
+            return -1;
+        met = int(b);
+    }
+    return met;
+}
+
+// Whether all of a connector's contact with box is where a line goes in under it and turns.
+bool runsOnAt(const TracedConnector &connector, int box)
+{
+    bool any = false;
+    for (const auto &[pixel, touched] : connector.contacts) {
+        if (touched != box)
+            continue;
+        any = true;
+        if (std::none_of(connector.runsOn.cbegin(), connector.runsOn.cend(), [&](const QRect &entry) {
+                return entry.adjusted(-1, -1, 1, 1).contains(pixel);
+            }))
+            return false;
+    }
+    return any;
 }
 
 std::vector<int> contactBoxes(const TracedConnector &connector)
@@ -358,6 +392,7 @@ public:
             port.runsOn = port.runsOn || (port.bare && !port.near.isNull());
         }
         findPassingLines();
+        findMeetings(boxes);
     }
 
     // Whether the connector's lines could be traced: not when it is too tangled.
@@ -416,6 +451,8 @@ private:
     };
     void findPorts();
     void findPassingLines();
+    void findMeetings(const QList<QRectF> &boxes);
+    bool hiddenBetween(int p, int q) const;
     bool nearCorner(const End &end) const;
     int boxOf(int port) const { return m_ends[size_t(m_ports[size_t(port)].end)].box; }
     // Where a port's own ink meets its border, or its end's where that is not told apart.
@@ -470,6 +507,7 @@ private:
     std::vector<std::vector<Arm>> m_arms;  // per root node
     std::vector<std::array<QPointF, 2>> m_directions;  // per chain: away from its from and to nodes
     std::vector<uchar> m_nearBox;  // per cell: traced as closed, near a box
+    std::vector<int> m_meets;      // per end: the one other box its box meets, -1 for none or several
     std::vector<uchar> m_lump;     // per root node: a lump of merged junctions
     std::vector<uchar> m_crossingNearBox;  // per root node: a plain crossing traced as closed
     std::vector<std::array<QPointF, 2>> m_places;  // per chain: a point of it a little way from its from and to nodes
@@ -1799,6 +1837,26 @@ bool Network::jogs(const std::vector<Ways> &ways, int p, int q) const
     return stepsAsideAlong(path) || stepsAsideAlong(reversed);
 }
 
+// Each end's box and the one other box it meets, edge to edge or drawn over it, where it
+// meets exactly one.
+void Network::findMeetings(const QList<QRectF> &boxes)
+{
+    m_meets.assign(m_ends.size(), -1);
+    for (size_t e = 0; e < m_ends.size(); ++e)
+        m_meets[e] = meetingBox(boxes, m_ends[e].box);
+}
+
+// Whether two ports' lines each go in under their box and turn there, the two boxes meeting
+// each other and no other: each line's hidden end lies where they meet, at the other box, and
+// the line joins the two with its marks out of sight.
+bool Network::hiddenBetween(int p, int q) const
+{
+    const Port &one = m_ports[size_t(p)];
+    const Port &other = m_ports[size_t(q)];
+    return one.runsOn && other.runsOn && boxOf(p) != boxOf(q) && m_meets[size_t(one.end)] == boxOf(q)
+        && m_meets[size_t(other.end)] == boxOf(p);
+}
+
 // The ports paired once each with the least total cost of their ways, a pair's two ports
 // on different boxes or at two places of one box its line loops back to; a port without a
 // way to any other stays alone. A pair is kept only
@@ -1989,8 +2047,9 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
     const auto join = [&](int p, int q) {
         qCDebug(lcLinks).nospace() << "  join ports " << p << "-" << q;
         coverPair(p, q);
-        // A line going on under its box ends at none there.
-        if (m_ports[size_t(p)].runsOn || m_ports[size_t(q)].runsOn)
+        // A line going on under its box ends at none there, but where its boxes meet.
+        const bool hidden = hiddenBetween(p, q);
+        if ((m_ports[size_t(p)].runsOn || m_ports[size_t(q)].runsOn) && !hidden)
             return;
         const int oneBox = boxOf(p);
         const int otherBox = boxOf(q);
@@ -1998,7 +2057,7 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
         const int first = oneBox < otherBox ? p : q;
         const int second = oneBox < otherBox ? q : p;
         const ConnectorJoin made{boxOf(first), boxOf(second), contactSpread(joinContact(first)),
-                                 contactSpread(joinContact(second)), joinContact(first), joinContact(second)};
+                                 contactSpread(joinContact(second)), joinContact(first), joinContact(second), hidden};
         // Another line joining the same two boxes at other places of both is kept too: its
         // ends may show the marks the first one's do not.
         const bool apart = !made.firstContact.isNull() && !made.secondContact.isNull()
@@ -2096,6 +2155,21 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
             continue;
         }
         join(p, q);
+    }
+    // Two lines going in under two boxes that meet, each paired with a line it links nothing
+    // with at no less than they cost together: one line, its ends hidden where the boxes meet.
+    for (int p = 0; p < n; ++p) {
+        for (int r = p + 1; r < n; ++r) {
+            const int q = partner[size_t(p)];
+            const int s = partner[size_t(r)];
+            if (q == r || unsure[size_t(p)] || unsure[size_t(r)] || !std::isfinite(cost[size_t(p)][size_t(r)])
+                || !hiddenBetween(p, r))
+                continue;
+            const double now = (q >= 0 ? cost[size_t(p)][size_t(q)] : 0.0) + (s >= 0 ? cost[size_t(r)][size_t(s)] : 0.0);
+            const double other = cost[size_t(p)][size_t(r)] + (q >= 0 && s >= 0 ? cost[size_t(q)][size_t(s)] : 0.0);
+            if (other <= now + PairingTolerance)
+                join(p, r);
+        }
     }
     // A line left without a port of its own ends where another line ends, sharing its ink
     // there, as lines running into one place of a box along one track do: at the one end
@@ -2201,8 +2275,13 @@ std::vector<ConnectorJoin> connectorJoins(const TracedConnector &connector, cons
     if (met.size() == 2) {
         // Every line joins the two boxes, but one may also leave a box and come back to it,
         // crossing the other line: a relationship of that box with itself.
-        if (!loopsBackTo(met.front(), connector, boxes) && !loopsBackTo(met.back(), connector, boxes))
-            return allPairs(met, connector);
+        if (!loopsBackTo(met.front(), connector, boxes) && !loopsBackTo(met.back(), connector, boxes)) {
+            std::vector<ConnectorJoin> joins = allPairs(met, connector);
+            // A line going in under each of two boxes that meet, its marks hidden there.
+            joins.front().hidden = runsOnAt(connector, met.front()) && runsOnAt(connector, met.back())
+                && meetingBox(boxes, met.front()) == met.back() && meetingBox(boxes, met.back()) == met.front();
+            return joins;
+        }
         const Network network(connector, boxes, drawn);
         int ignored = 0;
         std::vector<ConnectorJoin> joins = network.isFollowed() ? network.joins(&ignored) : std::vector<ConnectorJoin>();

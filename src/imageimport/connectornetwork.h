@@ -42,6 +42,7 @@ struct ConnectorJoin
     int secondSpread = 0;
     QRect firstContact;   // where the line meets each box's border; null when it meets none
     QRect secondContact;
+    bool hidden = false;  // both ends go in under boxes meeting each other: no marks to read
 };
 
 // The pairs of boxes the lines of one connector join, in a fixed order: a pair once, or once

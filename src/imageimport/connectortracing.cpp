@@ -426,8 +426,9 @@ void linkJoins(const std::vector<ConnectorJoin> &joins, const QImage &inked, con
             const bool along = between
                 && (runsAlongBorder(inked, join.firstContact, boxes.at(join.first))
                     || runsAlongBorder(inked, join.secondContact, boxes.at(join.second)));
-            doubtful = reach < 0 || along;
-            why = reach < 0 ? "no room for marks" : along ? "runs along a border" : "";
+            // A line whose ends both lie hidden where its boxes meet shows no marks to hold it.
+            doubtful = !join.hidden && (reach < 0 || along);
+            why = !doubtful ? "" : reach < 0 ? "no room for marks" : "runs along a border";
             // Lines ending side by side at a box close by run out no further than to it.
             const int lineRun = between ? std::min(SharedLineRun, contactsApart(join)) : SharedLineRun;
             bool firstPlain = false;
@@ -438,7 +439,7 @@ void linkJoins(const std::vector<ConnectorJoin> &joins, const QImage &inked, con
             const EndMarks second = doubtful ? EndMarks()
                 : secondBundled ? readSharedEndMarks(inked, boxes.at(join.second), join.secondContact, lineRun, &secondPlain)
                                 : readEndMarks(inked, boxes.at(join.second), join.secondContact, reach);
-            if (between && !doubtful) {
+            if (between && !doubtful && !join.hidden) {
                 held.markedEnds += int(isMarked(first)) + int(isMarked(second));
                 held.bareEnds += int(isBare(first)) + int(isBare(second));
                 // A bare end as narrow as a line against a crow's foot at the other end is

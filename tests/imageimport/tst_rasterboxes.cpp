@@ -1702,6 +1702,25 @@ void TestRasterBoxes::lineRunningOnUnderABox_data()
     QTest::newRow("passing under two boxes drawn close together")
         << Rects{five.at(0), five.at(1), five.at(2), QRectF(190, 200, 90, 100), QRectF(290, 200, 90, 100), five.at(4)}
         << Polylines{ab, under} << Polylines{} << Pairs{{0, 1}, {2, 5}} << 0;
+    // Two boxes meeting edge to edge, a line between them ending where they meet, its marks
+    // hidden: it shows as a bend out of the upper box's left side and back into the lower's,
+    // each end going in bare and turning under its box. Marked lines a-c and b-e make the
+    // picture one whose lines end in marks.
+    const Rects meeting{five.at(0), five.at(1), five.at(2), five.at(4), QRectF(250, 140, 150, 90), QRectF(268, 230, 140, 90)};
+    const Polylines sides{ab, QPolygonF{QPointF(80, 120), QPointF(80, 200)}, QPolygonF{QPointF(480, 120), QPointF(480, 200)}};
+    QTest::newRow("ending where two boxes meet")
+        << meeting
+        << (Polylines(sides) << QPolygonF{QPointF(300, 230), QPointF(300, 260), QPointF(210, 260), QPointF(210, 200),
+                                          QPointF(330, 200), QPointF(330, 230)})
+        << Polylines{} << Pairs{{0, 1}, {0, 2}, {1, 3}, {4, 5}} << 0;
+    // A longer bend crossed by two lines from c into the lower box, one connector of lines
+    // mostly ending in marks.
+    QTest::newRow("ending where two boxes meet, crossed")
+        << meeting
+        << (Polylines(sides) << QPolygonF{QPointF(300, 230), QPointF(300, 305), QPointF(210, 305), QPointF(210, 200),
+                                          QPointF(330, 200), QPointF(330, 230)}
+                             << QPolygonF{QPointF(140, 240), QPointF(268, 240)} << QPolygonF{QPointF(140, 270), QPointF(268, 270)})
+        << Polylines{} << Pairs{{0, 1}, {0, 2}, {1, 3}, {2, 5}, {4, 5}} << 0;
 }
 
 // The middle box hides what runs under it. A line passing straight under a box comes out on
