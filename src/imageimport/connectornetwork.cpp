@@ -85,6 +85,8 @@ constexpr double SideStepCost = 2.0;
 constexpr size_t CrossingArms = 4;
 constexpr double JogWidth = 2.0;
 constexpr int JogReach = 3 * ArmSample;
+// Lines side by side at most this far apart run beside each other as twins.
+constexpr double TwinApart = 3 * JogWidth;
 // A way coming back within this many steps to a junction it passed loops round a blot.
 constexpr int LoopSteps = 3;
 constexpr int MaxPairingRounds = 50;
@@ -476,11 +478,15 @@ private:
     bool turns(int node, const Arm &a, const Arm &b) const;
     bool footCrossing(int node, const Arm &a, const Arm &b) const;
     int cornerInk(int node, const QPointF &one, const QPointF &other) const;
+    int cornerInkAt(const QPointF &centre, const QPointF &one, const QPointF &other) const;
+    bool cornerShownWhereLinesMeet(int node, const Arm &a, const Arm &b) const;
     bool cornerShown(int node, const Arm &a, const Arm &b) const;
     bool footArm(const Arm &arm) const;
     std::vector<int> leavingShared(const std::vector<Arm> &way) const;
     double jog(const Arm &from, const Arm &to) const;
     bool stepsAside(int node, const Arm &from, const Arm &to) const;
+    bool takesTwinsWay(int node, const Arm &from, const Arm &to) const;
+    bool turnsOffShown(int node, const Arm &from, const Arm &to) const;
     // Per arm state: up to three boxes the ports its line reaches lie on, once looked up.
     using OnwardBoxes = std::vector<std::optional<std::vector<int>>>;
     bool turnsAcrossStraightWays(const std::vector<Ways> &ways, int p, int q, OnwardBoxes &onwardBoxes) const;
@@ -1147,6 +1153,59 @@ bool Network::stepsAside(int node, const Arm &from, const Arm &to) const
     return goesOn(from, to) && goesOn(to, from);
 }
 
+// Whether a line coming in beside another at a junction of more than 4 arms away from the
+// boxes would go straight on into the other's own way on: the two come in side by side, a few
+// pixels apart, and the arm they would go on by lies in line with the other, more than a line's
+// width aside from this one. Where its own line shows no way on there, it turns.
+bool Network::takesTwinsWay(int node, const Arm &from, const Arm &to) const
+{
+    if (!m_drawn || m_drawn->isNull() || m_arms[size_t(node)].size() <= CrossingArms || m_lump[size_t(node)]
+        || sideStep(from, to) <= JogWidth || sideStep(from, to) > TwinApart)
+        return false;
+    // Its own line going on beyond the junction, drawn where the arm it would go on by is.
+    QPointF d = m_lengths[size_t(from.chain)] > m_lengths[size_t(to.chain)] ? armDirection(from) : armDirection(to);
+    const double length = std::hypot(d.x(), d.y());
+    if (length <= 0)
+        return false;
+    d /= length;
+    // Just beyond the junction, before other lines' bends further along the arm.
+    const std::vector<int> &cells = m_chains[size_t(to.chain)].cells;
+    if (int(cells.size()) <= ArmSkip)
+        return false;
+    const QPointF own = m_places[size_t(from.chain)][from.atFrom ? 0 : 1];
+    const QPointF beyond(m_grid.point(cells[size_t(to.atFrom ? ArmSkip : int(cells.size()) - 1 - ArmSkip)]));
+    const QPointF along = beyond - own;
+    const QPointF onOwn = own + d * (along.x() * d.x() + along.y() * d.y());
+    // Its ink and the pixel beside it away from the other line, which may lie a pixel or two off.
+    QPointF side(-d.y(), d.x());
+    if ((beyond.x() - onOwn.x()) * side.x() + (beyond.y() - onOwn.y()) * side.y() > 0)
+        side = -side;
+    for (int k = 0; k <= 1; ++k) {
+        const QPoint p = (onOwn + side * k).toPoint();
+        if (m_drawn->valid(p) && m_drawn->constScanLine(p.y())[p.x()] == 0)
+            return false;
+    }
+    return std::any_of(m_arms[size_t(node)].cbegin(), m_arms[size_t(node)].cend(), [&](const Arm &twin) {
+        return twin != from && twin != to && cosine(armDirection(twin), armDirection(from)) >= StraightCosine
+            && bend(twin, to) >= StraightCosine && sideStep(twin, to) <= JogWidth;
+    });
+}
+
+// Whether a way going straight on at a junction of more than 4 arms, stepping more than a
+// line's width aside, leaves an arm whose line the drawing shows turning there into another.
+bool Network::turnsOffShown(int node, const Arm &from, const Arm &to) const
+{
+    if (m_arms[size_t(node)].size() <= CrossingArms || m_lump[size_t(node)] || sideStep(from, to) <= JogWidth)
+        return false;
+    const auto turnsOff = [&](const Arm &arm, const Arm &other) {
+        return std::any_of(m_arms[size_t(node)].cbegin(), m_arms[size_t(node)].cend(), [&](const Arm &into) {
+            return into != arm && into != other && std::abs(bend(arm, into)) < 1 - StraightCosine
+                && cornerShownWhereLinesMeet(node, arm, into);
+        });
+    };
+    return turnsOff(from, to) || turnsOff(to, from);
+}
+
 QPointF Network::armDirection(const Arm &arm) const
 {
     return m_directions[size_t(arm.chain)][arm.atFrom ? 0 : 1];
@@ -1179,8 +1238,13 @@ Network::Arm Network::straightOn(int node, const Arm &arm) const
 // line turns only into a corner shown; at a plain T either way is open.
 bool Network::turns(int node, const Arm &a, const Arm &b) const
 {
-    const Arm acrossB = straightOn(node, b);
-    const Arm acrossA = straightOn(node, a);
+    // An arm whose straight way on is another line's, beside it, has none of its own.
+    const auto across = [&](const Arm &arm) {
+        const Arm on = straightOn(node, arm);
+        return on.chain >= 0 && takesTwinsWay(node, arm, on) ? Arm{-1, true} : on;
+    };
+    const Arm acrossB = across(b);
+    const Arm acrossA = across(a);
     // The direction of a short arm is that of its end's middle or of a thinned blot, too
     // rough to compare by.
     const auto measured = [&](const Arm &arm) {
@@ -1196,7 +1260,7 @@ bool Network::turns(int node, const Arm &a, const Arm &b) const
         return true;
     if (acrossA.chain >= 0 && acrossB.chain >= 0)
         return (std::isfinite(winA) && winA >= CornerMargin) || (std::isfinite(winB) && winB >= CornerMargin)
-            || cornerShown(node, a, b);
+            || cornerShown(node, a, b) || cornerShownWhereLinesMeet(node, a, b);
     if (footCrossing(node, a, b))
         return cornerShown(node, a, b);
     return true;
@@ -1237,6 +1301,11 @@ bool Network::footCrossing(int node, const Arm &a, const Arm &b) const
 // the directions are not square to each other along rows and columns.
 int Network::cornerInk(int node, const QPointF &one, const QPointF &other) const
 {
+    return cornerInkAt(m_nodeSum[size_t(node)] / std::max(1, m_nodePixels[size_t(node)]), one, other);
+}
+
+int Network::cornerInkAt(const QPointF &centre, const QPointF &one, const QPointF &other) const
+{
     const auto axis = [](const QPointF &d) {
         const double length = std::hypot(d.x(), d.y());
         if (length <= 0)
@@ -1251,7 +1320,6 @@ int Network::cornerInk(int node, const QPointF &one, const QPointF &other) const
     const QPoint v = axis(other);
     if (u.isNull() || v.isNull() || u.x() * v.x() + u.y() * v.y() != 0)
         return -1;
-    const QPointF centre = m_nodeSum[size_t(node)] / std::max(1, m_nodePixels[size_t(node)]);
     const QPoint c(qRound(centre.x()), qRound(centre.y()));
     int ink = 0;
     for (int i = CornerNear; i <= CornerFar; ++i) {
@@ -1262,6 +1330,38 @@ int Network::cornerInk(int node, const QPointF &one, const QPointF &other) const
         }
     }
     return ink;
+}
+
+// At a junction of more than 4 arms, where lines side by side or a few crossings thin into
+// one, the node's middle lies on none of the lines: whether the drawing shows a line turning
+// from arm a into arm b, looked at where the two arms' lines meet.
+bool Network::cornerShownWhereLinesMeet(int node, const Arm &a, const Arm &b) const
+{
+    if (!m_drawn || m_drawn->isNull() || m_arms[size_t(node)].size() <= CrossingArms || m_lump[size_t(node)]
+        || footArm(a) || footArm(b))
+        return false;
+    const auto nearNode = [&](const Arm &arm) {
+        const std::vector<int> &cells = m_chains[size_t(arm.chain)].cells;
+        const int i = std::min(ArmSkip, int(cells.size()) - 1);
+        return i < 0 ? QPointF() : QPointF(m_grid.point(cells[size_t(arm.atFrom ? i : int(cells.size()) - 1 - i)]));
+    };
+    const QPointF da = armDirection(a);
+    const QPointF db = armDirection(b);
+    const QPointF pa = nearNode(a);
+    const QPointF pb = nearNode(b);
+    if (pa.isNull() || pb.isNull())
+        return false;
+    // a runs along a column or a row; b square to it.
+    const bool upright = std::abs(da.y()) > std::abs(da.x());
+    const QPointF meet = upright ? QPointF(pa.x(), pb.y()) : QPointF(pb.x(), pa.y());
+    const int turning = cornerInkAt(meet, da, db);
+    if (turning < CornerInk)
+        return false;
+    for (const auto &[one, other] : {std::pair{-da, db}, std::pair{da, -db}, std::pair{-da, -db}}) {
+        if (cornerInkAt(meet, one, other) + CornerLead > turning)
+            return false;
+    }
+    return true;
 }
 
 // Where the way into a port joins a track at a T, turning into it where the track goes on
@@ -1451,7 +1551,9 @@ Network::Ways Network::reach(const std::vector<Arm> &from) const
                     step += SideStepCost * std::max(0.0, jog(back, next) - JogWidth);
                 // Away from the boxes, lines a few pixels apart crossed by another thin into one
                 // junction, where stepping from one's arm into the other's runs nearly straight.
-                else if (c >= StraightCosine && m_arms[size_t(at)].size() > CrossingArms && stepsAside(at, back, next))
+                else if (c >= StraightCosine && m_arms[size_t(at)].size() > CrossingArms
+                         && (stepsAside(at, back, next) || takesTwinsWay(at, back, next)
+                             || turnsOffShown(at, back, next)))
                     continue;
                 if (c < StraightCosine) {
                     if (!turns(at, back, next))
@@ -2015,6 +2117,7 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
         return std::pair<int, int>(std::min(boxOf(p), boxOf(q)), std::max(boxOf(p), boxOf(q)));
     };
     QSet<QPair<int, int>> joined;
+    QHash<QPair<int, int>, int> bareJoin;  // per pair joined: the join made by a bare port, else -1
     // The chains some pairing, sure or not, runs along: a stretch no pairing explains is a
     // line between two tracks.
     std::vector<uchar> covered(m_chains.size(), 0);
@@ -2066,9 +2169,19 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
                        && (other.firstContact.intersects(made.firstContact)
                            || other.secondContact.intersects(made.secondContact));
                });
-        if (joined.contains(pair) && !apart)
+        // A line meeting its box bare where most lines show marks is doubtful: another line
+        // joining the same boxes, with no bare end, stands for the pair instead.
+        const bool bare = m_ports[size_t(p)].bare || m_ports[size_t(q)].bare;
+        if (joined.contains(pair) && !apart) {
+            const auto first = bareJoin.constFind(pair);
+            if (bare || first == bareJoin.cend() || first.value() < 0)
+                return;
+            joins[size_t(first.value())] = made;
+            bareJoin[pair] = -1;
             return;
+        }
         joined.insert(pair);
+        bareJoin.insert(pair, bare ? int(joins.size()) : -1);
         joins.push_back(made);
     };
     // The chains the pairing's ways run along.

@@ -350,6 +350,8 @@ private slots:
     void linesAFewPixelsApart();
     void linesAFewPixelsApartCrossed_data();
     void linesAFewPixelsApartCrossed();
+    void linesSideBySidePartingAtACrossing_data();
+    void linesSideBySidePartingAtACrossing();
     void cornerBesideACrossingNearABox();
     void bendsTouchingBetweenTwoBoxes_data();
     void bendsTouchingBetweenTwoBoxes();
@@ -984,6 +986,54 @@ void TestRasterBoxes::linesAFewPixelsApartCrossed()
     // t's line runs straight down across both into u.
     ink(drawn, across, 40, 2, 200);
     QCOMPARE(tracedPairs(drawn, {p, q, r, s, t, u}), (Pairs{{0, 2}, {1, 3}, {4, 5}}));
+}
+
+// A line through the points given, its corners rounded as the application draws them.
+QPolygonF roundedLine(const QList<QPointF> &points, qreal radius = 6)
+{
+    QPainterPath path(points.first());
+    for (qsizetype i = 1; i + 1 < points.size(); ++i) {
+        const QPointF in = points.at(i) - points.at(i - 1);
+        const QPointF out = points.at(i + 1) - points.at(i);
+        const auto unit = [](const QPointF &d) { return d / std::hypot(d.x(), d.y()); };
+        path.lineTo(points.at(i) - unit(in) * radius);
+        path.quadTo(points.at(i), points.at(i) + unit(out) * radius);
+    }
+    path.lineTo(points.last());
+    return path.toSubpathPolygons().first();
+}
+
+void TestRasterBoxes::linesSideBySidePartingAtACrossing_data()
+{
+    QTest::addColumn<qreal>("apart");
+    QTest::addColumn<qreal>("turn");
+    QTest::newRow("4 px apart, turning 16 px below the crossing") << qreal(4) << qreal(16);
+    QTest::newRow("4 px apart, turning 10 px below the crossing") << qreal(4) << qreal(10);
+    QTest::newRow("5 px apart, turning 16 px below the crossing") << qreal(5) << qreal(16);
+}
+
+// a's and b's lines come down side by side, a few pixels apart, across c's line to f; just
+// below, b's line turns off across a's into c, with a rounded corner, and a's runs on down
+// into d. The crossings and the turn thin into one junction, where b's line stepping across
+// into a's track would run nearly straight: but its own line does not go on there, so it turns.
+void TestRasterBoxes::linesSideBySidePartingAtACrossing()
+{
+    QFETCH(qreal, apart);
+    QFETCH(qreal, turn);
+    const Rects boxes{QRectF(20, 20, 120, 80), QRectF(440, 20, 120, 80), QRectF(20, 200, 120, 110),
+                      QRectF(250, 360, 110, 60), QRectF(460, 200, 100, 60)};
+    const qreal x = 296;
+    const qreal crossing = 230;
+    const Polylines lines{
+        roundedLine({QPointF(140, 60), QPointF(x, 60), QPointF(x, 360)}),
+        roundedLine({QPointF(440, 60 + apart), QPointF(x + apart, 60 + apart), QPointF(x + apart, crossing + turn),
+                     QPointF(140, crossing + turn)}),
+        roundedLine({QPointF(140, crossing), QPointF(460, crossing)}),
+    };
+    RecognizedDiagram out;
+    QVERIFY(detectRasterBoxes(boxesAndLines(QSize(600, 440), boxes, lines, {}, 2), out));
+    QCOMPARE(out.entities.size(), boxes.size());
+    QCOMPARE(linkedDrawnBoxes(out, boxes), (Pairs{{0, 3}, {1, 2}, {2, 4}}));
 }
 
 // Beside box l one line crosses a trunk a few pixels below where another turns off it, and
