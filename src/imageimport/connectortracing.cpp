@@ -52,6 +52,10 @@ constexpr size_t BarRunOn = 2;
 // A line of several ending side by side runs straight out from the border for this many
 // pixels, past its crow's foot, whose outer prongs slant away.
 constexpr int SharedLineRun = 16;
+// A line running on under a box comes out at its other side straight for this many pixels,
+// with no ink this far to either side.
+constexpr int OppositeRun = 4;
+constexpr int OppositeClear = 4;
 // The closed working image's lines reach this many pixels past the lines as drawn.
 constexpr int ClosedLineReach = 3;
 // A mark is read this far past the middle of a short line.
@@ -211,11 +215,41 @@ bool isBare(const EndMarks &marks)
     return marks.fork == 0 && !marks.bar && !marks.circle;
 }
 
+// Whether a line meeting box's border plainly at `at`, just off the border on side, comes out
+// again straight across at the opposite border, alone: a line running on under the box, which
+// ends elsewhere.
+bool comesOutOpposite(const QImage &inked, const QRectF &box, int side, const QPoint &at)
+{
+    const QRect edge = box.toAlignedRect();
+    const QPoint out = -SideSteps[size_t(side)];
+    const QPoint across(std::abs(out.y()), std::abs(out.x()));
+    QPoint start = at;
+    if (side < 2)
+        start.setX(side == 0 ? edge.right() + 1 : edge.left() - 1);
+    else
+        start.setY(side == 2 ? edge.bottom() + 1 : edge.top() - 1);
+    for (int d = -MarkRowReach; d <= MarkRowReach; ++d) {
+        const QPoint from = start + across * d;
+        int run = 0;
+        while (run < OppositeRun && inkIn(inked, from + out * (run + 1)))
+            ++run;
+        if (run < OppositeRun)
+            continue;
+        // A border or a line along it beside the box is no line coming out.
+        const QPoint middle = from + out * (OppositeRun / 2 + 1);
+        if (!inkIn(inked, middle + across * OppositeClear) && !inkIn(inked, middle - across * OppositeClear))
+            return true;
+    }
+    return false;
+}
+
 // The marks where several lines end side by side along contact, as far as they agree: each
 // line is found where ink runs on straight out from the border, for lineRun pixels or up to
 // the box at the lines' other end where that is closer, and its marks are read there. A crow's
-// foot at every one makes the end many whichever line is a link's. *bare, when given, tells
-// whether two or more lines were found there and every one meets the border without a mark.
+// foot at every one makes the end many whichever line is a link's; lines that do not end there
+// (stopping short of the border, or plain and coming out at the box's other side) are left
+// out. *bare, when given, tells whether two or more lines were found there and every one
+// meets the border without a mark.
 EndMarks readSharedEndMarks(const QImage &inked, const QRectF &box, const QRect &contact, int lineRun = SharedLineRun,
                             bool *bare = nullptr)
 {
@@ -237,6 +271,7 @@ EndMarks readSharedEndMarks(const QImage &inked, const QRectF &box, const QRect 
             ++length;
         return length;
     };
+    int found = 0;
     int lines = 0;
     int forks = 0;
     int circles = 0;
@@ -258,18 +293,28 @@ EndMarks readSharedEndMarks(const QImage &inked, const QRectF &box, const QRect 
         else
             middle.setY(side == 2 ? std::max(middle.y(), edge.top() - 1) : std::min(middle.y(), edge.bottom() + 1));
         const EndMarks marks = readEndMarks(inked, box, QRect(middle, QSize(1, 1)));
+        ++found;
+        k = end;
+        // A line that stops short of the border comes from across a narrow gap: it ends at the
+        // other box and bends on its way, within reach of this one's contact.
+        if (!inkIn(inked, middle + step))
+            continue;
+        // A plain line that comes out at the box's other side runs on under it past the ends.
+        if (isBare(marks) && comesOutOpposite(inked, box, side, middle)) {
+            ++bareLines;
+            continue;
+        }
         ++lines;
         forks += marks.fork == 1 ? 1 : 0;
         circles += marks.circle ? 1 : 0;
         bareLines += isBare(marks) ? 1 : 0;
-        k = end;
     }
-    if (lines >= 2 && forks == lines) {
+    if (lines >= 1 && forks == lines) {
         agreed.fork = 1;
         agreed.circle = circles == lines;
     }
     if (bare)
-        *bare = lines >= 2 && bareLines == lines;
+        *bare = found >= 2 && bareLines == found;
     return agreed;
 }
 
@@ -296,6 +341,20 @@ int contactsApart(const ConnectorJoin &join)
         return std::numeric_limits<int>::max();
     const QPointF apart = QRectF(join.firstContact).center() - QRectF(join.secondContact).center();
     return int(std::max(std::abs(apart.x()), std::abs(apart.y())));
+}
+
+// How far apart a join's two contacts lie across the borders they meet, where those face each
+// other across a gap; unbounded otherwise.
+int facingApart(const ConnectorJoin &join, const QList<QRectF> &boxes)
+{
+    if (join.firstContact.isNull() || join.secondContact.isNull() || join.first == join.second)
+        return std::numeric_limits<int>::max();
+    const int side = contactSide(boxes.at(join.first), join.firstContact);
+    const int other = contactSide(boxes.at(join.second), join.secondContact);
+    if (side / 2 != other / 2 || side == other)
+        return std::numeric_limits<int>::max();
+    const QPointF apart = QRectF(join.firstContact).center() - QRectF(join.secondContact).center();
+    return int(side < 2 ? std::abs(apart.x()) : std::abs(apart.y()));
 }
 
 // How far out from its box each end's marks are read: half the way to the line's other end,
@@ -429,8 +488,11 @@ void linkJoins(const std::vector<ConnectorJoin> &joins, const QImage &inked, con
             // A line whose ends both lie hidden where its boxes meet shows no marks to hold it.
             doubtful = !join.hidden && (reach < 0 || along);
             why = !doubtful ? "" : reach < 0 ? "no room for marks" : "runs along a border";
-            // Lines ending side by side at a box close by run out no further than to it.
-            const int lineRun = between ? std::min(SharedLineRun, contactsApart(join)) : SharedLineRun;
+            // Lines ending side by side at a box close by run out no further than to it, and
+            // between borders facing each other a line may step aside half way across.
+            const int lineRun = between ? std::min({SharedLineRun, contactsApart(join),
+                                                    facingApart(join, boxes) / 2 + MarkHalfSlack})
+                                        : SharedLineRun;
             bool firstPlain = false;
             bool secondPlain = false;
             const EndMarks first = doubtful ? EndMarks()
@@ -483,9 +545,9 @@ void linkJoins(const std::vector<ConnectorJoin> &joins, const QImage &inked, con
                 firstMany = firstMany || (own && !firstBundled);
                 secondMany = secondMany || (own && !secondBundled);
             }
-            // A crow's foot at both ends, though another line meets one of them: many at both,
-            // whichever line a foot is.
-            if (first.fork == 1 && second.fork == 1 && !firstBundled && !secondBundled)
+            // A crow's foot at both ends, though another line meets one of them or they end
+            // beside others' feet: many at both, whichever line a foot is.
+            if (first.fork == 1 && second.fork == 1)
                 firstMany = secondMany = true;
             // Lines ending side by side, each with a crow's foot: the end is many whichever is
             // this link's.

@@ -379,6 +379,10 @@ private slots:
     void endMarksGiveCardinalities();
     void marksOfLinesEndingSideBySide_data();
     void marksOfLinesEndingSideBySide();
+    void crowsFootAtAnEndOfABranchingLine_data();
+    void crowsFootAtAnEndOfABranchingLine();
+    void endMarksOfShortBentLines_data();
+    void endMarksOfShortBentLines();
     void lineRunningOnUnderABox_data();
     void lineRunningOnUnderABox();
     void lineAlongABorderIsNoEnd_data();
@@ -1715,6 +1719,132 @@ void TestRasterBoxes::marksOfLinesEndingSideBySide()
         QCOMPARE(fromFirst ? link->oneCardinality : link->manyCardinality, int(edgemarkers::One));
         QCOMPARE(fromFirst ? link->manyCardinality : link->oneCardinality, mark);
     }
+}
+
+void TestRasterBoxes::crowsFootAtAnEndOfABranchingLine_data()
+{
+    QTest::addColumn<int>("apart");
+    QTest::newRow("ends 11 px apart") << 11;
+    QTest::newRow("ends 12 px apart") << 12;
+}
+
+// a's line, with crow's feet at both ends, branches on its way to c and to d, so its end at a
+// is both links'; at c it ends between two lines from b, apart pixels to either side, each
+// with its crow's foot there: the link of a and c is many at both ends.
+void TestRasterBoxes::crowsFootAtAnEndOfABranchingLine()
+{
+    QFETCH(int, apart);
+    QImage picture(QSize(640, 440), QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    const QRectF a(20, 20, 120, 100);
+    const QRectF b(20, 300, 120, 100);
+    const QRectF c(400, 60, 120, 200);
+    const QRectF d(400, 300, 120, 100);
+    const QList<QList<QPointF>> lines{{{140, 70}, {300, 70}, {300, 150}, {400, 150}},
+                                      {{140, 70}, {220, 70}, {220, 340}, {400, 340}},
+                                      {{140, 350}, {340, 350}, {340, 150.0 + apart}, {400, 150.0 + apart}},
+                                      {{140, 370}, {360, 370}, {360, 150.0 - apart}, {400, 150.0 - apart}}};
+    {
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Qt::black, 1));
+        for (const auto &line : lines)
+            painter.drawPolyline(line.constData(), int(line.size()));
+        painter.setBrush(Qt::white);
+        for (const QRectF &box : {a, b, c, d}) {
+            painter.drawRect(box);
+            painter.drawLine(QPointF(box.left(), box.top() + 24), QPointF(box.right(), box.top() + 24));
+            painter.fillRect(QRectF(box.left() + 10, box.top() + 8, 60, 8), Qt::black);
+            painter.fillRect(QRectF(box.left() + 10, box.top() + 40, 80, 8), Qt::black);
+        }
+        const auto many = edgemarkers::cardinalityMarker(edgemarkers::Many);
+        for (const auto &line : lines) {
+            edgemarkers::paintMarker(&painter, many, edgemarkers::markerTransform(line.at(0), line.at(1)));
+            edgemarkers::paintMarker(&painter, many,
+                                     edgemarkers::markerTransform(line.last(), line.at(line.size() - 2)));
+        }
+    }
+    RecognizedDiagram out;
+    QVERIFY(detectRasterBoxes(picture, out));
+    QCOMPARE(out.entities.size(), qsizetype(4));
+    const auto link = std::find_if(out.links.cbegin(), out.links.cend(), [&](const RecognizedLink &l) {
+        const QRectF one = out.entities.at(l.oneIndex).rect;
+        const QRectF many = out.entities.at(l.manyIndex).rect;
+        return (one.contains(a.center()) && many.contains(c.center()))
+            || (one.contains(c.center()) && many.contains(a.center()));
+    });
+    QVERIFY(link != out.links.cend());
+    QCOMPARE(link->oneCardinality, int(edgemarkers::Many));
+    QCOMPARE(link->manyCardinality, int(edgemarkers::Many));
+}
+
+void TestRasterBoxes::endMarksOfShortBentLines_data()
+{
+    QTest::addColumn<int>("gap");
+    QTest::addColumn<int>("aside");
+    QTest::addColumn<bool>("passing");
+    QTest::newRow("20 px gap, 18 aside") << 20 << 18 << false;
+    QTest::newRow("20 px gap, 30 aside") << 20 << 30 << false;
+    QTest::newRow("22 px gap, 50 aside") << 22 << 50 << false;
+    QTest::newRow("17 px gap, 58 aside") << 17 << 58 << false;
+    QTest::newRow("17 px gap, 58 aside, a line running on under the lower box") << 17 << 58 << true;
+}
+
+// Two boxes one above the other a few pixels apart, joined many to many by a line that steps
+// aside half way across the gap: the bend lies so close to each border that its ink and the
+// crow's foot's meet the border along more than a foot's width, and the line from the other
+// end may reach across to the bend. With passing, a line from the upper box beside the bend
+// runs on under the lower one, meeting its border without a mark, to a third box below.
+void TestRasterBoxes::endMarksOfShortBentLines()
+{
+    QFETCH(int, gap);
+    QFETCH(int, aside);
+    QFETCH(bool, passing);
+    QImage picture(QSize(360, 560), QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    const QRectF a(60, 20, 200, 140);
+    const QRectF b(40, 160 + gap, 200, 140);
+    const QRectF c(100, 420, 200, 100);
+    const double x = 140.5;
+    const double middle = a.bottom() + gap / 2.0;
+    QList<QList<QPointF>> lines{{{x + aside, a.bottom()}, {x + aside, middle}, {x, middle}, {x, b.top()}}};
+    if (passing)
+        lines.append({{x + aside + 14, a.bottom()}, {x + aside + 14, c.top()}});
+    {
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Qt::black, 1));
+        for (const auto &line : lines)
+            painter.drawPolyline(line.constData(), int(line.size()));
+        painter.setBrush(Qt::white);
+        QList<QRectF> boxes{a, b};
+        if (passing)
+            boxes.append(c);
+        for (const QRectF &box : boxes) {
+            painter.drawRect(box);
+            painter.drawLine(QPointF(box.left(), box.top() + 24), QPointF(box.right(), box.top() + 24));
+            painter.fillRect(QRectF(box.left() + 10, box.top() + 8, 60, 8), Qt::black);
+            painter.fillRect(QRectF(box.left() + 10, box.top() + 40, 80, 8), Qt::black);
+        }
+        const auto many = edgemarkers::cardinalityMarker(edgemarkers::Many);
+        for (const auto &line : lines) {
+            edgemarkers::paintMarker(&painter, many, edgemarkers::markerTransform(line.at(0), line.at(1)));
+            edgemarkers::paintMarker(&painter, many,
+                                     edgemarkers::markerTransform(line.last(), line.at(line.size() - 2)));
+        }
+    }
+    RecognizedDiagram out;
+    QVERIFY(detectRasterBoxes(picture, out));
+    QCOMPARE(out.entities.size(), qsizetype(passing ? 3 : 2));
+    const auto link = std::find_if(out.links.cbegin(), out.links.cend(), [&](const RecognizedLink &l) {
+        const QRectF one = out.entities.at(l.oneIndex).rect;
+        const QRectF many = out.entities.at(l.manyIndex).rect;
+        return (one.contains(a.center()) && many.contains(b.center()))
+            || (one.contains(b.center()) && many.contains(a.center()));
+    });
+    QVERIFY(link != out.links.cend());
+    QCOMPARE(link->oneCardinality, int(edgemarkers::Many));
+    QCOMPARE(link->manyCardinality, int(edgemarkers::Many));
 }
 
 void TestRasterBoxes::lineRunningOnUnderABox_data()
