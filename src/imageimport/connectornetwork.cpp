@@ -477,9 +477,9 @@ private:
     Arm straightOn(int node, const Arm &arm) const;
     bool turns(int node, const Arm &a, const Arm &b) const;
     bool footCrossing(int node, const Arm &a, const Arm &b) const;
-    int cornerInk(int node, const QPointF &one, const QPointF &other) const;
-    int cornerInkAt(const QPointF &centre, const QPointF &one, const QPointF &other) const;
+    int cornerInk(const QPointF &centre, const QPointF &one, const QPointF &other) const;
     bool cornerShownWhereLinesMeet(int node, const Arm &a, const Arm &b) const;
+    bool turnShownAt(const QPointF &centre, const QPointF &da, const QPointF &db) const;
     bool cornerShown(int node, const Arm &a, const Arm &b) const;
     bool footArm(const Arm &arm) const;
     std::vector<int> leavingShared(const std::vector<Arm> &way) const;
@@ -1296,15 +1296,10 @@ bool Network::footCrossing(int node, const Arm &a, const Arm &b) const
     return false;
 }
 
-// The drawn ink in the corner between two square directions from a node, a few pixels off
+// The drawn ink in the corner between two square directions from a point, a few pixels off
 // both lines: where a line turns at a crossing, its rounded bend fills that corner. -1 when
 // the directions are not square to each other along rows and columns.
-int Network::cornerInk(int node, const QPointF &one, const QPointF &other) const
-{
-    return cornerInkAt(m_nodeSum[size_t(node)] / std::max(1, m_nodePixels[size_t(node)]), one, other);
-}
-
-int Network::cornerInkAt(const QPointF &centre, const QPointF &one, const QPointF &other) const
+int Network::cornerInk(const QPointF &centre, const QPointF &one, const QPointF &other) const
 {
     const auto axis = [](const QPointF &d) {
         const double length = std::hypot(d.x(), d.y());
@@ -1353,12 +1348,18 @@ bool Network::cornerShownWhereLinesMeet(int node, const Arm &a, const Arm &b) co
         return false;
     // a runs along a column or a row; b square to it.
     const bool upright = std::abs(da.y()) > std::abs(da.x());
-    const QPointF meet = upright ? QPointF(pa.x(), pb.y()) : QPointF(pb.x(), pa.y());
-    const int turning = cornerInkAt(meet, da, db);
+    return turnShownAt(upright ? QPointF(pa.x(), pb.y()) : QPointF(pb.x(), pa.y()), da, db);
+}
+
+// Whether the corner between directions da and db round centre holds clearly more ink than
+// the other three: a line's rounded bend fills the corner it turns through.
+bool Network::turnShownAt(const QPointF &centre, const QPointF &da, const QPointF &db) const
+{
+    const int turning = cornerInk(centre, da, db);
     if (turning < CornerInk)
         return false;
     for (const auto &[one, other] : {std::pair{-da, db}, std::pair{da, -db}, std::pair{-da, -db}}) {
-        if (cornerInkAt(meet, one, other) + CornerLead > turning)
+        if (cornerInk(centre, one, other) + CornerLead > turning)
             return false;
     }
     return true;
@@ -1431,16 +1432,8 @@ bool Network::cornerShown(int node, const Arm &a, const Arm &b) const
     // and the corners beside a crow's foot hold its prongs.
     if (!m_drawn || m_drawn->isNull() || m_arms[size_t(node)].size() != 4 || footArm(a) || footArm(b))
         return false;
-    const QPointF da = armDirection(a);
-    const QPointF db = armDirection(b);
-    const int turning = cornerInk(node, da, db);
-    if (turning < CornerInk)
-        return false;
-    for (const auto &[one, other] : {std::pair{-da, db}, std::pair{da, -db}, std::pair{-da, -db}}) {
-        if (cornerInk(node, one, other) + CornerLead > turning)
-            return false;
-    }
-    return true;
+    return turnShownAt(m_nodeSum[size_t(node)] / std::max(1, m_nodePixels[size_t(node)]), armDirection(a),
+                       armDirection(b));
 }
 
 // Where the lines leaving by some arms run: the terminal ports they reach, each with the least

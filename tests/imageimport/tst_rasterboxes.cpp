@@ -195,6 +195,43 @@ QImage densePiece(const QString &name)
     return QImage(testsupport::dataPath(QStringLiteral("imageimport/data/raster/") + name));
 }
 
+// Lines drawn first, then boxes over them, then a crow's foot at both ends of every line, as
+// many-to-many links look where their feet lie over a box's border.
+QImage manyToManyOverBoxes(const QSize &size, const Rects &boxes, const QList<QList<QPointF>> &lines)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::black, 1));
+    for (const auto &line : lines)
+        painter.drawPolyline(line.constData(), int(line.size()));
+    painter.setBrush(Qt::white);
+    for (const QRectF &box : boxes) {
+        painter.drawRect(box);
+        painter.drawLine(QPointF(box.left(), box.top() + 24), QPointF(box.right(), box.top() + 24));
+        painter.fillRect(QRectF(box.left() + 10, box.top() + 8, 60, 8), Qt::black);
+        painter.fillRect(QRectF(box.left() + 10, box.top() + 40, 80, 8), Qt::black);
+    }
+    const auto many = edgemarkers::cardinalityMarker(edgemarkers::Many);
+    for (const auto &line : lines) {
+        edgemarkers::paintMarker(&painter, many, edgemarkers::markerTransform(line.at(0), line.at(1)));
+        edgemarkers::paintMarker(&painter, many, edgemarkers::markerTransform(line.last(), line.at(line.size() - 2)));
+    }
+    return picture;
+}
+
+// The link found between the boxes holding the middles of drawn boxes a and b, either way round.
+QList<RecognizedLink>::const_iterator linkBetween(const RecognizedDiagram &out, const QRectF &a, const QRectF &b)
+{
+    return std::find_if(out.links.cbegin(), out.links.cend(), [&](const RecognizedLink &l) {
+        const QRectF one = out.entities.at(l.oneIndex).rect;
+        const QRectF many = out.entities.at(l.manyIndex).rect;
+        return (one.contains(a.center()) && many.contains(b.center()))
+            || (one.contains(b.center()) && many.contains(a.center()));
+    });
+}
+
 // The found links no drawn line makes.
 Pairs undrawn(const Pairs &found, const Pairs &drawn)
 {
@@ -1734,8 +1771,6 @@ void TestRasterBoxes::crowsFootAtAnEndOfABranchingLine_data()
 void TestRasterBoxes::crowsFootAtAnEndOfABranchingLine()
 {
     QFETCH(int, apart);
-    QImage picture(QSize(640, 440), QImage::Format_RGB32);
-    picture.fill(Qt::white);
     const QRectF a(20, 20, 120, 100);
     const QRectF b(20, 300, 120, 100);
     const QRectF c(400, 60, 120, 200);
@@ -1744,35 +1779,10 @@ void TestRasterBoxes::crowsFootAtAnEndOfABranchingLine()
                                       {{140, 70}, {220, 70}, {220, 340}, {400, 340}},
                                       {{140, 350}, {340, 350}, {340, 150.0 + apart}, {400, 150.0 + apart}},
                                       {{140, 370}, {360, 370}, {360, 150.0 - apart}, {400, 150.0 - apart}}};
-    {
-        QPainter painter(&picture);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(Qt::black, 1));
-        for (const auto &line : lines)
-            painter.drawPolyline(line.constData(), int(line.size()));
-        painter.setBrush(Qt::white);
-        for (const QRectF &box : {a, b, c, d}) {
-            painter.drawRect(box);
-            painter.drawLine(QPointF(box.left(), box.top() + 24), QPointF(box.right(), box.top() + 24));
-            painter.fillRect(QRectF(box.left() + 10, box.top() + 8, 60, 8), Qt::black);
-            painter.fillRect(QRectF(box.left() + 10, box.top() + 40, 80, 8), Qt::black);
-        }
-        const auto many = edgemarkers::cardinalityMarker(edgemarkers::Many);
-        for (const auto &line : lines) {
-            edgemarkers::paintMarker(&painter, many, edgemarkers::markerTransform(line.at(0), line.at(1)));
-            edgemarkers::paintMarker(&painter, many,
-                                     edgemarkers::markerTransform(line.last(), line.at(line.size() - 2)));
-        }
-    }
     RecognizedDiagram out;
-    QVERIFY(detectRasterBoxes(picture, out));
+    QVERIFY(detectRasterBoxes(manyToManyOverBoxes(QSize(640, 440), {a, b, c, d}, lines), out));
     QCOMPARE(out.entities.size(), qsizetype(4));
-    const auto link = std::find_if(out.links.cbegin(), out.links.cend(), [&](const RecognizedLink &l) {
-        const QRectF one = out.entities.at(l.oneIndex).rect;
-        const QRectF many = out.entities.at(l.manyIndex).rect;
-        return (one.contains(a.center()) && many.contains(c.center()))
-            || (one.contains(c.center()) && many.contains(a.center()));
-    });
+    const auto link = linkBetween(out, a, c);
     QVERIFY(link != out.links.cend());
     QCOMPARE(link->oneCardinality, int(edgemarkers::Many));
     QCOMPARE(link->manyCardinality, int(edgemarkers::Many));
@@ -1800,8 +1810,6 @@ void TestRasterBoxes::endMarksOfShortBentLines()
     QFETCH(int, gap);
     QFETCH(int, aside);
     QFETCH(bool, passing);
-    QImage picture(QSize(360, 560), QImage::Format_RGB32);
-    picture.fill(Qt::white);
     const QRectF a(60, 20, 200, 140);
     const QRectF b(40, 160 + gap, 200, 140);
     const QRectF c(100, 420, 200, 100);
@@ -1810,38 +1818,13 @@ void TestRasterBoxes::endMarksOfShortBentLines()
     QList<QList<QPointF>> lines{{{x + aside, a.bottom()}, {x + aside, middle}, {x, middle}, {x, b.top()}}};
     if (passing)
         lines.append({{x + aside + 14, a.bottom()}, {x + aside + 14, c.top()}});
-    {
-        QPainter painter(&picture);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(Qt::black, 1));
-        for (const auto &line : lines)
-            painter.drawPolyline(line.constData(), int(line.size()));
-        painter.setBrush(Qt::white);
-        QList<QRectF> boxes{a, b};
-        if (passing)
-            boxes.append(c);
-        for (const QRectF &box : boxes) {
-            painter.drawRect(box);
-            painter.drawLine(QPointF(box.left(), box.top() + 24), QPointF(box.right(), box.top() + 24));
-            painter.fillRect(QRectF(box.left() + 10, box.top() + 8, 60, 8), Qt::black);
-            painter.fillRect(QRectF(box.left() + 10, box.top() + 40, 80, 8), Qt::black);
-        }
-        const auto many = edgemarkers::cardinalityMarker(edgemarkers::Many);
-        for (const auto &line : lines) {
-            edgemarkers::paintMarker(&painter, many, edgemarkers::markerTransform(line.at(0), line.at(1)));
-            edgemarkers::paintMarker(&painter, many,
-                                     edgemarkers::markerTransform(line.last(), line.at(line.size() - 2)));
-        }
-    }
+    Rects boxes{a, b};
+    if (passing)
+        boxes.append(c);
     RecognizedDiagram out;
-    QVERIFY(detectRasterBoxes(picture, out));
+    QVERIFY(detectRasterBoxes(manyToManyOverBoxes(QSize(360, 560), boxes, lines), out));
     QCOMPARE(out.entities.size(), qsizetype(passing ? 3 : 2));
-    const auto link = std::find_if(out.links.cbegin(), out.links.cend(), [&](const RecognizedLink &l) {
-        const QRectF one = out.entities.at(l.oneIndex).rect;
-        const QRectF many = out.entities.at(l.manyIndex).rect;
-        return (one.contains(a.center()) && many.contains(b.center()))
-            || (one.contains(b.center()) && many.contains(a.center()));
-    });
+    const auto link = linkBetween(out, a, b);
     QVERIFY(link != out.links.cend());
     QCOMPARE(link->oneCardinality, int(edgemarkers::Many));
     QCOMPARE(link->manyCardinality, int(edgemarkers::Many));
