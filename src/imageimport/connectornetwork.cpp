@@ -96,6 +96,9 @@ constexpr double MaxSharingDetour = 2 * TurnCost;
 // Stretches no pairing explains are followed up to this many per connector, which bounds the
 // time a tangle of noise takes.
 constexpr int MaxFollowedStretches = 64;
+// A stretch followed to its ports through more turns than this where other lines go on has
+// been led from track to track: no line of its own.
+constexpr int MaxStretchTurns = 3;
 // A line that meets one box at two places and gets this far from it loops back to it.
 constexpr double SelfLoopReach = 18.0;
 // A loop back to its box keeps off the box but where it goes out and comes in: at most this
@@ -2315,6 +2318,16 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
     // A stretch of line that no way used runs between two tracks: it is followed both ways to
     // the pair of ports it joins most cheaply.
     int stretches = 0;
+    // The turns a way makes at junctions, where it leaves a track other lines run on.
+    const auto junctionTurns = [&](const Ways &way, int port) {
+        const std::vector<Arm> arms = wayArms(way, port);
+        int turned = 0;
+        for (size_t k = 0; k + 1 < arms.size(); ++k) {
+            const Arm back{arms[k].chain, !arms[k].atFrom};
+            turned += m_arms[size_t(otherNode(arms[k]))].size() > 2 && bend(back, arms[k + 1]) < StraightCosine;
+        }
+        return turned;
+    };
     for (size_t c = 0; c < m_chains.size() && stretches < MaxFollowedStretches; ++c) {
         if (covered[c] || m_chains[c].removed || int(m_chains[c].cells.size()) <= SpurLength)
             continue;
@@ -2338,7 +2351,7 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
         });
         cover(ahead, a, covered);
         cover(behind, b, covered);
-        if (clear && least <= MaxSharingDetour) {
+        if (clear && least <= MaxSharingDetour && junctionTurns(ahead, a) + junctionTurns(behind, b) <= MaxStretchTurns) {
             join(a, b);
         } else {
             qCDebug(lcLinks).nospace() << "  uncertain stretch between ports " << a << " and " << b;

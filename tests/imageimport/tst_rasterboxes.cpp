@@ -392,6 +392,8 @@ private slots:
     void lineBesideABorderGoesOn();
     void lineBesideABorderTurnsAway_data();
     void lineBesideABorderTurnsAway();
+    void lineBesideABorderTurnsOff_data();
+    void lineBesideABorderTurnsOff();
     void lineBesideABorder();
     void linePassingACorner_data();
     void linePassingACorner();
@@ -2074,6 +2076,44 @@ void TestRasterBoxes::lineBesideABorderTurnsAway()
         many(QPointF(190, e.top()), QPointF(190, a.bottom() + 1));
     }
     QCOMPARE(tracedPairs(drawn, {a, b, c, e}), (Pairs{{0, 3}, {1, 2}}));
+}
+
+void TestRasterBoxes::lineBesideABorderTurnsOff_data()
+{
+    QTest::addColumn<int>("gap");
+    QTest::addColumn<int>("shortOfCorner");
+    QTest::addColumn<bool>("takenIn");
+    QTest::newRow("3 px beside, turning 20 px short") << 3 << 20 << false;
+    QTest::newRow("4 px beside, turning 20 px short") << 4 << 20 << false;
+    QTest::newRow("3 px beside, turning 22 px short") << 3 << 22 << false;
+    QTest::newRow("3 px beside, running on past the corner") << 3 << -20 << true;
+    QTest::newRow("4 px beside, running on past the corner") << 4 << -20 << true;
+    QTest::newRow("3 px beside, turning at the corner") << 3 << 0 << true;
+    QTest::newRow("3 px beside, turning 8 px short") << 3 << 8 << true;
+}
+
+// A line comes down a few pixels beside m's right side, from past its top corner, and turns off
+// right short of its bottom corner. Closed, its ink is one with m's border, but the picture as
+// drawn shows background between them: the line turning off is not taken into m's border, where
+// its turn would hide, while one running the side's length is, as a line passing m.
+void TestRasterBoxes::lineBesideABorderTurnsOff()
+{
+    QFETCH(int, gap);
+    QFETCH(int, shortOfCorner);
+    QFETCH(bool, takenIn);
+    const QRect m(100, 40, 160, 200);
+    QImage drawn = outlinedBoxes(420, 300, {m});
+    const int beside = m.right() + 1 + gap;
+    const int turn = m.bottom() - shortOfCorner;
+    ink(drawn, beside, 10, 2, turn - 10 + 2);
+    ink(drawn, beside, turn, 120, 2);
+    const QList<QRectF> traced = withWholeBorders(closeInk(drawn), {QRectF(m)}, drawn);
+    QCOMPARE(traced.size(), 1);
+    const BoxTouchIndex::PixelSpan cover = BoxTouchIndex::pixelsOf(boxCover(traced.first()), drawn.size());
+    QCOMPARE(cover.right >= beside, takenIn);
+    // The other sides have nothing beside them.
+    QCOMPARE(traced.first().top(), QRectF(m).top());
+    QCOMPARE(traced.first().left(), QRectF(m).left());
 }
 
 void TestRasterBoxes::linePassingACorner_data()
