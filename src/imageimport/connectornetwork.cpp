@@ -494,6 +494,7 @@ private:
     using OnwardBoxes = std::vector<std::optional<std::vector<int>>>;
     bool turnsAcrossStraightWays(const std::vector<Ways> &ways, int p, int q, OnwardBoxes &onwardBoxes) const;
     bool jogs(const std::vector<Ways> &ways, int p, int q) const;
+    bool sharedRoundCorner(const std::vector<Ways> &ways, int p, int q, int r, int s, int a, int b) const;
     void cover(const Ways &ways, int port, std::vector<uchar> &covered) const;
     int cellsNear(const Ways &ways, int port, const QRectF &box) const;
     void logPairing(const std::vector<std::vector<double>> &cost, const std::vector<int> &partner) const;
@@ -1942,6 +1943,43 @@ bool Network::jogs(const std::vector<Ways> &ways, int p, int q) const
     return stepsAsideAlong(path) || stepsAsideAlong(reversed);
 }
 
+// Whether exchanging p-q and r-s for a-r and b-s (a, b being p, q either way) only swaps which
+// line goes on where two lines run together round a corner: the exchanged ways run along the
+// same pieces of line as the pairing, and the stretch its two ways share turns, spanning more
+// than JogSpan both across and along. The lines meet and part at the same junctions, making the
+// same turns either way, and what the detour favours there is only how far apart the ports are.
+bool Network::sharedRoundCorner(const std::vector<Ways> &ways, int p, int q, int r, int s, int a, int b) const
+{
+    const std::vector<Arm> one = wayBetween(ways, p, q);
+    const std::vector<Arm> other = wayBetween(ways, r, s);
+    const std::vector<Arm> first = wayBetween(ways, a, r);
+    const std::vector<Arm> second = wayBetween(ways, b, s);
+    if (one.empty() || other.empty() || first.empty() || second.empty())
+        return false;
+    const auto chainsOf = [](const std::vector<Arm> &x, const std::vector<Arm> &y) {
+        std::vector<int> chains;
+        for (const std::vector<Arm> *way : {&x, &y}) {
+            for (const Arm &arm : *way)
+                chains.push_back(arm.chain);
+        }
+        std::sort(chains.begin(), chains.end());
+        return chains;
+    };
+    if (chainsOf(one, other) != chainsOf(first, second))
+        return false;
+    std::vector<int> shared;
+    for (const Arm &arm : one) {
+        if (std::any_of(other.cbegin(), other.cend(), [&](const Arm &o) { return o.chain == arm.chain; }))
+            shared.push_back(arm.chain);
+    }
+    QRect span;
+    for (const int chain : shared) {
+        for (const int cell : m_chains[size_t(chain)].cells)
+            span |= QRect(m_grid.point(cell), QSize(1, 1));
+    }
+    return span.width() > JogSpan && span.height() > JogSpan;
+}
+
 // Each end's box and the one other box it meets, edge to edge or drawn over it, where it
 // meets exactly one.
 void Network::findMeetings(const QList<QRectF> &boxes)
@@ -2239,9 +2277,12 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
                 const bool unfitting = ends(a, r) == EndKinds::Alike && ends(b, s) == EndKinds::Alike;
                 // A line stepping aside across a short stretch it shares with another going on
                 // straight is likelier than two lines turning onto it and off it again at once.
-                if (std::isfinite(other) && other <= now + PairingTolerance && both(a, r, b, s) != links
-                    && !(fitting && unfitting)
-                    && !((jogs(ways, p, q) || jogs(ways, r, s)) && !jogs(ways, a, r) && !jogs(ways, b, s))) {
+                // Two lines going together round a corner may as well part either way, whatever
+                // the detour.
+                if (std::isfinite(other) && both(a, r, b, s) != links && !(fitting && unfitting)
+                    && ((other <= now + PairingTolerance
+                         && !((jogs(ways, p, q) || jogs(ways, r, s)) && !jogs(ways, a, r) && !jogs(ways, b, s)))
+                        || sharedRoundCorner(ways, p, q, r, s, a, b))) {
                     sure = false;
                     qCDebug(lcLinks).nospace() << "  uncertain ports " << p << "-" << q << ": " << a << "-" << r
                                                << " and " << b << "-" << s << " cost " << other << " against " << now;

@@ -352,6 +352,8 @@ private slots:
     void linesAFewPixelsApartCrossed();
     void linesSideBySidePartingAtACrossing_data();
     void linesSideBySidePartingAtACrossing();
+    void linesTogetherRoundACorner_data();
+    void linesTogetherRoundACorner();
     void cornerBesideACrossingNearABox();
     void bendsTouchingBetweenTwoBoxes_data();
     void bendsTouchingBetweenTwoBoxes();
@@ -1040,6 +1042,38 @@ void TestRasterBoxes::linesSideBySidePartingAtACrossing()
     QVERIFY(detectRasterBoxes(boxesAndLines(QSize(600, 440), boxes, lines, {}, 2), out));
     QCOMPARE(out.entities.size(), boxes.size());
     QCOMPARE(linkedDrawnBoxes(out, boxes), (Pairs{{0, 3}, {1, 2}, {2, 4}}));
+}
+
+void TestRasterBoxes::linesTogetherRoundACorner_data()
+{
+    QTest::addColumn<qreal>("pen");
+    QTest::addColumn<qreal>("below");
+    QTest::newRow("1 px lines") << qreal(1) << qreal(40);
+    QTest::newRow("2 px lines") << qreal(2) << qreal(40);
+    QTest::newRow("1 px lines, running further down") << qreal(1) << qreal(80);
+}
+
+// a's line comes down past b and runs right, b's line turns into its track, and the two go
+// together round a corner and up until b's line turns off into d; a's runs on up into c.
+// Paired the other way round, a with d and b with c, the lines meet and part at the same
+// junctions making the same turns, only their ports closer together: a shorter detour is no
+// sign of whose line goes where, and neither pairing is made.
+void TestRasterBoxes::linesTogetherRoundACorner()
+{
+    QFETCH(qreal, pen);
+    QFETCH(qreal, below);
+    const Rects boxes{QRectF(20, 20, 120, 100), QRectF(180, 150, 100, 80), QRectF(480, 20, 120, 100),
+                      QRectF(480, 220, 120, 90)};
+    const qreal y = boxes.at(3).bottom() + below;
+    const qreal x = 450;
+    const Polylines lines{
+        roundedLine({QPointF(140, 70), QPointF(160, 70), QPointF(160, y), QPointF(x, y), QPointF(x, 75), QPointF(480, 75)}),
+        roundedLine({QPointF(280, 190), QPointF(300, 190), QPointF(300, y), QPointF(x, y), QPointF(x, 265), QPointF(480, 265)}),
+    };
+    RecognizedDiagram out;
+    QVERIFY(detectRasterBoxes(boxesAndLines(QSize(640, int(y) + 40), boxes, lines, {}, pen), out));
+    QCOMPARE(out.entities.size(), boxes.size());
+    QCOMPARE(linkedDrawnBoxes(out, boxes), Pairs());
 }
 
 // Beside box l one line crosses a trunk a few pixels below where another turns off it, and
