@@ -96,6 +96,9 @@ constexpr double MaxSharingDetour = 2 * TurnCost;
 // Stretches no pairing explains are followed up to this many per connector, which bounds the
 // time a tangle of noise takes.
 constexpr int MaxFollowedStretches = 64;
+// A stretch followed to its ports through more turns than this where other lines go on has
+// been led from track to track: no line of its own.
+constexpr int MaxStretchTurns = 3;
 // A line that meets one box at two places and gets this far from it loops back to it.
 constexpr double SelfLoopReach = 18.0;
 // A loop back to its box keeps off the box but where it goes out and comes in: at most this
@@ -491,6 +494,7 @@ private:
     using OnwardBoxes = std::vector<std::optional<std::vector<int>>>;
     bool turnsAcrossStraightWays(const std::vector<Ways> &ways, int p, int q, OnwardBoxes &onwardBoxes) const;
     bool jogs(const std::vector<Ways> &ways, int p, int q) const;
+    bool sharedRoundCorner(const std::vector<Ways> &ways, int p, int q, int r, int s, int a, int b) const;
     void cover(const Ways &ways, int port, std::vector<uchar> &covered) const;
     int cellsNear(const Ways &ways, int port, const QRectF &box) const;
     void logPairing(const std::vector<std::vector<double>> &cost, const std::vector<int> &partner) const;
@@ -1932,6 +1936,43 @@ bool Network::jogs(const std::vector<Ways> &ways, int p, int q) const
     return stepsAsideAlong(path) || stepsAsideAlong(reversed);
 }
 
+// Whether exchanging p-q and r-s for a-r and b-s (a, b being p, q either way) only swaps which
+// line goes on where two lines run together round a corner: the exchanged ways run along the
+// same pieces of line as the pairing, and the stretch its two ways share turns, spanning more
+// than JogSpan both across and along. The lines meet and part at the same junctions, making the
+// same turns either way, and what the detour favours there is only how far apart the ports are.
+bool Network::sharedRoundCorner(const std::vector<Ways> &ways, int p, int q, int r, int s, int a, int b) const
+{
+    const std::vector<Arm> one = wayBetween(ways, p, q);
+    const std::vector<Arm> other = wayBetween(ways, r, s);
+    const std::vector<Arm> first = wayBetween(ways, a, r);
+    const std::vector<Arm> second = wayBetween(ways, b, s);
+    if (one.empty() || other.empty() || first.empty() || second.empty())
+        return false;
+    const auto chainsOf = [](const std::vector<Arm> &x, const std::vector<Arm> &y) {
+        std::vector<int> chains;
+        for (const std::vector<Arm> *way : {&x, &y}) {
+            for (const Arm &arm : *way)
+                chains.push_back(arm.chain);
+        }
+        std::sort(chains.begin(), chains.end());
+        return chains;
+    };
+    if (chainsOf(one, other) != chainsOf(first, second))
+        return false;
+    std::vector<int> shared;
+    for (const Arm &arm : one) {
+        if (std::any_of(other.cbegin(), other.cend(), [&](const Arm &o) { return o.chain == arm.chain; }))
+            shared.push_back(arm.chain);
+    }
+    QRect span;
+    for (const int chain : shared) {
+        for (const int cell : m_chains[size_t(chain)].cells)
+            span |= QRect(m_grid.point(cell), QSize(1, 1));
+    }
+    return span.width() > JogSpan && span.height() > JogSpan;
+}
+
 // Each end's box and the one other box it meets, edge to edge or drawn over it, where it
 // meets exactly one.
 void Network::findMeetings(const QList<QRectF> &boxes)
@@ -2229,9 +2270,12 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
                 const bool unfitting = ends(a, r) == EndKinds::Alike && ends(b, s) == EndKinds::Alike;
                 // A line stepping aside across a short stretch it shares with another going on
                 // straight is likelier than two lines turning onto it and off it again at once.
-                if (std::isfinite(other) && other <= now + PairingTolerance && both(a, r, b, s) != links
-                    && !(fitting && unfitting)
-                    && !((jogs(ways, p, q) || jogs(ways, r, s)) && !jogs(ways, a, r) && !jogs(ways, b, s))) {
+                // Two lines going together round a corner may as well part either way, whatever
+                // the detour.
+                if (std::isfinite(other) && both(a, r, b, s) != links && !(fitting && unfitting)
+                    && ((other <= now + PairingTolerance
+                         && !((jogs(ways, p, q) || jogs(ways, r, s)) && !jogs(ways, a, r) && !jogs(ways, b, s)))
+                        || sharedRoundCorner(ways, p, q, r, s, a, b))) {
                     sure = false;
                     qCDebug(lcLinks).nospace() << "  uncertain ports " << p << "-" << q << ": " << a << "-" << r
                                                << " and " << b << "-" << s << " cost " << other << " against " << now;
@@ -2308,6 +2352,16 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
     // A stretch of line that no way used runs between two tracks: it is followed both ways to
     // the pair of ports it joins most cheaply.
     int stretches = 0;
+    // The turns a way makes at junctions, where it leaves a track other lines run on.
+    const auto junctionTurns = [&](const Ways &way, int port) {
+        const std::vector<Arm> arms = wayArms(way, port);
+        int turned = 0;
+        for (size_t k = 0; k + 1 < arms.size(); ++k) {
+            const Arm back{arms[k].chain, !arms[k].atFrom};
+            turned += m_arms[size_t(otherNode(arms[k]))].size() > 2 && bend(back, arms[k + 1]) < StraightCosine;
+        }
+        return turned;
+    };
     for (size_t c = 0; c < m_chains.size() && stretches < MaxFollowedStretches; ++c) {
         if (covered[c] || m_chains[c].removed || int(m_chains[c].cells.size()) <= SpurLength)
             continue;
@@ -2331,7 +2385,7 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
         });
         cover(ahead, a, covered);
         cover(behind, b, covered);
-        if (clear && least <= MaxSharingDetour) {
+        if (clear && least <= MaxSharingDetour && junctionTurns(ahead, a) + junctionTurns(behind, b) <= MaxStretchTurns) {
             join(a, b);
         } else {
             qCDebug(lcLinks).nospace() << "  uncertain stretch between ports " << a << " and " << b;

@@ -71,6 +71,9 @@ constexpr double CoverCutMargin = 3;
 constexpr double MinimumSideOffset = 2;
 // A box is grown by at most this many pixels a side to take in its border line.
 constexpr int MaxBorderGrowth = 6;
+// A line beside a border whose ink stops more than this short of the side's end turns off
+// there: more than a rounded corner or a crossing line leaves.
+constexpr int TurnedLineGap = 2 * MaxBorderGrowth;
 // The border line of a box lies within these pixels of its cover's edge, inwards and out,
 // and is no wider than this.
 constexpr int BorderInset = 3;
@@ -447,11 +450,13 @@ QList<QRect> withoutEnclosingRegions(const QList<QRect> &regions)
     return kept;
 }
 
-QList<QRectF> withWholeBorders(const QImage &working, const QList<QRectF> &boxes)
+QList<QRectF> withWholeBorders(const QImage &working, const QList<QRectF> &boxes, const QImage &drawn)
 {
+    const bool seen = !drawn.isNull() && sameSize(working, drawn);
     QList<QRectF> grown;
     grown.reserve(boxes.size());
     for (QRectF box : boxes) {
+        const QRectF own = box;
         for (int side = 0; side < 4; ++side) {
             for (int step = 0; step < MaxBorderGrowth; ++step) {
                 const BoxTouchIndex::PixelSpan cover = BoxTouchIndex::pixelsOf(boxCover(box), working.size());
@@ -464,11 +469,36 @@ QList<QRectF> withWholeBorders(const QImage &working, const QList<QRectF> &boxes
                 const int to = (vertical ? cover.bottom : cover.right) - 4;
                 if (to <= from)
                     break;
+                const QPoint out = SideSteps[size_t(side)];
+                const auto at = [&](int k) { return vertical ? QPoint(outside, k) : QPoint(k, outside); };
                 int inked = 0;
-                for (int k = from; k <= to; ++k)
-                    inked += vertical ? inkAt(working, outside, k) : inkAt(working, k, outside);
+                int joined = 0;
+                for (int k = from; k <= to; ++k) {
+                    if (!inkIn(working, at(k)))
+                        continue;
+                    ++inked;
+                    // Drawn, the ink runs on in to the box unbroken.
+                    bool apart = false;
+                    for (QPoint p = at(k); seen && !apart && !own.contains(QPointF(p) + QPointF(0.5, 0.5)); p -= out)
+                        apart = !inkIn(drawn, p);
+                    joined += !apart;
+                }
                 if (inked * 10 < (to - from + 1) * 9)
                     break;
+                // Ink the picture as drawn shows apart from the border is a line beside it that
+                // closing joined to it. Taken in where it runs the side's length, it passes the box
+                // along its border; one turning off well before the side's end is taken in with
+                // its turn, and its two halves would leave the box at an angle.
+                if (joined * 10 < (to - from + 1) * 9) {
+                    int lead = 0;
+                    int trail = 0;
+                    while (from + lead <= to && !inkIn(working, at(from + lead)))
+                        ++lead;
+                    while (to - trail >= from && !inkIn(working, at(to - trail)))
+                        ++trail;
+                    if (std::max(lead, trail) > TurnedLineGap)
+                        break;
+                }
                 switch (side) {
                 case 0: box.setLeft(box.left() - 1); break;
                 case 1: box.setRight(box.right() + 1); break;
@@ -792,7 +822,7 @@ bool detectRasterBoxes(const QImage &picture, RecognizedDiagram &out)
     }
     std::vector<uchar> freed;
     const QImage linesApart = withLinesBesideBorders(working, inked, boxes, &freed);
-    const QList<QRectF> traced = withWholeBorders(linesApart, boxes);
+    const QList<QRectF> traced = withWholeBorders(linesApart, boxes, inked);
     out.report.unfollowedLines = 0;
     out.links = traceConnectors(joinDashes(linesApart, traced), traced, inked, &out.report.unfollowedLines, freed);
     return true;

@@ -241,8 +241,9 @@ inline constexpr std::array<QPoint, 4> SideSteps = {QPoint(-1, 0), QPoint(1, 0),
 // Each box grown, side by side, until the pixels it covers for tracing take the whole of its
 // border line: a picture drawn larger has borders thicker than the cover's margin, and the
 // rest of the border would be traced as a line running round the box into every line
-// meeting it.
-QList<QRectF> withWholeBorders(const QImage &working, const QList<QRectF> &boxes);
+// meeting it. A line running beside the border that drawn (the picture as drawn) shows apart
+// from it, and that turns off before the side's end, is left out.
+QList<QRectF> withWholeBorders(const QImage &working, const QList<QRectF> &boxes, const QImage &drawn);
 
 // The working image with the background opened again that the picture as drawn shows between
 // a box's border and a line running beside it a few pixels out, which closing fills. Marked in

@@ -389,6 +389,8 @@ private slots:
     void linesAFewPixelsApartCrossed();
     void linesSideBySidePartingAtACrossing_data();
     void linesSideBySidePartingAtACrossing();
+    void linesTogetherRoundACorner_data();
+    void linesTogetherRoundACorner();
     void cornerBesideACrossingNearABox();
     void bendsTouchingBetweenTwoBoxes_data();
     void bendsTouchingBetweenTwoBoxes();
@@ -429,6 +431,8 @@ private slots:
     void lineBesideABorderGoesOn();
     void lineBesideABorderTurnsAway_data();
     void lineBesideABorderTurnsAway();
+    void lineBesideABorderTurnsOff_data();
+    void lineBesideABorderTurnsOff();
     void lineBesideABorder();
     void linePassingACorner_data();
     void linePassingACorner();
@@ -1075,6 +1079,38 @@ void TestRasterBoxes::linesSideBySidePartingAtACrossing()
     QVERIFY(detectRasterBoxes(boxesAndLines(QSize(600, 440), boxes, lines, {}, 2), out));
     QCOMPARE(out.entities.size(), boxes.size());
     QCOMPARE(linkedDrawnBoxes(out, boxes), (Pairs{{0, 3}, {1, 2}, {2, 4}}));
+}
+
+void TestRasterBoxes::linesTogetherRoundACorner_data()
+{
+    QTest::addColumn<qreal>("pen");
+    QTest::addColumn<qreal>("below");
+    QTest::newRow("1 px lines") << qreal(1) << qreal(40);
+    QTest::newRow("2 px lines") << qreal(2) << qreal(40);
+    QTest::newRow("1 px lines, running further down") << qreal(1) << qreal(80);
+}
+
+// a's line comes down past b and runs right, b's line turns into its track, and the two go
+// together round a corner and up until b's line turns off into d; a's runs on up into c.
+// Paired the other way round, a with d and b with c, the lines meet and part at the same
+// junctions making the same turns, only their ports closer together: a shorter detour is no
+// sign of whose line goes where, and neither pairing is made.
+void TestRasterBoxes::linesTogetherRoundACorner()
+{
+    QFETCH(qreal, pen);
+    QFETCH(qreal, below);
+    const Rects boxes{QRectF(20, 20, 120, 100), QRectF(180, 150, 100, 80), QRectF(480, 20, 120, 100),
+                      QRectF(480, 220, 120, 90)};
+    const qreal y = boxes.at(3).bottom() + below;
+    const qreal x = 450;
+    const Polylines lines{
+        roundedLine({QPointF(140, 70), QPointF(160, 70), QPointF(160, y), QPointF(x, y), QPointF(x, 75), QPointF(480, 75)}),
+        roundedLine({QPointF(280, 190), QPointF(300, 190), QPointF(300, y), QPointF(x, y), QPointF(x, 265), QPointF(480, 265)}),
+    };
+    RecognizedDiagram out;
+    QVERIFY(detectRasterBoxes(boxesAndLines(QSize(640, int(y) + 40), boxes, lines, {}, pen), out));
+    QCOMPARE(out.entities.size(), boxes.size());
+    QCOMPARE(linkedDrawnBoxes(out, boxes), Pairs());
 }
 
 // Beside box l one line crosses a trunk a few pixels below where another turns off it, and
@@ -2057,6 +2093,44 @@ void TestRasterBoxes::lineBesideABorderTurnsAway()
         many(QPointF(190, e.top()), QPointF(190, a.bottom() + 1));
     }
     QCOMPARE(tracedPairs(drawn, {a, b, c, e}), (Pairs{{0, 3}, {1, 2}}));
+}
+
+void TestRasterBoxes::lineBesideABorderTurnsOff_data()
+{
+    QTest::addColumn<int>("gap");
+    QTest::addColumn<int>("shortOfCorner");
+    QTest::addColumn<bool>("takenIn");
+    QTest::newRow("3 px beside, turning 20 px short") << 3 << 20 << false;
+    QTest::newRow("4 px beside, turning 20 px short") << 4 << 20 << false;
+    QTest::newRow("3 px beside, turning 22 px short") << 3 << 22 << false;
+    QTest::newRow("3 px beside, running on past the corner") << 3 << -20 << true;
+    QTest::newRow("4 px beside, running on past the corner") << 4 << -20 << true;
+    QTest::newRow("3 px beside, turning at the corner") << 3 << 0 << true;
+    QTest::newRow("3 px beside, turning 8 px short") << 3 << 8 << true;
+}
+
+// A line comes down a few pixels beside m's right side, from past its top corner, and turns off
+// right short of its bottom corner. Closed, its ink is one with m's border, but the picture as
+// drawn shows background between them: the line turning off is not taken into m's border, where
+// its turn would hide, while one running the side's length is, as a line passing m.
+void TestRasterBoxes::lineBesideABorderTurnsOff()
+{
+    QFETCH(int, gap);
+    QFETCH(int, shortOfCorner);
+    QFETCH(bool, takenIn);
+    const QRect m(100, 40, 160, 200);
+    QImage drawn = outlinedBoxes(420, 300, {m});
+    const int beside = m.right() + 1 + gap;
+    const int turn = m.bottom() - shortOfCorner;
+    ink(drawn, beside, 10, 2, turn - 10 + 2);
+    ink(drawn, beside, turn, 120, 2);
+    const QList<QRectF> traced = withWholeBorders(closeInk(drawn), {QRectF(m)}, drawn);
+    QCOMPARE(traced.size(), 1);
+    const BoxTouchIndex::PixelSpan cover = BoxTouchIndex::pixelsOf(boxCover(traced.first()), drawn.size());
+    QCOMPARE(cover.right >= beside, takenIn);
+    // The other sides have nothing beside them.
+    QCOMPARE(traced.first().top(), QRectF(m).top());
+    QCOMPARE(traced.first().left(), QRectF(m).left());
 }
 
 void TestRasterBoxes::linePassingACorner_data()
