@@ -453,6 +453,7 @@ private:
         bool bare = false;      // it meets its box without a mark where most lines show one
         bool runsOn = false;    // it goes on under its box, not coming out across it: no end of its line
         QRect near;             // where it leaves a wide end by a junction touching it, null otherwise
+        QRect meets;            // where it meets a border another line runs along, null otherwise
     };
     void findPorts();
     void findPassingLines();
@@ -1661,7 +1662,7 @@ void Network::findPorts()
             }
             if (port < 0) {
                 port = int(m_ports.size());
-                m_ports.push_back({end, {}, QPointF(), false, prong ? far : -1, QRect(), -1, false, false, QRect()});
+                m_ports.push_back({end, {}, QPointF(), false, prong ? far : -1, QRect(), -1, false, false, QRect(), QRect()});
                 starts.push_back(start);
             }
             m_ports[size_t(port)].arms.push_back(arm);
@@ -1705,6 +1706,29 @@ void Network::findPorts()
                 >= LeavingCosine;
         }
         const auto runsAlong = [&](const Port &port) { return cosine(port.direction, side) < LeavingCosine; };
+        // A line leaving square from between the extremes of a contact running along the
+        // border, longer than lines ending side by side span, ends where it meets the border:
+        // the ink along the border goes on past it both ways, another line's. One meeting it
+        // at an extreme may be the line turning there to run along it.
+        for (int p = first; p < int(m_ports.size()); ++p) {
+            Port &port = m_ports[size_t(p)];
+            const QRect run = contactOf(port);
+            if (!port.terminal || port.arms.size() != 1 || contactSpread(run) <= AlongBorderSpread
+                || std::min(run.width(), run.height()) > EndDepth)
+                continue;
+            const QPointF start(starts[size_t(p - first)]);
+            const QPoint meets = nearestIn(run, start).toPoint();
+            const bool across = run.width() > run.height();
+            const int at = across ? meets.x() : meets.y();
+            const int low = across ? run.left() : run.top();
+            const int high = across ? run.right() : run.bottom();
+            if (at <= low + OwnContactReach || at >= high - OwnContactReach)
+                continue;
+            port.meets = QRect(meets, meets)
+                             .adjusted(-OwnContactReach, -OwnContactReach, OwnContactReach, OwnContactReach)
+                             .intersected(run);
+            qCDebug(lcLinks) << "  port" << p << "meets its border at" << port.meets;
+        }
         // Two lines leaving straight on into each other, as passes tells, are one line followed
         // on through the end, and end here neither way.
         const auto passThrough = [&](const auto &passes) {
@@ -2179,7 +2203,9 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
     }
     const auto joinContact = [&](int port) {
         const Port &own = m_ports[size_t(port)];
-        return interchangeable[size_t(port)] ? m_ends[size_t(own.end)].contact : contactOf(own);
+        return interchangeable[size_t(port)] ? m_ends[size_t(own.end)].contact
+            : own.meets.isNull()               ? contactOf(own)
+                                               : own.meets;
     };
     const auto join = [&](int p, int q) {
         qCDebug(lcLinks).nospace() << "  join ports " << p << "-" << q;

@@ -15,6 +15,9 @@ Q_DECLARE_LOGGING_CATEGORY(lcLinks)
 // The widest a crow's foot meets its box, in working pixels, in a picture drawn at up to twice
 // the size.
 inline constexpr int MaxForkSpread = 24;
+// Lines ending side by side along a border span less than this: a contact longer is a line
+// running along it.
+inline constexpr int AlongBorderSpread = 4 * MaxForkSpread;
 
 // What the line meeting box along contact shows there: a mark (1), none (-1), or it cannot be
 // told (0).

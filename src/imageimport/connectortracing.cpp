@@ -33,8 +33,6 @@ constexpr int MarkRingReach = 12;
 constexpr int BarExtraWidth = 3;
 // The widest gap between the prongs of a crow's foot where they meet the box.
 constexpr int ProngGap = 4;
-// Lines ending side by side along a border span fewer crow's feet than this.
-constexpr int AlongBorderForks = 4;
 // How far across from the middle of its contact a line's row is looked for: no further than
 // a closed line is thicker, so as not to take the row of a line ending beside it.
 constexpr int MarkRowReach = 2;
@@ -413,7 +411,7 @@ bool runsAlongBorder(const QImage &inked, const QRect &contact, const QRectF &bo
     if (!across && contact.height() <= box.height() / 2)
         return false;
     const int length = across ? contact.width() : contact.height();
-    if (length <= AlongBorderForks * MaxForkSpread)
+    if (length <= AlongBorderSpread)
         return false;
     // The contact lies on the closed line, which reaches towards the box past the line as
     // drawn: the line itself may run a few pixels further out.
@@ -560,7 +558,7 @@ void linkJoins(const std::vector<ConnectorJoin> &joins, const QImage &inked, con
             link.swapEnds();
         if (doubtful) {
             qCDebug(lcLinks) << "held link" << join.first << join.second << why << "contacts" << join.firstContact
-                             << join.secondContact;
+                             << join.secondContact << "boxes" << boxes.at(join.first) << boxes.at(join.second);
             // Several lines of a pair may be doubtful; one held link tells all they tell.
             const QPair<int, int> key(std::min(pair.first, pair.second), std::max(pair.first, pair.second));
             if (held.links.size() < MaxRasterLinks && !held.pairs.contains(key)) {

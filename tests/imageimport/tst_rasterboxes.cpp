@@ -444,6 +444,7 @@ private slots:
     void linesSideBySideRunningOnUnderABox_data();
     void linesSideBySideRunningOnUnderABox();
     void lineFromUnderABoxAcrossOneAlongItsBorder();
+    void linesMeetingABorderAnotherRunsAlong();
     void dashedLines_data();
     void dashedLines();
     void connectorStageMatchesThePlainLoop();
@@ -2401,6 +2402,37 @@ void TestRasterBoxes::lineFromUnderABoxAcrossOneAlongItsBorder()
     QCOMPARE(out.entities.size(), boxes.size());
     const Pairs found = linkedDrawnBoxes(out, boxes);
     QVERIFY(found.contains(QPair<int, int>(0, 2)));
+    QVERIFY(!found.contains(QPair<int, int>(0, 1)));
+}
+
+// Lines from b and c meet m's left side square, each in a crow's foot, below where a line from
+// a comes in, turns and runs down along the side 2 px off, turning away again just past m's
+// corner to z: the contact along m's side is that line's, not the lines from b and c, which
+// link m. Where a's line turns along m, nothing tells whether it ends there: it links no m.
+// A line of its own joins e and f.
+void TestRasterBoxes::linesMeetingABorderAnotherRunsAlong()
+{
+    const QRectF m(300, 100, 200, 200);
+    const QRectF a(20, 20, 140, 100);
+    const QRectF b(20, 150, 140, 80);
+    const QRectF c(20, 250, 140, 100);
+    const QRectF z(170, 420, 140, 80);
+    const QRectF e(320, 20, 100, 60);
+    const QRectF f(460, 20, 100, 60);
+    const qreal x = m.left() - 2;
+    const QList<QList<QPointF>> lines{{{a.right(), 100}, {260, 100}, {260, 180}, {x, 180}, {x, m.bottom() + 2},
+                                       {230, m.bottom() + 2}, {230, z.top()}},
+                                      {{b.right(), 215}, {m.left(), 215}},
+                                      {{c.right(), 255}, {m.left(), 255}},
+                                      {{e.right(), 50}, {f.left(), 50}}};
+    const Rects boxes{m, a, b, c, z, e, f};
+    RecognizedDiagram out;
+    QVERIFY(detectRasterBoxes(manyToManyOverBoxes(QSize(580, 540), boxes, lines), out));
+    QCOMPARE(out.entities.size(), boxes.size());
+    const Pairs found = linkedDrawnBoxes(out, boxes);
+    QVERIFY(found.contains(QPair<int, int>(5, 6)));
+    QVERIFY(found.contains(QPair<int, int>(0, 2)));
+    QVERIFY(found.contains(QPair<int, int>(0, 3)));
     QVERIFY(!found.contains(QPair<int, int>(0, 1)));
 }
 
