@@ -137,6 +137,28 @@ QPointF nearestIn(const QRect &rect, const QPointF &at)
                    std::clamp(at.y(), qreal(rect.top()), qreal(rect.bottom())));
 }
 
+// The stretch of a contact within OwnContactReach of where a line at `at` meets it: that
+// line's own place on a contact other lines share.
+QRect ownContactAt(const QRect &contact, const QPointF &at)
+{
+    const QPoint meets = nearestIn(contact, at).toPoint();
+    return QRect(meets, meets)
+        .adjusted(-OwnContactReach, -OwnContactReach, OwnContactReach, OwnContactReach)
+        .intersected(contact);
+}
+
+// Where a line at `at` meets a contact, along its length: within OwnContactReach of its low
+// extreme (-1) or its high one (+1), or between them (0).
+int contactExtreme(const QRect &contact, const QPointF &at)
+{
+    const QPoint meets = nearestIn(contact, at).toPoint();
+    const bool across = contact.width() > contact.height();
+    const int along = across ? meets.x() : meets.y();
+    if (along <= (across ? contact.left() : contact.top()) + OwnContactReach)
+        return -1;
+    return along >= (across ? contact.right() : contact.bottom()) - OwnContactReach ? 1 : 0;
+}
+
 constexpr std::array<QPoint, 8> Ring = {QPoint(0, -1), QPoint(1, -1), QPoint(1, 0), QPoint(1, 1),
                                         QPoint(0, 1), QPoint(-1, 1), QPoint(-1, 0), QPoint(-1, -1)};
 
@@ -1690,10 +1712,7 @@ void Network::findPorts()
                 continue;
             const int far = otherNode(port.arms.front());
             const QPointF at = m_nodeSum[size_t(far)] / std::max(1, m_nodePixels[size_t(far)]);
-            const QPoint near = nearestIn(e.contact, at).toPoint();
-            port.near = QRect(near, near)
-                            .adjusted(-OwnContactReach, -OwnContactReach, OwnContactReach, OwnContactReach)
-                            .intersected(e.contact);
+            port.near = ownContactAt(e.contact, at);
         }
         int along = 0;
         const QPointF side = outwardNormal(e.rect, QRectF(e.contact).center());
@@ -1717,16 +1736,9 @@ void Network::findPorts()
                 || std::min(run.width(), run.height()) > EndDepth)
                 continue;
             const QPointF start(starts[size_t(p - first)]);
-            const QPoint meets = nearestIn(run, start).toPoint();
-            const bool across = run.width() > run.height();
-            const int at = across ? meets.x() : meets.y();
-            const int low = across ? run.left() : run.top();
-            const int high = across ? run.right() : run.bottom();
-            if (at <= low + OwnContactReach || at >= high - OwnContactReach)
+            if (contactExtreme(run, start) != 0)
                 continue;
-            port.meets = QRect(meets, meets)
-                             .adjusted(-OwnContactReach, -OwnContactReach, OwnContactReach, OwnContactReach)
-                             .intersected(run);
+            port.meets = ownContactAt(run, start);
             qCDebug(lcLinks) << "  port" << p << "meets its border at" << port.meets;
         }
         // Two lines leaving straight on into each other, as passes tells, are one line followed
@@ -1782,17 +1794,11 @@ void Network::findPorts()
         if (!m_passing[size_t(end)] && int(m_ports.size()) - first > 2 && contactSpread(e.contact) > PassingContactSpread
             && std::min(e.contact.width(), e.contact.height()) <= EndDepth) {
             const bool across = e.contact.width() > e.contact.height();
-            const auto at = [&](const QPointF &p) { return across ? p.x() : p.y(); };
-            const double low = across ? e.contact.left() : e.contact.top();
-            const double high = across ? e.contact.right() : e.contact.bottom();
             // +1 or -1 at an extreme of the contact, pointing on past it; 0 between.
-            const auto extreme = [&](int p) {
-                const double s = at(nearestIn(e.contact, QPointF(starts[size_t(p - first)])));
-                return s <= low + OwnContactReach ? -1 : s >= high - OwnContactReach ? 1 : 0;
-            };
+            const auto extreme = [&](int p) { return contactExtreme(e.contact, QPointF(starts[size_t(p - first)])); };
             const auto heading = [&](const Port &port) {
                 const QPointF d = port.direction / std::max(1e-9, std::hypot(port.direction.x(), port.direction.y()));
-                return at(d);
+                return across ? d.x() : d.y();
             };
             bool passedBy = false;
             for (int p = first; p < int(m_ports.size()) && !passedBy; ++p) {
@@ -1814,12 +1820,7 @@ void Network::findPorts()
                 Port &port = m_ports[size_t(p)];
                 if (port.through >= 0)
                     continue;
-                const QPoint meets = nearestIn(e.contact, QPointF(starts[size_t(p - first)])).toPoint();
-                port.contact = port.near.isNull() ? QRect(meets, meets)
-                                                        .adjusted(-OwnContactReach, -OwnContactReach,
-                                                                  OwnContactReach, OwnContactReach)
-                                                        .intersected(e.contact)
-                                                  : port.near;
+                port.contact = port.near.isNull() ? ownContactAt(e.contact, QPointF(starts[size_t(p - first)])) : port.near;
             }
         }
     }
