@@ -517,7 +517,9 @@ private:
     using OnwardBoxes = std::vector<std::optional<std::vector<int>>>;
     bool turnsAcrossStraightWays(const std::vector<Ways> &ways, int p, int q, OnwardBoxes &onwardBoxes) const;
     bool jogs(const std::vector<Ways> &ways, int p, int q) const;
-    bool sharedRoundCorner(const std::vector<Ways> &ways, int p, int q, int r, int s, int a, int b) const;
+    bool sharedTurnSpan(const std::vector<Arm> &one, const std::vector<Arm> &other) const;
+    bool sameChains(const std::vector<Arm> &one, const std::vector<Arm> &other, const std::vector<Arm> &first,
+                    const std::vector<Arm> &second) const;
     void cover(const Ways &ways, int port, std::vector<uchar> &covered) const;
     int cellsNear(const Ways &ways, int port, const QRectF &box) const;
     void logPairing(const std::vector<std::vector<double>> &cost, const std::vector<int> &partner) const;
@@ -1962,16 +1964,26 @@ bool Network::jogs(const std::vector<Ways> &ways, int p, int q) const
 }
 
 // Whether exchanging p-q and r-s for a-r and b-s (a, b being p, q either way) only swaps which
-// line goes on where two lines run together round a corner: the exchanged ways run along the
-// same pieces of line as the pairing, and the stretch its two ways share turns, spanning more
-// than JogSpan both across and along. The lines meet and part at the same junctions, making the
-// same turns either way, and what the detour favours there is only how far apart the ports are.
-bool Network::sharedRoundCorner(const std::vector<Ways> &ways, int p, int q, int r, int s, int a, int b) const
+// line goes on where two lines run together round a corner: the stretch the pairing's two ways
+// share turns, spanning more than JogSpan both across and along (sharedTurnSpan), and the
+// exchanged ways run along the same pieces of line as the pairing (sameChains). The lines meet
+// and part at the same junctions, making the same turns either way, and what the detour favours
+// there is only how far apart the ports are.
+bool Network::sharedTurnSpan(const std::vector<Arm> &one, const std::vector<Arm> &other) const
 {
-    const std::vector<Arm> one = wayBetween(ways, p, q);
-    const std::vector<Arm> other = wayBetween(ways, r, s);
-    const std::vector<Arm> first = wayBetween(ways, a, r);
-    const std::vector<Arm> second = wayBetween(ways, b, s);
+    QRect span;
+    for (const Arm &arm : one) {
+        if (std::none_of(other.cbegin(), other.cend(), [&](const Arm &o) { return o.chain == arm.chain; }))
+            continue;
+        for (const int cell : m_chains[size_t(arm.chain)].cells)
+            span |= QRect(m_grid.point(cell), QSize(1, 1));
+    }
+    return span.width() > JogSpan && span.height() > JogSpan;
+}
+
+bool Network::sameChains(const std::vector<Arm> &one, const std::vector<Arm> &other, const std::vector<Arm> &first,
+                         const std::vector<Arm> &second) const
+{
     if (one.empty() || other.empty() || first.empty() || second.empty())
         return false;
     const auto chainsOf = [](const std::vector<Arm> &x, const std::vector<Arm> &y) {
@@ -1983,19 +1995,7 @@ bool Network::sharedRoundCorner(const std::vector<Ways> &ways, int p, int q, int
         std::sort(chains.begin(), chains.end());
         return chains;
     };
-    if (chainsOf(one, other) != chainsOf(first, second))
-        return false;
-    std::vector<int> shared;
-    for (const Arm &arm : one) {
-        if (std::any_of(other.cbegin(), other.cend(), [&](const Arm &o) { return o.chain == arm.chain; }))
-            shared.push_back(arm.chain);
-    }
-    QRect span;
-    for (const int chain : shared) {
-        for (const int cell : m_chains[size_t(chain)].cells)
-            span |= QRect(m_grid.point(cell), QSize(1, 1));
-    }
-    return span.width() > JogSpan && span.height() > JogSpan;
+    return chainsOf(one, other) == chainsOf(first, second);
 }
 
 // Each end's box and the one other box it meets, edge to edge or drawn over it, where it
@@ -2262,6 +2262,12 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
         return cost[size_t(r)][size_t(s)] > cheapest[size_t(r)] + LeftoverDetour
             && cost[size_t(r)][size_t(s)] > cheapest[size_t(s)] + LeftoverDetour;
     };
+    // Each pairing's way, read once for the exchanges below.
+    std::vector<std::vector<Arm>> pairedWay(static_cast<size_t>(n));
+    for (int p = 0; p < n; ++p) {
+        if (partner[size_t(p)] >= 0)
+            pairedWay[size_t(p)] = wayBetween(ways, p, partner[size_t(p)]);
+    }
     // The ports whose pairing was left uncertain.
     std::vector<uchar> unsure(size_t(n), 0);
     for (int p = 0; p < n; ++p) {
@@ -2286,6 +2292,9 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
                 return Links(std::min(boxPair(a, b), boxPair(c, d)), std::max(boxPair(a, b), boxPair(c, d)));
             };
             const Links links = both(p, q, r, s);
+            // Two lines going together round a corner may as well part either way, whatever
+            // the detour; the exchanged ways are read only where the pairing's share a turn.
+            const bool roundCorner = sharedTurnSpan(pairedWay[size_t(p)], pairedWay[size_t(r)]);
             // p's line may as well end at r and q's at s, or the other way round; that matters
             // when it links other boxes, unless the two lines each join a one end with a many
             // end and the other way round would join ends alike twice.
@@ -2297,12 +2306,12 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
                 const bool unfitting = ends(a, r) == EndKinds::Alike && ends(b, s) == EndKinds::Alike;
                 // A line stepping aside across a short stretch it shares with another going on
                 // straight is likelier than two lines turning onto it and off it again at once.
-                // Two lines going together round a corner may as well part either way, whatever
-                // the detour.
                 if (std::isfinite(other) && both(a, r, b, s) != links && !(fitting && unfitting)
                     && ((other <= now + PairingTolerance
                          && !((jogs(ways, p, q) || jogs(ways, r, s)) && !jogs(ways, a, r) && !jogs(ways, b, s)))
-                        || sharedRoundCorner(ways, p, q, r, s, a, b))) {
+                        || (roundCorner
+                            && sameChains(pairedWay[size_t(p)], pairedWay[size_t(r)], wayBetween(ways, a, r),
+                                          wayBetween(ways, b, s))))) {
                     sure = false;
                     qCDebug(lcLinks).nospace() << "  uncertain ports " << p << "-" << q << ": " << a << "-" << r
                                                << " and " << b << "-" << s << " cost " << other << " against " << now;
