@@ -50,6 +50,8 @@ constexpr size_t BarRunOn = 2;
 // A line of several ending side by side runs straight out from the border for this many
 // pixels, past its crow's foot, whose outer prongs slant away.
 constexpr int SharedLineRun = 16;
+// Boxes this close, or overlapping, meet.
+constexpr qreal MeetingReach = 2.0;
 // A line running on under a box comes out at its other side straight for this many pixels,
 // with no ink this far to either side.
 constexpr int OppositeRun = 4;
@@ -241,6 +243,22 @@ bool comesOutOpposite(const QImage &inked, const QRectF &box, int side, const QP
     return false;
 }
 
+// Whether, straight across box from a line meeting its border on side at `at`, another of
+// boxes meets the opposite border, edge to edge or drawn over it: a line may run on under the
+// box into that one, its end out of sight.
+bool meetsAcross(const QList<QRectF> &boxes, const QRectF &box, int side, const QPoint &at)
+{
+    QRectF strip;
+    switch (side) {
+    case 0: strip = QRectF(box.right(), at.y(), MeetingReach, 1); break;
+    case 1: strip = QRectF(box.left() - MeetingReach, at.y(), MeetingReach, 1); break;
+    case 2: strip = QRectF(at.x(), box.bottom(), 1, MeetingReach); break;
+    default: strip = QRectF(at.x(), box.top() - MeetingReach, 1, MeetingReach); break;
+    }
+    return std::any_of(boxes.cbegin(), boxes.cend(),
+                       [&](const QRectF &other) { return other != box && other.intersects(strip); });
+}
+
 // The marks where several lines end side by side along contact, as far as they agree: each
 // line is found where ink runs on straight out from the border, for lineRun pixels or up to
 // the box at the lines' other end where that is closer, and its marks are read there. A crow's
@@ -248,8 +266,8 @@ bool comesOutOpposite(const QImage &inked, const QRectF &box, int side, const QP
 // (stopping short of the border, or plain and coming out at the box's other side) are left
 // out. *bare, when given, tells whether two or more lines were found there and every one
 // meets the border without a mark.
-EndMarks readSharedEndMarks(const QImage &inked, const QRectF &box, const QRect &contact, int lineRun = SharedLineRun,
-                            bool *bare = nullptr)
+EndMarks readSharedEndMarks(const QImage &inked, const QList<QRectF> &boxes, const QRectF &box, const QRect &contact,
+                            int lineRun = SharedLineRun, bool *bare = nullptr)
 {
     EndMarks agreed;
     if (bare)
@@ -300,6 +318,12 @@ EndMarks readSharedEndMarks(const QImage &inked, const QRectF &box, const QRect 
         // A plain line that comes out at the box's other side runs on under it past the ends.
         if (isBare(marks) && comesOutOpposite(inked, box, side, middle)) {
             ++bareLines;
+            continue;
+        }
+        // So may one showing neither crow's foot nor bar (a circle comes with one of them)
+        // where another box meets this one straight across, its going on out of sight.
+        if (marks.fork != 1 && !marks.bar && meetsAcross(boxes, box, side, middle)) {
+            bareLines += isBare(marks) ? 1 : 0;
             continue;
         }
         ++lines;
@@ -494,10 +518,10 @@ void linkJoins(const std::vector<ConnectorJoin> &joins, const QImage &inked, con
             bool firstPlain = false;
             bool secondPlain = false;
             const EndMarks first = doubtful ? EndMarks()
-                : firstBundled ? readSharedEndMarks(inked, boxes.at(join.first), join.firstContact, lineRun, &firstPlain)
+                : firstBundled ? readSharedEndMarks(inked, boxes, boxes.at(join.first), join.firstContact, lineRun, &firstPlain)
                                : readEndMarks(inked, boxes.at(join.first), join.firstContact, reach);
             const EndMarks second = doubtful ? EndMarks()
-                : secondBundled ? readSharedEndMarks(inked, boxes.at(join.second), join.secondContact, lineRun, &secondPlain)
+                : secondBundled ? readSharedEndMarks(inked, boxes, boxes.at(join.second), join.secondContact, lineRun, &secondPlain)
                                 : readEndMarks(inked, boxes.at(join.second), join.secondContact, reach);
             if (between && !doubtful && !join.hidden) {
                 held.markedEnds += int(isMarked(first)) + int(isMarked(second));

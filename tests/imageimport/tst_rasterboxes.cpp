@@ -443,6 +443,8 @@ private slots:
     void roomForTheMarksOfBothEnds();
     void linesSideBySideRunningOnUnderABox_data();
     void linesSideBySideRunningOnUnderABox();
+    void lineSideBySideRunningOnIntoAMeetingBox_data();
+    void lineSideBySideRunningOnIntoAMeetingBox();
     void lineFromUnderABoxAcrossOneAlongItsBorder();
     void linesMeetingABorderAnotherRunsAlong();
     void dashedLines_data();
@@ -2379,6 +2381,38 @@ void TestRasterBoxes::linesSideBySideRunningOnUnderABox()
     std::copy_if(found.cbegin(), found.cend(), std::back_inserter(ofLower),
                  [](const QPair<int, int> &pair) { return pair.first == 1 || pair.second == 1; });
     QCOMPARE(ofLower, links);
+}
+
+void TestRasterBoxes::lineSideBySideRunningOnIntoAMeetingBox_data()
+{
+    QTest::addColumn<int>("gap");
+    QTest::newRow("box meeting the lower one") << 0;
+    QTest::newRow("box apart below it") << 40;
+}
+
+// Four lines leave u with a bar each, close enough for their ink to meet along the borders.
+// One ends at the top of l below u in a crow's foot; the other three go in under l plainly
+// and run on to their crow's feet at the top of m, below l. Where m meets l edge to edge,
+// their going on is out of sight: they tell nothing of the marks at l, and the crow's foot
+// there makes l the many end of its link with u, as where m lies apart and they come out.
+void TestRasterBoxes::lineSideBySideRunningOnIntoAMeetingBox()
+{
+    QFETCH(int, gap);
+    const QRectF u(40, 20, 200, 80);
+    const QRectF l(40, 200, 200, 100);
+    const QRectF m(70, l.bottom() + gap, 200, 80);
+    const Rects boxes{u, l, m};
+    Polylines lines{QPolygonF{QPointF(120, u.bottom()), QPointF(120, l.top())}};
+    for (const int x : {128, 135, 142})
+        lines << QPolygonF{QPointF(x, u.bottom()), QPointF(x, m.top())};
+    const QImage picture = boxesAndLines(QSize(460, int(m.bottom()) + 40), boxes, lines, {});
+    RecognizedDiagram out;
+    QVERIFY(detectRasterBoxes(picture, out));
+    QCOMPARE(out.entities.size(), boxes.size());
+    const auto link = linkBetween(out, u, l);
+    QVERIFY(link != out.links.cend());
+    const bool uFirst = out.entities.at(link->oneIndex).rect.contains(u.center());
+    QCOMPARE(uFirst ? link->manyCardinality : link->oneCardinality, int(edgemarkers::Many));
 }
 
 // Boxes b, c, d, e, f, g, h. A line from e goes in under b at its top, turns under it and
