@@ -116,9 +116,6 @@ constexpr double AlikeWeight = 1.0;
 // mostly end in marks: more than a turn, so that a marked line bending twice between boxes
 // stacked close keeps its own ends rather than the bare line turning once into either.
 constexpr double BarePenalty = 1.5 * TurnCost;
-// Boxes whose borders lie within this many pixels of each other meet: one drawn over the
-// other's edge hides what ends there.
-constexpr qreal MeetingGap = 2.0;
 // What pairing two lines along a way that turns where both could go straight on adds: more
 // than the detour of a line bending round back to a box beside it.
 constexpr double DoubtfulTurnPenalty = 8 * TurnCost;

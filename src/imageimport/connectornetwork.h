@@ -18,6 +18,9 @@ inline constexpr int MaxForkSpread = 24;
 // Lines ending side by side along a border span less than this: a contact longer is a line
 // running along it.
 inline constexpr int AlongBorderSpread = 4 * MaxForkSpread;
+// Boxes whose borders lie within this many pixels of each other, or overlap, meet: one drawn
+// over the other's edge hides what ends there.
+inline constexpr qreal MeetingGap = 2.0;
 
 // What the line meeting box along contact shows there: a mark (1), none (-1), or it cannot be
 // told (0).

@@ -50,8 +50,6 @@ constexpr size_t BarRunOn = 2;
 // A line of several ending side by side runs straight out from the border for this many
 // pixels, past its crow's foot, whose outer prongs slant away.
 constexpr int SharedLineRun = 16;
-// Boxes this close, or overlapping, meet.
-constexpr qreal MeetingReach = 2.0;
 // A line running on under a box comes out at its other side straight for this many pixels,
 // with no ink this far to either side.
 constexpr int OppositeRun = 4;
@@ -250,10 +248,10 @@ bool meetsAcross(const QList<QRectF> &boxes, const QRectF &box, int side, const 
 {
     QRectF strip;
     switch (side) {
-    case 0: strip = QRectF(box.right(), at.y(), MeetingReach, 1); break;
-    case 1: strip = QRectF(box.left() - MeetingReach, at.y(), MeetingReach, 1); break;
-    case 2: strip = QRectF(at.x(), box.bottom(), 1, MeetingReach); break;
-    default: strip = QRectF(at.x(), box.top() - MeetingReach, 1, MeetingReach); break;
+    case 0: strip = QRectF(box.right(), at.y(), MeetingGap, 1); break;
+    case 1: strip = QRectF(box.left() - MeetingGap, at.y(), MeetingGap, 1); break;
+    case 2: strip = QRectF(at.x(), box.bottom(), 1, MeetingGap); break;
+    default: strip = QRectF(at.x(), box.top() - MeetingGap, 1, MeetingGap); break;
     }
     return std::any_of(boxes.cbegin(), boxes.cend(),
                        [&](const QRectF &other) { return other != box && other.intersects(strip); });
