@@ -87,6 +87,10 @@ constexpr int MaxClosedGap = 1;
 constexpr int MinBesideRun = 32;
 // The gap between them may show ink at this many places in a row.
 constexpr int MaxGapBreak = 2;
+// A line drawn on a border without a gap makes it at least this much thicker.
+constexpr int MergedLineWidth = 2;
+// Crossing lines ending at the border take up at most this many pixels along it.
+constexpr int MergedCrossingReach = 24;
 // Past the run the line is followed on for up to this many pixels: round a border's corner or
 // across a crow's foot.
 constexpr int MaxBesideExtension = 48;
@@ -512,6 +516,50 @@ QList<QRectF> withWholeBorders(const QImage &working, const QList<QRectF> &boxes
     return grown;
 }
 
+namespace {
+
+// Where the ink across a box's side at start begins, inwards from the cover's edge, and where
+// it ends going out: the border line, with whatever is drawn on it. Empty (from > to) where
+// no ink lies near the edge.
+std::pair<int, int> inkAcrossBorder(const QImage &inked, const QPoint &start, const QPoint &out)
+{
+    int t = -BorderInset;
+    while (t <= BorderOutset && !inkIn(inked, start + out * t))
+        ++t;
+    if (t > BorderOutset)
+        return {0, -1};
+    int from = t;
+    while (t - from < MaxBorderWidth && inkIn(inked, start + out * (from - 1)))
+        --from;
+    while (t - from <= 2 * MaxBorderWidth && inkIn(inked, start + out * t))
+        ++t;
+    return {from, t - 1};
+}
+
+// How wide each side of a box's border line is drawn at most places along it. Sides differ
+// by a pixel as they fall on the pixel grid; a line drawn on a side makes it wider still.
+std::array<int, 4> sideWidths(const QImage &inked, const BoxTouchIndex::PixelSpan &cover)
+{
+    std::array<int, 4> widths {};
+    for (int side = 0; side < 4; ++side) {
+        const bool vertical = side < 2;
+        const QPoint out = SideSteps[size_t(side)];
+        const int first = vertical ? cover.top : cover.left;
+        const int last = vertical ? cover.bottom : cover.right;
+        const int edge = side == 0 ? cover.left : side == 1 ? cover.right : side == 2 ? cover.top : cover.bottom;
+        std::array<int, 2 * MaxBorderWidth + 2> counts {};
+        for (int k = first; k <= last; ++k) {
+            const auto [from, to] = inkAcrossBorder(inked, vertical ? QPoint(edge, k) : QPoint(k, edge), out);
+            if (from <= to && to - from + 1 < int(counts.size()))
+                ++counts[size_t(to - from + 1)];
+        }
+        widths[size_t(side)] = int(std::max_element(counts.cbegin(), counts.cend()) - counts.cbegin());
+    }
+    return widths;
+}
+
+} // namespace
+
 QImage withLinesBesideBorders(const QImage &working, const QImage &inked, const QList<QRectF> &boxes,
                               std::vector<uchar> *freed)
 {
@@ -530,6 +578,7 @@ QImage withLinesBesideBorders(const QImage &working, const QImage &inked, const 
         int from = 0;
         int to = -1;
         int inkEnd = 0;
+        bool merged = false;
         bool gap() const { return from <= to; }
     };
     std::vector<Across> along;
@@ -537,6 +586,13 @@ QImage withLinesBesideBorders(const QImage &working, const QImage &inked, const 
         const BoxTouchIndex::PixelSpan &cover = covers[size_t(b)];
         if (cover.isEmpty())
             continue;
+        const auto coveredByOther = [&](const QPoint &p) {
+            for (qsizetype c = 0; c < boxes.size(); ++c) {
+                if (c != b && covers[size_t(c)].contains(p.x(), p.y()))
+                    return true;
+            }
+            return false;
+        };
         // The pixels out from the border a grown cover reaches over, where no other box's does.
         const auto free = [&](const QPoint &p) {
             if (!freed || !working.rect().contains(p))
@@ -549,6 +605,10 @@ QImage withLinesBesideBorders(const QImage &working, const QImage &inked, const 
                 freed->assign(size_t(width) * size_t(working.height()), 0);
             (*freed)[size_t(p.y()) * width + p.x()] = 1;
         };
+        // The widest a plain side is drawn: the thinnest, or a pixel more where it falls on
+        // the pixel grid otherwise.
+        const std::array<int, 4> widths = sideWidths(inked, cover);
+        const int border = *std::min_element(widths.cbegin(), widths.cend()) + 1;
         for (int side = 0; side < 4; ++side) {
             const bool vertical = side < 2;  // the left and right sides run up and down
             const QPoint out = SideSteps[size_t(side)];
@@ -573,6 +633,15 @@ QImage withLinesBesideBorders(const QImage &working, const QImage &inked, const 
                 const int from = t;
                 while (t - from < MaxClosedGap && !inkAtOffset(t))
                     ++t;
+                const auto [across, acrossEnd] = inkAcrossBorder(inked, start, out);
+                if (t != from && !inkAtOffset(t) && acrossEnd == from - 1
+                    && from - across >= border + MergedLineWidth && !coveredByOther(start + out * from)) {
+                    // No gap shows, but the border is a line's width wider here than a plain
+                    // side: a line runs on it, split from it halfway across.
+                    here.from = here.to = across + (from - across) / 2;
+                    here.merged = true;
+                    continue;
+                }
                 if (t == from || !inkAtOffset(t))
                     continue;
                 here.from = from;
@@ -615,6 +684,24 @@ QImage withLinesBesideBorders(const QImage &working, const QImage &inked, const 
                 if (end - k < MinBesideRun) {
                     k = end;
                     continue;
+                }
+                // A line on the border is taken apart only where it leaves it at both ends:
+                // where the wide border goes on past lines crossing it to end there, the
+                // line may as well be one of theirs, drawn on into the border.
+                const auto run = along.cbegin() + (k - first);
+                if (std::any_of(run, run + (end - k), [](const Across &a) { return a.merged; })) {
+                    const auto widensOn = [&](int from, int step) {
+                        for (int j = from; j >= first && j <= last && std::abs(j - from) < MergedCrossingReach;
+                             j += step) {
+                            if (along[size_t(j - first)].gap())
+                                return true;
+                        }
+                        return false;
+                    };
+                    if (widensOn(k - 1, -1) || widensOn(end, 1)) {
+                        k = end;
+                        continue;
+                    }
                 }
                 for (int j = k; j < end; ++j) {
                     const Across &here = along[size_t(j - first)];

@@ -431,6 +431,8 @@ private slots:
     void lineBesideABorderGoesOn();
     void lineBesideABorderTurnsAway_data();
     void lineBesideABorderTurnsAway();
+    void lineOnABorderTurnsAwayAtBothEnds_data();
+    void lineOnABorderTurnsAwayAtBothEnds();
     void lineBesideABorderTurnsOff_data();
     void lineBesideABorderTurnsOff();
     void lineBesideABorder();
@@ -2096,6 +2098,55 @@ void TestRasterBoxes::lineBesideABorderTurnsAway()
         many(QPointF(190, e.top()), QPointF(190, a.bottom() + 1));
     }
     QCOMPARE(tracedPairs(drawn, {a, b, c, e}), (Pairs{{0, 3}, {1, 2}}));
+}
+
+void TestRasterBoxes::lineOnABorderTurnsAwayAtBothEnds_data()
+{
+    QTest::addColumn<qreal>("top");
+    QTest::addColumn<qreal>("below");
+    QTest::newRow("2.4 px below, border at .1") << 0.1 << 2.4;
+    QTest::newRow("2.4 px below, border at .4") << 0.4 << 2.4;
+    QTest::newRow("2.5 px below, border at .4") << 0.4 << 2.5;
+    QTest::newRow("3 px below, border at .4") << 0.4 << 3.0;
+}
+
+// b's line to c comes down past a's right corner, runs left along a's bottom so close that no
+// background shows between it and the border, and turns up again past a's left corner, with
+// crow's feet at both ends; a's corners are rounded, so the line leaves the border there as a
+// line ending at it would. a's border is a line's width wider along its bottom than on its
+// other sides: the line is taken apart from it and links b and c, not a with either.
+void TestRasterBoxes::lineOnABorderTurnsAwayAtBothEnds()
+{
+    QFETCH(qreal, top);
+    QFETCH(qreal, below);
+    const Rects boxes{QRectF(200.3, 100 + top, 190, 200), QRectF(470.3, 40.4, 120, 100), QRectF(20.3, 40.4, 120, 100)};
+    const QRectF &a = boxes.at(0);
+    const qreal y = a.bottom() + below;
+    const QPolygonF line = roundedLine({QPointF(boxes.at(1).left(), 80.4), QPointF(a.right() + 13, 80.4),
+                                        QPointF(a.right() + 13, y), QPointF(a.left() - 40, y),
+                                        QPointF(a.left() - 40, 80.4), QPointF(boxes.at(2).right(), 80.4)});
+    QImage picture(620, 360, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    {
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Qt::black, 2));
+        painter.drawPolyline(line);
+        painter.setBrush(Qt::white);
+        for (const QRectF &box : boxes) {
+            painter.drawRoundedRect(box, 6, 6);
+            painter.drawLine(QPointF(box.left(), box.top() + 24), QPointF(box.right(), box.top() + 24));
+            painter.fillRect(QRectF(box.left() + 10, box.top() + 8, 60, 8), Qt::black);
+            painter.fillRect(QRectF(box.left() + 10, box.top() + 40, 80, 8), Qt::black);
+        }
+        const auto many = edgemarkers::cardinalityMarker(edgemarkers::Many);
+        edgemarkers::paintMarker(&painter, many, edgemarkers::markerTransform(line.first(), line.at(1)));
+        edgemarkers::paintMarker(&painter, many, edgemarkers::markerTransform(line.last(), line.at(line.size() - 2)));
+    }
+    RecognizedDiagram out;
+    QVERIFY(detectRasterBoxes(picture, out));
+    QCOMPARE(out.entities.size(), boxes.size());
+    QCOMPARE(linkedDrawnBoxes(out, boxes), (Pairs{{1, 2}}));
 }
 
 void TestRasterBoxes::lineBesideABorderTurnsOff_data()
