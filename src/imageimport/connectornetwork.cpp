@@ -144,6 +144,21 @@ QRect ownContactAt(const QRect &contact, const QPointF &at)
         .intersected(contact);
 }
 
+// The part of a contact beyond a side of its box (out: the side's outward normal), as deep as
+// an end reaches; null where the contact does not reach past that side.
+QRect alongSide(const QRect &contact, const QRectF &box, const QPointF &out)
+{
+    const QRect strip = out.x() < 0   ? QRect(contact.left(), contact.top(), EndDepth, contact.height())
+                        : out.x() > 0 ? QRect(contact.right() - EndDepth + 1, contact.top(), EndDepth, contact.height())
+                        : out.y() < 0 ? QRect(contact.left(), contact.top(), contact.width(), EndDepth)
+                                      : QRect(contact.left(), contact.bottom() - EndDepth + 1, contact.width(), EndDepth);
+    const bool beyond = out.x() < 0   ? contact.left() < box.left()
+                        : out.x() > 0 ? contact.right() > box.right()
+                        : out.y() < 0 ? contact.top() < box.top()
+                                      : contact.bottom() > box.bottom();
+    return beyond ? strip.intersected(contact) : QRect();
+}
+
 // Where a line at `at` meets a contact, along its length: within OwnContactReach of its low
 // extreme (-1) or its high one (+1), or between them (0).
 int contactExtreme(const QRect &contact, const QPointF &at)
@@ -1787,27 +1802,44 @@ void Network::findPorts()
             passThrough([&](const Port &one, const Port &other) { return runsAlong(one) || runsAlong(other); });
         // A line passing close by along the whole of a long end may turn off at its far end,
         // beside the box: it comes in along the border at one extreme of the contact and
-        // leaves at the other, still heading on. It is followed on through the end; the lines
-        // leaving between its extremes end here, each where it meets the border, not along
-        // the passing line's length.
-        if (!m_passing[size_t(end)] && int(m_ports.size()) - first > 2 && contactSpread(e.contact) > PassingContactSpread
-            && std::min(e.contact.width(), e.contact.height()) <= EndDepth) {
-            const bool across = e.contact.width() > e.contact.height();
+        // leaves at the other, still heading on, or comes round the box's corner there close
+        // by, along the box's other side. It is followed on through the end; the lines leaving
+        // between its extremes end here, each where it meets the border, not along the
+        // passing line's length. An end reaching along two sides of its box (a line rounding
+        // the corner close by) is read so along each side.
+        const auto passesBy = [&](const QRect &run, const QPointF &out) {
+            const bool across = run.width() > run.height();
+            const bool ownEnd = run == e.contact;
+            const auto onRun = [&](int p) {
+                const QPointF at(starts[size_t(p - first)]);
+                const QPointF off = at - nearestIn(run, at);
+                return ownEnd || std::max(std::abs(off.x()), std::abs(off.y())) <= EndDepth;
+            };
             // +1 or -1 at an extreme of the contact, pointing on past it; 0 between.
-            const auto extreme = [&](int p) { return contactExtreme(e.contact, QPointF(starts[size_t(p - first)])); };
+            const auto extreme = [&](int p) { return contactExtreme(run, QPointF(starts[size_t(p - first)])); };
             const auto heading = [&](const Port &port) {
                 const QPointF d = port.direction / std::max(1e-9, std::hypot(port.direction.x(), port.direction.y()));
                 return across ? d.x() : d.y();
+            };
+            const auto leaves = [&](const Port &port) { return cosine(port.direction, out) >= LeavingCosine; };
+            // The extreme reaches the box's corner, and the line leaves it across the box.
+            const auto rounds = [&](const Port &port, int from) {
+                const int tip = from < 0 ? (across ? run.left() : run.top()) : (across ? run.right() : run.bottom());
+                const double corner = from < 0 ? (across ? e.rect.left() : e.rect.top())
+                                               : (across ? e.rect.right() : e.rect.bottom());
+                return from * (tip - corner) >= 0.0 && cosine(port.direction, -out) >= StraightCosine;
             };
             bool passedBy = false;
             for (int p = first; p < int(m_ports.size()) && !passedBy; ++p) {
                 for (int q = first; q < int(m_ports.size()) && !passedBy; ++q) {
                     Port &in = m_ports[size_t(p)];
                     Port &out = m_ports[size_t(q)];
+                    if (p == q || in.through >= 0 || out.through >= 0 || !onRun(p) || !onRun(q))
+                        continue;
                     const int from = extreme(p);
                     const int to = extreme(q);
-                    if (p == q || in.through >= 0 || out.through >= 0 || from == 0 || to != -from || !runsAlong(in)
-                        || runsAlong(out) || from * heading(in) < StraightCosine || to * heading(out) < 0.0)
+                    if (from == 0 || to != -from || leaves(in) || !leaves(out) || to * heading(out) < 0.0
+                        || (from * heading(in) < StraightCosine && !rounds(in, from)))
                         continue;
                     in.through = q;
                     out.through = p;
@@ -1817,9 +1849,20 @@ void Network::findPorts()
             }
             for (int p = first; p < int(m_ports.size()) && passedBy; ++p) {
                 Port &port = m_ports[size_t(p)];
-                if (port.through >= 0)
+                if (port.through >= 0 || !onRun(p))
                     continue;
-                port.contact = port.near.isNull() ? ownContactAt(e.contact, QPointF(starts[size_t(p - first)])) : port.near;
+                port.contact = port.near.isNull() ? ownContactAt(run, QPointF(starts[size_t(p - first)])) : port.near;
+            }
+        };
+        if (!m_passing[size_t(end)] && int(m_ports.size()) - first > 2 && contactSpread(e.contact) > PassingContactSpread
+            && std::min(e.contact.width(), e.contact.height()) <= EndDepth)
+            passesBy(e.contact, side);
+        else if (!m_passing[size_t(end)] && int(m_ports.size()) - first > 2
+                 && std::min(e.contact.width(), e.contact.height()) > MaxForkSpread) {
+            for (const QPointF &out : {QPointF(-1, 0), QPointF(1, 0), QPointF(0, -1), QPointF(0, 1)}) {
+                const QRect leg = alongSide(e.contact, e.rect, out);
+                if (!leg.isNull() && contactSpread(leg) > PassingContactSpread)
+                    passesBy(leg, out);
             }
         }
     }

@@ -449,6 +449,7 @@ private slots:
     void lineSideBySideRunningOnIntoAMeetingBox();
     void lineFromUnderABoxAcrossOneAlongItsBorder();
     void linesMeetingABorderAnotherRunsAlong();
+    void lineRoundingCornersCloseBy();
     void dashedLines_data();
     void dashedLines();
     void connectorStageMatchesThePlainLoop();
@@ -2519,6 +2520,38 @@ void TestRasterBoxes::linesMeetingABorderAnotherRunsAlong()
     QVERIFY(found.contains(QPair<int, int>(0, 2)));
     QVERIFY(found.contains(QPair<int, int>(0, 3)));
     QVERIFY(!found.contains(QPair<int, int>(0, 1)));
+}
+
+// A line from s runs down along m's left side 4 px off, turns away at m's corner along its
+// bottom, runs on along n's top 7 px off, rounds n's corner and runs down its right side 4 px
+// off, turning away to t partway down. Lines from k and from m's bottom end on the sides it
+// runs along, and one from u on n's right side crosses it: at m its ink along the side is one
+// contact, at n one reaching along two sides, and it links s with t all the same.
+void TestRasterBoxes::lineRoundingCornersCloseBy()
+{
+    const QRectF s(20, 40, 120, 80);
+    const QRectF k(20, 160, 120, 60);
+    const QRectF m(200, 40, 190, 200);
+    const QRectF n(209, 260, 190, 200);
+    const QRectF u(470, 230, 120, 80);
+    const QRectF t(470, 330, 120, 80);
+    const qreal down = m.left() - 4;
+    const qreal along = n.top() - 7;
+    const qreal right = n.right() + 4;
+    const QList<QList<QPointF>> lines{{{s.right(), 80}, {down, 80}, {down, along}, {right, along}, {right, 360},
+                                       {t.left(), 360}},
+                                      {{k.right(), 190}, {m.left(), 190}},
+                                      {{300, m.bottom()}, {300, n.top()}},
+                                      {{330, m.bottom()}, {330, n.top()}},
+                                      {{u.left(), 290}, {n.right(), 290}}};
+    const Rects boxes{s, k, m, n, t, u};
+    RecognizedDiagram out;
+    QVERIFY(detectRasterBoxes(manyToManyOverBoxes(QSize(620, 500), boxes, lines), out));
+    QCOMPARE(out.entities.size(), boxes.size());
+    const Pairs found = linkedDrawnBoxes(out, boxes);
+    QVERIFY(found.contains(QPair<int, int>(0, 4)));
+    QVERIFY(found.contains(QPair<int, int>(1, 2)));
+    QVERIFY(found.contains(QPair<int, int>(3, 5)));
 }
 
 void TestRasterBoxes::dashedLines_data()
