@@ -1807,7 +1807,7 @@ void Network::findPorts()
         // between its extremes end here, each where it meets the border, not along the
         // passing line's length. An end reaching along two sides of its box (a line rounding
         // the corner close by) is read so along each side.
-        const auto passesBy = [&](const QRect &run, const QPointF &out) {
+        const auto passesBy = [&](const QRect &run, const QPointF &outward) {
             const bool across = run.width() > run.height();
             const bool ownEnd = run == e.contact;
             const auto onRun = [&](int p) {
@@ -1821,13 +1821,13 @@ void Network::findPorts()
                 const QPointF d = port.direction / std::max(1e-9, std::hypot(port.direction.x(), port.direction.y()));
                 return across ? d.x() : d.y();
             };
-            const auto leaves = [&](const Port &port) { return cosine(port.direction, out) >= LeavingCosine; };
+            const auto leaves = [&](const Port &port) { return cosine(port.direction, outward) >= LeavingCosine; };
             // The extreme reaches the box's corner, and the line leaves it across the box.
             const auto rounds = [&](const Port &port, int from) {
                 const int tip = from < 0 ? (across ? run.left() : run.top()) : (across ? run.right() : run.bottom());
                 const double corner = from < 0 ? (across ? e.rect.left() : e.rect.top())
                                                : (across ? e.rect.right() : e.rect.bottom());
-                return from * (tip - corner) >= 0.0 && cosine(port.direction, -out) >= StraightCosine;
+                return from * (tip - corner) >= 0.0 && cosine(port.direction, -outward) >= StraightCosine;
             };
             bool passedBy = false;
             for (int p = first; p < int(m_ports.size()) && !passedBy; ++p) {
