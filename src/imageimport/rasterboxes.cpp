@@ -595,12 +595,8 @@ QImage withLinesBesideBorders(const QImage &working, const QImage &inked, const 
         };
         // The pixels out from the border a grown cover reaches over, where no other box's does.
         const auto free = [&](const QPoint &p) {
-            if (!freed || !working.rect().contains(p))
+            if (!freed || !working.rect().contains(p) || coveredByOther(p))
                 return;
-            for (qsizetype c = 0; c < boxes.size(); ++c) {
-                if (c != b && covers[size_t(c)].contains(p.x(), p.y()))
-                    return;
-            }
             if (freed->empty())
                 freed->assign(size_t(width) * size_t(working.height()), 0);
             (*freed)[size_t(p.y()) * width + p.x()] = 1;
