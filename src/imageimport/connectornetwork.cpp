@@ -3,6 +3,7 @@
 #include "connectornetwork.h"
 
 #include "boxtouchindex.h"
+#include "recognitionsteps.h"
 
 #include <QDebug>
 #include <QHash>
@@ -517,6 +518,7 @@ private:
     bool footCrossing(int node, const Arm &a, const Arm &b) const;
     int cornerInk(const QPointF &centre, const QPointF &one, const QPointF &other) const;
     bool cornerShownWhereLinesMeet(int node, const Arm &a, const Arm &b) const;
+    QPointF pastJunction(const Arm &arm) const;
     bool turnShownAt(const QPointF &centre, const QPointF &da, const QPointF &db) const;
     bool cornerShown(int node, const Arm &a, const Arm &b) const;
     bool footArm(const Arm &arm) const;
@@ -1210,11 +1212,10 @@ bool Network::takesTwinsWay(int node, const Arm &from, const Arm &to) const
         return false;
     d /= length;
     // Just beyond the junction, before other lines' bends further along the arm.
-    const std::vector<int> &cells = m_chains[size_t(to.chain)].cells;
-    if (int(cells.size()) <= ArmSkip)
+    if (int(m_chains[size_t(to.chain)].cells.size()) <= ArmSkip)
         return false;
     const QPointF own = m_places[size_t(from.chain)][from.atFrom ? 0 : 1];
-    const QPointF beyond(m_grid.point(cells[size_t(to.atFrom ? ArmSkip : int(cells.size()) - 1 - ArmSkip)]));
+    const QPointF beyond = pastJunction(to);
     const QPointF along = beyond - own;
     const QPointF onOwn = own + d * (along.x() * d.x() + along.y() * d.y());
     // Its ink and the pixel beside it away from the other line, which may lie a pixel or two off.
@@ -1376,20 +1377,24 @@ bool Network::cornerShownWhereLinesMeet(int node, const Arm &a, const Arm &b) co
     if (!m_drawn || m_drawn->isNull() || m_arms[size_t(node)].size() <= CrossingArms || m_lump[size_t(node)]
         || footArm(a) || footArm(b))
         return false;
-    const auto nearNode = [&](const Arm &arm) {
-        const std::vector<int> &cells = m_chains[size_t(arm.chain)].cells;
-        const int i = std::min(ArmSkip, int(cells.size()) - 1);
-        return i < 0 ? QPointF() : QPointF(m_grid.point(cells[size_t(arm.atFrom ? i : int(cells.size()) - 1 - i)]));
-    };
     const QPointF da = armDirection(a);
     const QPointF db = armDirection(b);
-    const QPointF pa = nearNode(a);
-    const QPointF pb = nearNode(b);
+    const QPointF pa = pastJunction(a);
+    const QPointF pb = pastJunction(b);
     if (pa.isNull() || pb.isNull())
         return false;
     // a runs along a column or a row; b square to it.
     const bool upright = std::abs(da.y()) > std::abs(da.x());
     return turnShownAt(upright ? QPointF(pa.x(), pb.y()) : QPointF(pb.x(), pa.y()), da, db);
+}
+
+// The pixel ArmSkip along an arm from its junction (its last for a shorter arm): on the arm's
+// own line, clear of the junction's blot. Null for an arm of no pixels.
+QPointF Network::pastJunction(const Arm &arm) const
+{
+    const std::vector<int> &cells = m_chains[size_t(arm.chain)].cells;
+    const int i = std::min(ArmSkip, int(cells.size()) - 1);
+    return i < 0 ? QPointF() : QPointF(m_grid.point(cells[size_t(arm.atFrom ? i : int(cells.size()) - 1 - i)]));
 }
 
 // Whether the corner between directions da and db round centre holds clearly more ink than
@@ -1859,10 +1864,10 @@ void Network::findPorts()
             passesBy(e.contact, side);
         else if (!m_passing[size_t(end)] && int(m_ports.size()) - first > 2
                  && std::min(e.contact.width(), e.contact.height()) > MaxForkSpread) {
-            for (const QPointF &out : {QPointF(-1, 0), QPointF(1, 0), QPointF(0, -1), QPointF(0, 1)}) {
-                const QRect leg = alongSide(e.contact, e.rect, out);
+            for (const QPoint &step : SideSteps) {
+                const QRect leg = alongSide(e.contact, e.rect, QPointF(step));
                 if (!leg.isNull() && contactSpread(leg) > PassingContactSpread)
-                    passesBy(leg, out);
+                    passesBy(leg, QPointF(step));
             }
         }
     }
