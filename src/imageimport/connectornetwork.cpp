@@ -525,6 +525,8 @@ private:
     std::vector<int> leavingShared(const std::vector<Arm> &way) const;
     double jog(const Arm &from, const Arm &to) const;
     bool stepsAside(int node, const Arm &from, const Arm &to) const;
+    bool feetAside(const Arm &a, const Arm &b) const;
+    bool facingFeet(int node, const Arm &from, const Arm &to) const;
     bool takesTwinsWay(int node, const Arm &from, const Arm &to) const;
     bool turnsOffShown(int node, const Arm &from, const Arm &to) const;
     // Per arm state: up to three boxes the ports its line reaches lie on, once looked up.
@@ -1175,6 +1177,37 @@ double Network::jog(const Arm &from, const Arm &to) const
     return std::abs(upright ? d.x() : d.y());
 }
 
+// Whether two arms are crow's feet of different ends straight across from each other but more
+// than a line's width aside, one of the ends running along its border further than lines
+// ending side by side spread: a line passing along that border turns into the lump there, and
+// the two are two lines' ends closed into one lump, not one line stepping over.
+bool Network::feetAside(const Arm &a, const Arm &b) const
+{
+    if (!footArm(a) || !footArm(b) || bend(a, b) < StraightCosine || sideStep(a, b) <= JogWidth)
+        return false;
+    const int one = m_ports[size_t(m_portOf[size_t(stateOf(Arm{a.chain, !a.atFrom}))])].end;
+    const int other = m_ports[size_t(m_portOf[size_t(stateOf(Arm{b.chain, !b.atFrom}))])].end;
+    return one != other
+        && std::max(contactSpread(m_ends[size_t(one)].contact), contactSpread(m_ends[size_t(other)].contact))
+        > PassingContactSpread;
+}
+
+// Whether a way turning at a lump from one arm into another turns off a line going straight on
+// through it into a crow's foot facing, across the lump, another end's foot aside from it: ends
+// closed into one lump with a track, whose lines may as well go on along it.
+bool Network::facingFeet(int node, const Arm &from, const Arm &to) const
+{
+    const auto goesOn = [&](const Arm &arm) {
+        const Arm on = straightOn(node, arm);
+        return on.chain >= 0 && !footArm(arm) && !footArm(on) && sideStep(arm, on) <= JogWidth;
+    };
+    const auto faced = [&](const Arm &foot) {
+        return std::any_of(m_arms[size_t(node)].cbegin(), m_arms[size_t(node)].cend(),
+                           [&](const Arm &other) { return other != foot && feetAside(foot, other); });
+    };
+    return (goesOn(from) && faced(to)) || (goesOn(to) && faced(from));
+}
+
 // Whether a line going straight on at node from one arm into another would step across from
 // one line to another running beside it: the two arms lie more than a line's width apart
 // sideways, and each has an arm of its own straight across from it, within a line's width
@@ -1582,8 +1615,13 @@ Network::Ways Network::reach(const std::vector<Arm> &from) const
             if (onward.size() > 1) {
                 const double c = bend(back, next);
                 // Through a lump, lines running side by side each go on along their own.
-                if (c >= StraightCosine && m_lump[size_t(at)])
+                if (c >= StraightCosine && m_lump[size_t(at)]) {
+                    // Two crow's feet of different ends straight across a lump but well aside
+                    // are two lines' ends, not one line stepping over.
+                    if (feetAside(back, next))
+                        continue;
                     step += SideStepCost * sideStep(back, next);
+                }
                 // Near a box the closed ink may join two lines' bends into one crossing: the long
                 // arms going on across from each other then lie apart.
                 else if (c >= StraightCosine && m_crossingNearBox[size_t(at)])
@@ -1636,6 +1674,10 @@ bool Network::turnsAcrossStraightWays(const std::vector<Ways> &ways, int p, int 
         const Arm &out = way[i];
         const int at = otherNode(in);
         const Arm back{in.chain, !in.atFrom};
+        // A lump shows no corner either; a turn off a track into one of two feet facing across
+        // it is as doubtful.
+        if (m_lump[size_t(at)] && bend(back, out) < StraightCosine && facingFeet(at, back, out))
+            return true;
         if (m_arms[size_t(at)].size() != CrossingArms || m_lump[size_t(at)] || bend(back, out) >= StraightCosine
             || cornerShown(at, back, out))
             continue;
@@ -2405,7 +2447,8 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
     // A line left without a port of its own ends where another line ends, sharing its ink
     // there, as lines running into one place of a box along one track do: at the one end
     // its way reaches clearly most cheaply. Where the pairing could not tell whose line that
-    // end is, the ink shared with it tells no more.
+    // end is, the ink shared with it tells no more; nor does a way turning where both lines
+    // could go on.
     for (int p = 0; p < n; ++p) {
         if (partner[size_t(p)] >= 0 || !m_ports[size_t(p)].terminal)
             continue;
@@ -2422,7 +2465,8 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
             return q != best && boxOf(q) != boxOf(best)
                 && cost[size_t(p)][size_t(q)] <= cost[size_t(p)][size_t(best)] + PairingTolerance;
         });
-        if (clear && cost[size_t(p)][size_t(best)] <= MaxSharingDetour && !unsure[size_t(best)]) {
+        if (clear && cost[size_t(p)][size_t(best)] <= MaxSharingDetour && !unsure[size_t(best)]
+            && !doubtful[size_t(p)][size_t(best)]) {
             join(p, best);
         } else {
             qCDebug(lcLinks).nospace() << "  uncertain shared end of port " << p << " with " << best;

@@ -1462,6 +1462,19 @@ void TestRasterBoxes::crowdedLinesLinkTheirOwnBoxes_data()
         << Rects{QRectF(546.9, 15.3, 192, 207), QRectF(10.0, 285.9, 192, 207), QRectF(545.2, 746.1, 192, 207),
                  QRectF(315.7, 747.8, 192, 207)}
         << Pairs{{0, 1}, {1, 3}} << 1 << 3;
+    // Between e and f a track carries c's two lines down to e. i's line comes up it and turns
+    // off to e just below where a's line, running down along e's right side, turns off the
+    // other way into f; b's line comes down the track from above and leaves for a box beyond
+    // the picture. Where they cross, the ink closes into one lump, in which f's crow's foot
+    // lies straight across from that of i's line at e, ten pixels aside: two lines' ends, not
+    // one line stepping over. Nor does b's line turn off the track into f's foot, where the
+    // track goes on straight: i's line links i and e, and b and f are not linked.
+    QTest::newRow("crow's feet facing across a lump")
+        << QStringLiteral("feet-facing-in-a-lump.png")
+        << Rects{QRectF(25.7, 3.5, 192, 207), QRectF(369.3, 35.8, 192, 207), QRectF(623.4, 11.1, 192, 207),
+                 QRectF(74.6, 269.7, 192, 207), QRectF(368.1, 262.5, 192, 207), QRectF(607.9, 236.6, 192, 207),
+                 QRectF(41.8, 502.9, 192, 207), QRectF(309.0, 492.6, 192, 207), QRectF(627.7, 499.8, 192, 207)}
+        << Pairs{{0, 5}, {1, 4}, {2, 4}, {3, 4}, {3, 7}, {4, 7}, {4, 8}} << 4 << 8;
 }
 
 // Pieces cut from the dense picture, where lines run so close that their ink merges as it does
