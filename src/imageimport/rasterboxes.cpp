@@ -83,6 +83,14 @@ constexpr int MaxBorderWidth = 6;
 // fills up to four pixels, but with a wider gap opened lines that cross there to end at the
 // border are paired with the line beside it more often than not.
 constexpr int MaxClosedGap = 1;
+// A line that passes a box (it turns away from the side at one end, and at the other runs on
+// past the side's end or turns away too) has the background beside it opened up to this wide:
+// it is no line of the box's, and grown over it the box would take it into its own end.
+constexpr int MaxPassingGap = 4;
+// Where the gap ends, the line beside turns away or the side ends within this many pixels;
+// past the side's end it runs on this far with no line crossing it.
+constexpr int PassingEndReach = 8;
+constexpr int PassingClearRun = 16;
 // A line running beside a border does so for at least this many pixels.
 constexpr int MinBesideRun = 32;
 // The gap between them may show ink at this many places in a row.
@@ -582,6 +590,9 @@ QImage withLinesBesideBorders(const QImage &working, const QImage &inked, const 
         bool gap() const { return from <= to; }
     };
     std::vector<Across> along;
+    // The narrow gaps closing fills beside every border first; then the wider ones beside
+    // lines passing a box.
+    for (const int gapLimit : {MaxClosedGap, MaxPassingGap})
     for (qsizetype b = 0; b < boxes.size(); ++b) {
         const BoxTouchIndex::PixelSpan &cover = covers[size_t(b)];
         if (cover.isEmpty())
@@ -621,13 +632,13 @@ QImage withLinesBesideBorders(const QImage &working, const QImage &inked, const 
                     ++t;
                 if (t > BorderOutset)
                     continue;
-                const int reach = t + MaxBorderWidth + MaxClosedGap + MaxBorderWidth;
+                const int reach = t + MaxBorderWidth + gapLimit + MaxBorderWidth;
                 while (t < reach && inkAtOffset(t))
                     ++t;
                 Across &here = along[size_t(k - first)];
                 here.inkEnd = t;
                 const int from = t;
-                while (t - from < MaxClosedGap && !inkAtOffset(t))
+                while (t - from < gapLimit && !inkAtOffset(t))
                     ++t;
                 const auto [across, acrossEnd] = inkAcrossBorder(inked, start, out);
                 if (t != from && !inkAtOffset(t) && acrossEnd == from - 1
@@ -646,6 +657,65 @@ QImage withLinesBesideBorders(const QImage &working, const QImage &inked, const 
                     ++t;
                 here.inkEnd = t;
             }
+            // How the line beside a run of gaps goes on past the run's end at from (step -1 or 1
+            // along the side): whether it turns away from the border within the reach, runs on
+            // past the side's end uncrossed, or neither (it turns in, goes on along the side, or
+            // something crosses it).
+            enum class LineEnd { TurnsAway, RunsPast, Other };
+            const auto lineEnd = [&](const Across &edgeOfRun, int from, int step) {
+                const int lineFrom = edgeOfRun.to + 1;
+                const int lineTo = edgeOfRun.inkEnd - 1;
+                // Ink in the line's gap towards the border, and further out than its own width.
+                const auto inkBetween = [&](int j, int nearest, int farthest) {
+                    for (int t = nearest; t <= farthest; ++t) {
+                        if (inkIn(inked, startAt(j) + out * t))
+                            return true;
+                    }
+                    return false;
+                };
+                const auto inward = [&](int j) { return inkBetween(j, edgeOfRun.from, edgeOfRun.to); };
+                const auto outward = [&](int j) { return inkBetween(j, lineTo + 3, lineTo + 3 + MaxBorderWidth); };
+                int j = from - step;
+                for (;;) {
+                    const int next = j + step;
+                    const bool pastSide = next < first || next > last;
+                    if (!pastSide && std::abs(next - from) > PassingEndReach)
+                        return LineEnd::Other;
+                    if (std::max(first - next, next - last) > PassingClearRun)
+                        return LineEnd::RunsPast;
+                    bool on = false;
+                    for (int t = lineFrom; t <= lineTo && !on; ++t)
+                        on = inkIn(inked, startAt(next) + out * t);
+                    if (!on)
+                        break;
+                    if (pastSide && (inward(next) || outward(next)))
+                        return LineEnd::Other;
+                    j = next;
+                }
+                // Where the line stops: bending in towards the border it ends there.
+                bool in = false;
+                bool away = false;
+                for (int d = -3; d <= 1; ++d) {
+                    in = in || inward(j + step * d);
+                    away = away || outward(j + step * d);
+                }
+                return !in && away ? LineEnd::TurnsAway : LineEnd::Other;
+            };
+            // A run whose gap is wider than closing alone would leave is opened only beside a
+            // line passing the box: no line ends at the box there.
+            const auto passesBy = [&](int k, int end) {
+                bool wide = false;
+                for (int j = k; j < end && !wide; ++j) {
+                    const Across &here = along[size_t(j - first)];
+                    wide = !here.merged && here.to - here.from + 1 > MaxClosedGap;
+                }
+                if (!wide)
+                    return false;
+                const LineEnd lead = lineEnd(along[size_t(k - first)], k - 1, -1);
+                const LineEnd trail = lineEnd(along[size_t(end - 1 - first)], end, 1);
+                return lead != LineEnd::Other && trail != LineEnd::Other
+                    && (lead == LineEnd::TurnsAway || trail == LineEnd::TurnsAway);
+            };
             for (int k = first; k <= last;) {
                 if (!along[size_t(k - first)].gap()) {
                     ++k;
@@ -698,6 +768,10 @@ QImage withLinesBesideBorders(const QImage &working, const QImage &inked, const 
                         k = end;
                         continue;
                     }
+                }
+                if (gapLimit > MaxClosedGap && !passesBy(k, end)) {
+                    k = end;
+                    continue;
                 }
                 for (int j = k; j < end; ++j) {
                     const Across &here = along[size_t(j - first)];

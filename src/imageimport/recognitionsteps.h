@@ -246,7 +246,9 @@ inline constexpr std::array<QPoint, 4> SideSteps = {QPoint(-1, 0), QPoint(1, 0),
 QList<QRectF> withWholeBorders(const QImage &working, const QList<QRectF> &boxes, const QImage &drawn);
 
 // The working image with the background opened again that the picture as drawn shows between
-// a box's border and a line running beside it a few pixels out, which closing fills. Marked in
+// a box's border and a line running beside it a few pixels out, which closing fills: a pixel
+// wide beside any line, wider beside a line that passes the box (turning away from the side
+// at one end, running on past the side's end or turning away at the other). Marked in
 // freed (one a pixel, or empty for none) are the pixels out from such a border that the box's
 // cover, grown to take in its border line, would reach over: they are the line's.
 QImage withLinesBesideBorders(const QImage &working, const QImage &inked, const QList<QRectF> &boxes,

@@ -389,6 +389,8 @@ private slots:
     void linesAFewPixelsApartCrossed();
     void linesSideBySidePartingAtACrossing_data();
     void linesSideBySidePartingAtACrossing();
+    void linePassingBesideABorder_data();
+    void linePassingBesideABorder();
     void linesTogetherRoundACorner_data();
     void linesTogetherRoundACorner();
     void cornerBesideACrossingNearABox();
@@ -1085,6 +1087,61 @@ void TestRasterBoxes::linesSideBySidePartingAtACrossing()
     QVERIFY(detectRasterBoxes(boxesAndLines(QSize(600, 440), boxes, lines, {}, 2), out));
     QCOMPARE(out.entities.size(), boxes.size());
     QCOMPARE(linkedDrawnBoxes(out, boxes), (Pairs{{0, 3}, {1, 2}, {2, 4}}));
+}
+
+void TestRasterBoxes::linePassingBesideABorder_data()
+{
+    QTest::addColumn<bool>("down");
+    QTest::addColumn<qreal>("apart");
+    QTest::addColumn<int>("ending");
+    QTest::addColumn<bool>("opened");
+    // How the line ends at the side's far end: turning away from the box, turning in to end
+    // at its border, or running on past the side's end.
+    enum { Away, In, On };
+    QTest::newRow("down a right side, 3 px out, turning away") << true << qreal(3) << int(Away) << true;
+    QTest::newRow("down a right side, 4 px out, turning away") << true << qreal(4) << int(Away) << true;
+    QTest::newRow("along a bottom, 3 px out, turning away") << false << qreal(3) << int(Away) << true;
+    QTest::newRow("down a right side, turning in to the border") << true << qreal(3) << int(In) << false;
+    QTest::newRow("along a bottom, turning in to the border") << false << qreal(3) << int(In) << false;
+    QTest::newRow("down a right side, on past both ends") << true << qreal(3) << int(On) << false;
+}
+
+// A line comes past a box's corner and runs down (or along) its side a few pixels out, where
+// closing fills the background between them. Where it turns away half way along, it passes
+// the box: the background is opened again, so that it is traced as a line of its own and
+// not taken into the box's end. Where it turns in to end at the border, or runs on past the
+// side's far end too, the gap stays closed.
+void TestRasterBoxes::linePassingBesideABorder()
+{
+    QFETCH(bool, down);
+    QFETCH(qreal, apart);
+    QFETCH(int, ending);
+    QFETCH(bool, opened);
+    const QRectF box(100, 80, 160, 150);
+    const qreal out = (down ? box.right() : box.bottom()) + 2 + apart;
+    const qreal turn = down ? box.center().y() : box.center().x();
+    const qreal far = ending == 0 ? out + 60 : ending == 1 ? out - apart - 2 : out;
+    const qreal along = ending == 2 ? (down ? box.bottom() : box.right()) + 60 : turn;
+    const QList<QPointF> points = down
+        ? QList<QPointF>{QPointF(out, 10), QPointF(out, along), QPointF(far, along)}
+        : QList<QPointF>{QPointF(10, out), QPointF(along, out), QPointF(along, far)};
+    const QImage inked = thresholdImage(boxesAndLines(QSize(420, 380), {box}, {}, {roundedLine(points)}, 2));
+    const QImage working = closeInk(inked);
+    std::vector<uchar> freed;
+    const QImage apartImage = withLinesBesideBorders(working, inked, {box}, &freed);
+    // Half way between the box's top (or left) corner and the turn, across the gap.
+    const int at = int(((down ? box.top() : box.left()) + turn) / 2);
+    const auto gapAt = [&](int t) {
+        return down ? QPoint(int(box.right()) + t, at) : QPoint(at, int(box.bottom()) + t);
+    };
+    bool closed = true;
+    bool open = false;
+    for (int t = 2; t <= int(apart); ++t) {
+        closed = closed && inkIn(working, gapAt(t));
+        open = open || !inkIn(apartImage, gapAt(t));
+    }
+    QVERIFY2(closed, "closing joins the line to the border");
+    QCOMPARE(open, opened);
 }
 
 void TestRasterBoxes::linesTogetherRoundACorner_data()
