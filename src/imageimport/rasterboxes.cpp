@@ -592,218 +592,224 @@ QImage withLinesBesideBorders(const QImage &working, const QImage &inked, const 
     std::vector<Across> along;
     // The narrow gaps closing fills beside every border first; then the wider ones beside
     // lines passing a box.
-    for (const int gapLimit : {MaxClosedGap, MaxPassingGap})
-    for (qsizetype b = 0; b < boxes.size(); ++b) {
-        const BoxTouchIndex::PixelSpan &cover = covers[size_t(b)];
-        if (cover.isEmpty())
-            continue;
-        const auto coveredByOther = [&](const QPoint &p) {
-            for (qsizetype c = 0; c < boxes.size(); ++c) {
-                if (c != b && covers[size_t(c)].contains(p.x(), p.y()))
-                    return true;
-            }
-            return false;
-        };
-        // The pixels out from the border a grown cover reaches over, where no other box's does.
-        const auto free = [&](const QPoint &p) {
-            if (!freed || !working.rect().contains(p) || coveredByOther(p))
-                return;
-            if (freed->empty())
-                freed->assign(size_t(width) * size_t(working.height()), 0);
-            (*freed)[size_t(p.y()) * width + p.x()] = 1;
-        };
-        // The widest a plain side is drawn: the thinnest, or a pixel more where it falls on
-        // the pixel grid otherwise.
-        const std::array<int, 4> widths = sideWidths(inked, cover);
-        const int border = *std::min_element(widths.cbegin(), widths.cend()) + 1;
-        for (int side = 0; side < 4; ++side) {
-            const bool vertical = side < 2;  // the left and right sides run up and down
-            const QPoint out = SideSteps[size_t(side)];
-            const int first = vertical ? cover.top : cover.left;
-            const int last = vertical ? cover.bottom : cover.right;
-            const int edge = side == 0 ? cover.left : side == 1 ? cover.right : side == 2 ? cover.top : cover.bottom;
-            const auto startAt = [&](int k) { return vertical ? QPoint(edge, k) : QPoint(k, edge); };
-            along.assign(size_t(last - first + 1), Across());
-            for (int k = first; k <= last; ++k) {
-                const QPoint start = startAt(k);
-                const auto inkAtOffset = [&](int t) { return inkIn(inked, start + out * t); };
-                int t = -BorderInset;
-                while (t <= BorderOutset && !inkAtOffset(t))
-                    ++t;
-                if (t > BorderOutset)
-                    continue;
-                const int reach = t + MaxBorderWidth + gapLimit + MaxBorderWidth;
-                while (t < reach && inkAtOffset(t))
-                    ++t;
-                Across &here = along[size_t(k - first)];
-                here.inkEnd = t;
-                const int from = t;
-                while (t - from < gapLimit && !inkAtOffset(t))
-                    ++t;
-                const auto [across, acrossEnd] = inkAcrossBorder(inked, start, out);
-                if (t != from && !inkAtOffset(t) && acrossEnd == from - 1
-                    && from - across >= border + MergedLineWidth && !coveredByOther(start + out * from)) {
-                    // No gap shows, but the border is a line's width wider here than a plain
-                    // side: a line runs on it, split from it halfway across.
-                    here.from = here.to = across + (from - across) / 2;
-                    here.merged = true;
-                    continue;
+    for (const int gapLimit : {MaxClosedGap, MaxPassingGap}) {
+        for (qsizetype b = 0; b < boxes.size(); ++b) {
+            const BoxTouchIndex::PixelSpan &cover = covers[size_t(b)];
+            if (cover.isEmpty())
+                continue;
+            const auto coveredByOther = [&](const QPoint &p) {
+                for (qsizetype c = 0; c < boxes.size(); ++c) {
+                    if (c != b && covers[size_t(c)].contains(p.x(), p.y()))
+                        return true;
                 }
-                if (t == from || !inkAtOffset(t))
-                    continue;
-                here.from = from;
-                here.to = t - 1;
-                while (t < reach && inkAtOffset(t))
-                    ++t;
-                here.inkEnd = t;
-            }
-            // How the line beside a run of gaps goes on past the run's end at from (step -1 or 1
-            // along the side): whether it turns away from the border within the reach, runs on
-            // past the side's end uncrossed, or neither (it turns in, goes on along the side, or
-            // something crosses it).
-            enum class LineEnd { TurnsAway, RunsPast, Other };
-            const auto lineEnd = [&](const Across &edgeOfRun, int from, int step) {
-                const int lineFrom = edgeOfRun.to + 1;
-                const int lineTo = edgeOfRun.inkEnd - 1;
-                // Ink in the line's gap towards the border, and further out than its own width.
-                const auto inkBetween = [&](int j, int nearest, int farthest) {
-                    for (int t = nearest; t <= farthest; ++t) {
-                        if (inkIn(inked, startAt(j) + out * t))
-                            return true;
-                    }
-                    return false;
-                };
-                const auto inward = [&](int j) { return inkBetween(j, edgeOfRun.from, edgeOfRun.to); };
-                const auto outward = [&](int j) { return inkBetween(j, lineTo + 3, lineTo + 3 + MaxBorderWidth); };
-                int j = from - step;
-                for (;;) {
-                    const int next = j + step;
-                    const bool pastSide = next < first || next > last;
-                    if (!pastSide && std::abs(next - from) > PassingEndReach)
-                        return LineEnd::Other;
-                    if (std::max(first - next, next - last) > PassingClearRun)
-                        return LineEnd::RunsPast;
-                    bool on = false;
-                    for (int t = lineFrom; t <= lineTo && !on; ++t)
-                        on = inkIn(inked, startAt(next) + out * t);
-                    if (!on)
-                        break;
-                    if (pastSide && (inward(next) || outward(next)))
-                        return LineEnd::Other;
-                    j = next;
-                }
-                // Where the line stops: bending in towards the border it ends there.
-                bool in = false;
-                bool away = false;
-                for (int d = -3; d <= 1; ++d) {
-                    in = in || inward(j + step * d);
-                    away = away || outward(j + step * d);
-                }
-                return !in && away ? LineEnd::TurnsAway : LineEnd::Other;
+                return false;
             };
-            // A run whose gap is wider than closing alone would leave is opened only beside a
-            // line passing the box: no line ends at the box there.
-            const auto passesBy = [&](int k, int end) {
-                bool wide = false;
-                for (int j = k; j < end && !wide; ++j) {
-                    const Across &here = along[size_t(j - first)];
-                    wide = !here.merged && here.to - here.from + 1 > MaxClosedGap;
-                }
-                if (!wide)
-                    return false;
-                const LineEnd lead = lineEnd(along[size_t(k - first)], k - 1, -1);
-                const LineEnd trail = lineEnd(along[size_t(end - 1 - first)], end, 1);
-                return lead != LineEnd::Other && trail != LineEnd::Other
-                    && (lead == LineEnd::TurnsAway || trail == LineEnd::TurnsAway);
+            // The pixels out from the border a grown cover reaches over, where no other box's does.
+            const auto free = [&](const QPoint &p) {
+                if (!freed || !working.rect().contains(p) || coveredByOther(p))
+                    return;
+                if (freed->empty())
+                    freed->assign(size_t(width) * size_t(working.height()), 0);
+                (*freed)[size_t(p.y()) * width + p.x()] = 1;
             };
-            for (int k = first; k <= last;) {
-                if (!along[size_t(k - first)].gap()) {
-                    ++k;
-                    continue;
-                }
-                // A few places where the gap shows ink (a crossing of the faint lines of a grid
-                // behind the drawing darkens it) belong to the run, unless the ink there runs on
-                // past the line beside the border: a line meeting the border crosses it there.
-                int end = k + 1;
-                for (;;) {
-                    while (end <= last && along[size_t(end - first)].gap())
-                        ++end;
-                    int next = end;
-                    while (next <= last && next - end < MaxGapBreak && !along[size_t(next - first)].gap())
-                        ++next;
-                    if (next > last || next == end || !along[size_t(next - first)].gap())
-                        break;
-                    const int farthest = std::max(along[size_t(end - 1 - first)].inkEnd, along[size_t(next - first)].inkEnd);
-                    bool crossed = false;
-                    for (int j = end; j < next && !crossed; ++j)
-                        crossed = along[size_t(j - first)].inkEnd > farthest + 1;
-                    if (crossed)
-                        break;
-                    for (int j = end; j < next; ++j) {
-                        along[size_t(j - first)].from = along[size_t(end - 1 - first)].from;
-                        along[size_t(j - first)].to = along[size_t(end - 1 - first)].to;
+            // The widest a plain side is drawn: the thinnest, or a pixel more where it falls on
+            // the pixel grid otherwise.
+            const std::array<int, 4> widths = sideWidths(inked, cover);
+            const int border = *std::min_element(widths.cbegin(), widths.cend()) + 1;
+            for (int side = 0; side < 4; ++side) {
+                const bool vertical = side < 2;  // the left and right sides run up and down
+                const QPoint out = SideSteps[size_t(side)];
+                const int first = vertical ? cover.top : cover.left;
+                const int last = vertical ? cover.bottom : cover.right;
+                const int edge = side == 0   ? cover.left
+                                 : side == 1 ? cover.right
+                                 : side == 2 ? cover.top
+                                             : cover.bottom;
+                const auto startAt = [&](int k) { return vertical ? QPoint(edge, k) : QPoint(k, edge); };
+                along.assign(size_t(last - first + 1), Across());
+                for (int k = first; k <= last; ++k) {
+                    const QPoint start = startAt(k);
+                    const auto inkAtOffset = [&](int t) { return inkIn(inked, start + out * t); };
+                    int t = -BorderInset;
+                    while (t <= BorderOutset && !inkAtOffset(t))
+                        ++t;
+                    if (t > BorderOutset)
+                        continue;
+                    const int reach = t + MaxBorderWidth + gapLimit + MaxBorderWidth;
+                    while (t < reach && inkAtOffset(t))
+                        ++t;
+                    Across &here = along[size_t(k - first)];
+                    here.inkEnd = t;
+                    const int from = t;
+                    while (t - from < gapLimit && !inkAtOffset(t))
+                        ++t;
+                    const auto [across, acrossEnd] = inkAcrossBorder(inked, start, out);
+                    if (t != from && !inkAtOffset(t) && acrossEnd == from - 1
+                        && from - across >= border + MergedLineWidth && !coveredByOther(start + out * from)) {
+                        // No gap shows, but the border is a line's width wider here than a plain
+                        // side: a line runs on it, split from it halfway across.
+                        here.from = here.to = across + (from - across) / 2;
+                        here.merged = true;
+                        continue;
                     }
-                    end = next;
+                    if (t == from || !inkAtOffset(t))
+                        continue;
+                    here.from = from;
+                    here.to = t - 1;
+                    while (t < reach && inkAtOffset(t))
+                        ++t;
+                    here.inkEnd = t;
                 }
-                // Only a gap running on longer than the marks at a line's end is a line beside
-                // the border: between a crow's foot's prongs and beside a bar it is short.
-                if (end - k < MinBesideRun) {
-                    k = end;
-                    continue;
-                }
-                // A line on the border is taken apart only where it leaves it at both ends:
-                // where the wide border goes on past lines crossing it to end there, the
-                // line may as well be one of theirs, drawn on into the border.
-                const auto run = along.cbegin() + (k - first);
-                if (std::any_of(run, run + (end - k), [](const Across &a) { return a.merged; })) {
-                    const auto widensOn = [&](int from, int step) {
-                        for (int j = from; j >= first && j <= last && std::abs(j - from) < MergedCrossingReach;
-                             j += step) {
-                            if (along[size_t(j - first)].gap())
+                // How the line beside a run of gaps goes on past the run's end at from (step -1 or 1
+                // along the side): whether it turns away from the border within the reach, runs on
+                // past the side's end uncrossed, or neither (it turns in, goes on along the side, or
+                // something crosses it).
+                enum class LineEnd { TurnsAway, RunsPast, Other };
+                const auto lineEnd = [&](const Across &edgeOfRun, int from, int step) {
+                    const int lineFrom = edgeOfRun.to + 1;
+                    const int lineTo = edgeOfRun.inkEnd - 1;
+                    // Ink in the line's gap towards the border, and further out than its own width.
+                    const auto inkBetween = [&](int j, int nearest, int farthest) {
+                        for (int t = nearest; t <= farthest; ++t) {
+                            if (inkIn(inked, startAt(j) + out * t))
                                 return true;
                         }
                         return false;
                     };
-                    if (widensOn(k - 1, -1) || widensOn(end, 1)) {
+                    const auto inward = [&](int j) { return inkBetween(j, edgeOfRun.from, edgeOfRun.to); };
+                    const auto outward = [&](int j) { return inkBetween(j, lineTo + 3, lineTo + 3 + MaxBorderWidth); };
+                    int j = from - step;
+                    for (;;) {
+                        const int next = j + step;
+                        const bool pastSide = next < first || next > last;
+                        if (!pastSide && std::abs(next - from) > PassingEndReach)
+                            return LineEnd::Other;
+                        if (std::max(first - next, next - last) > PassingClearRun)
+                            return LineEnd::RunsPast;
+                        bool on = false;
+                        for (int t = lineFrom; t <= lineTo && !on; ++t)
+                            on = inkIn(inked, startAt(next) + out * t);
+                        if (!on)
+                            break;
+                        if (pastSide && (inward(next) || outward(next)))
+                            return LineEnd::Other;
+                        j = next;
+                    }
+                    // Where the line stops: bending in towards the border it ends there.
+                    bool in = false;
+                    bool away = false;
+                    for (int d = -3; d <= 1; ++d) {
+                        in = in || inward(j + step * d);
+                        away = away || outward(j + step * d);
+                    }
+                    return !in && away ? LineEnd::TurnsAway : LineEnd::Other;
+                };
+                // A run whose gap is wider than closing alone would leave is opened only beside a
+                // line passing the box: no line ends at the box there.
+                const auto passesBy = [&](int k, int end) {
+                    bool wide = false;
+                    for (int j = k; j < end && !wide; ++j) {
+                        const Across &here = along[size_t(j - first)];
+                        wide = !here.merged && here.to - here.from + 1 > MaxClosedGap;
+                    }
+                    if (!wide)
+                        return false;
+                    const LineEnd lead = lineEnd(along[size_t(k - first)], k - 1, -1);
+                    const LineEnd trail = lineEnd(along[size_t(end - 1 - first)], end, 1);
+                    return lead != LineEnd::Other && trail != LineEnd::Other
+                        && (lead == LineEnd::TurnsAway || trail == LineEnd::TurnsAway);
+                };
+                for (int k = first; k <= last;) {
+                    if (!along[size_t(k - first)].gap()) {
+                        ++k;
+                        continue;
+                    }
+                    // A few places where the gap shows ink (a crossing of the faint lines of a grid
+                    // behind the drawing darkens it) belong to the run, unless the ink there runs on
+                    // past the line beside the border: a line meeting the border crosses it there.
+                    int end = k + 1;
+                    for (;;) {
+                        while (end <= last && along[size_t(end - first)].gap())
+                            ++end;
+                        int next = end;
+                        while (next <= last && next - end < MaxGapBreak && !along[size_t(next - first)].gap())
+                            ++next;
+                        if (next > last || next == end || !along[size_t(next - first)].gap())
+                            break;
+                        const int farthest =
+                            std::max(along[size_t(end - 1 - first)].inkEnd, along[size_t(next - first)].inkEnd);
+                        bool crossed = false;
+                        for (int j = end; j < next && !crossed; ++j)
+                            crossed = along[size_t(j - first)].inkEnd > farthest + 1;
+                        if (crossed)
+                            break;
+                        for (int j = end; j < next; ++j) {
+                            along[size_t(j - first)].from = along[size_t(end - 1 - first)].from;
+                            along[size_t(j - first)].to = along[size_t(end - 1 - first)].to;
+                        }
+                        end = next;
+                    }
+                    // Only a gap running on longer than the marks at a line's end is a line beside
+                    // the border: between a crow's foot's prongs and beside a bar it is short.
+                    if (end - k < MinBesideRun) {
                         k = end;
                         continue;
                     }
-                }
-                if (gapLimit > MaxClosedGap && !passesBy(k, end)) {
-                    k = end;
-                    continue;
-                }
-                for (int j = k; j < end; ++j) {
-                    const Across &here = along[size_t(j - first)];
-                    for (int t = here.from; t <= here.to; ++t) {
-                        const QPoint p = startAt(j) + out * t;
-                        apart.scanLine(p.y())[p.x()] = 255;
-                    }
-                    for (int t = here.from; t <= MaxBorderGrowth; ++t)
-                        free(startAt(j) + out * t);
-                }
-                // Past the run the line goes on where the border rounds its corner, or where
-                // another line crosses it to end at the border: its pixels are freed there too,
-                // and the background between it and the border opened, but the crossing line
-                // still meets the border.
-                for (const auto &[from, step] : {std::pair{k - 1, -1}, std::pair{end, 1}}) {
-                    const Across &edgeOfRun = along[size_t((step < 0 ? k : end - 1) - first)];
-                    for (int j = from; j >= first && j <= last && std::abs(j - from) < MaxBesideExtension; j += step) {
-                        const QPoint start = startAt(j);
-                        if (!inkIn(inked, start + out * (edgeOfRun.to + 1)))
-                            break;
-                        for (int t = edgeOfRun.from; t <= edgeOfRun.to; ++t) {
-                            const QPoint p = start + out * t;
-                            if (!inkIn(inked, p)) {
-                                apart.scanLine(p.y())[p.x()] = 255;
-                                free(p);
+                    // A line on the border is taken apart only where it leaves it at both ends:
+                    // where the wide border goes on past lines crossing it to end there, the
+                    // line may as well be one of theirs, drawn on into the border.
+                    const auto run = along.cbegin() + (k - first);
+                    if (std::any_of(run, run + (end - k), [](const Across &a) { return a.merged; })) {
+                        const auto widensOn = [&](int from, int step) {
+                            for (int j = from; j >= first && j <= last && std::abs(j - from) < MergedCrossingReach;
+                                 j += step) {
+                                if (along[size_t(j - first)].gap())
+                                    return true;
                             }
+                            return false;
+                        };
+                        if (widensOn(k - 1, -1) || widensOn(end, 1)) {
+                            k = end;
+                            continue;
                         }
-                        for (int t = edgeOfRun.to + 1; t <= MaxBorderGrowth; ++t)
-                            free(start + out * t);
                     }
+                    if (gapLimit > MaxClosedGap && !passesBy(k, end)) {
+                        k = end;
+                        continue;
+                    }
+                    for (int j = k; j < end; ++j) {
+                        const Across &here = along[size_t(j - first)];
+                        for (int t = here.from; t <= here.to; ++t) {
+                            const QPoint p = startAt(j) + out * t;
+                            apart.scanLine(p.y())[p.x()] = 255;
+                        }
+                        for (int t = here.from; t <= MaxBorderGrowth; ++t)
+                            free(startAt(j) + out * t);
+                    }
+                    // Past the run the line goes on where the border rounds its corner, or where
+                    // another line crosses it to end at the border: its pixels are freed there too,
+                    // and the background between it and the border opened, but the crossing line
+                    // still meets the border.
+                    for (const auto &[from, step] : {std::pair{k - 1, -1}, std::pair{end, 1}}) {
+                        const Across &edgeOfRun = along[size_t((step < 0 ? k : end - 1) - first)];
+                        for (int j = from; j >= first && j <= last && std::abs(j - from) < MaxBesideExtension;
+                             j += step) {
+                            const QPoint start = startAt(j);
+                            if (!inkIn(inked, start + out * (edgeOfRun.to + 1)))
+                                break;
+                            for (int t = edgeOfRun.from; t <= edgeOfRun.to; ++t) {
+                                const QPoint p = start + out * t;
+                                if (!inkIn(inked, p)) {
+                                    apart.scanLine(p.y())[p.x()] = 255;
+                                    free(p);
+                                }
+                            }
+                            for (int t = edgeOfRun.to + 1; t <= MaxBorderGrowth; ++t)
+                                free(start + out * t);
+                        }
+                    }
+                    k = end;
                 }
-                k = end;
             }
         }
     }
