@@ -447,6 +447,7 @@ private slots:
     void linesSideBySideRunningOnUnderABox();
     void lineSideBySideRunningOnIntoAMeetingBox_data();
     void lineSideBySideRunningOnIntoAMeetingBox();
+    void marksBehindALineTheRectangleGrewOver();
     void lineFromUnderABoxAcrossOneAlongItsBorder();
     void linesMeetingABorderAnotherRunsAlong();
     void lineRoundingCornersCloseBy();
@@ -2473,6 +2474,28 @@ void TestRasterBoxes::lineSideBySideRunningOnIntoAMeetingBox()
 // lines leaving b's right side cross that one by junctions touching b's end there. The line to
 // d leaves b in a crow's foot and links them; the bare one comes out from under b and links b
 // with nothing, though c's foot marks its other end.
+// A piece of the dense picture: a line runs along the upper box's bottom border 5 pixels out,
+// past both its corners, and the box's tracing rectangle grows over it. Below it a many-to-many
+// line crosses the 19 pixel gap to the lower box, its crow's feet at both borders, beside a
+// line running under both boxes and one coming up from the lower box onto the line along the
+// border. That one stops at the line the rectangle grew over, short of the border as drawn: it
+// ends nowhere near the upper box, whose end the crow's foot between that line and the border
+// shows many.
+void TestRasterBoxes::marksBehindALineTheRectangleGrewOver()
+{
+    const QImage picture = densePiece(QStringLiteral("feet-behind-a-grown-border.png"));
+    QVERIFY(!picture.isNull());
+    const QRectF upper(78.9, 39.0, 192, 207);
+    const QRectF lower(50.7, 265.5, 192, 207);
+    RecognizedDiagram out;
+    QVERIFY(detectRasterBoxes(picture, out));
+    QCOMPARE(out.entities.size(), qsizetype(2));
+    const auto link = linkBetween(out, upper, lower);
+    QVERIFY(link != out.links.cend());
+    QCOMPARE(link->oneCardinality, int(edgemarkers::Many));
+    QCOMPARE(link->manyCardinality, int(edgemarkers::Many));
+}
+
 void TestRasterBoxes::lineFromUnderABoxAcrossOneAlongItsBorder()
 {
     const Rects boxes{QRectF(60, 140, 200, 120), QRectF(420, 160, 120, 80), QRectF(420, 60, 120, 60),
