@@ -58,6 +58,12 @@ constexpr int OppositeClear = 4;
 constexpr int ClosedLineReach = 3;
 // A mark is read this far past the middle of a short line.
 constexpr int MarkHalfSlack = 2;
+// A line running along a border runs on past the box's corners over these pixels, where the
+// border as drawn rounds its corners off; a box's tracing rectangle grows over such a line no
+// further than GrownBorderReach pixels out from the border.
+constexpr int PassingCornerStart = 2;
+constexpr int PassingCornerReach = 6;
+constexpr int GrownBorderReach = 9;
 
 // What the marks at one end of a line show.
 struct EndMarks
@@ -85,6 +91,45 @@ int contactSide(const QRectF &box, const QRect &contact)
     const std::array<double, 4> beyond = {box.left() - c.x(), c.x() - box.right(), box.top() - c.y(),
                                           c.y() - box.bottom()};
     return int(std::max_element(beyond.cbegin(), beyond.cend()) - beyond.cbegin());
+}
+
+// Whether the ink at `at`, on a line running along box's border on side past both its
+// corners, goes no further in than that line: the box's tracing rectangle grew over the line,
+// and a line ending at the box runs on in across it, narrower, to the border as drawn.
+bool stopsAtGrownBorder(const QImage &inked, const QRectF &box, int side, const QPoint &at)
+{
+    const QPoint step = SideSteps[size_t(side)];
+    const QPoint across(std::abs(step.y()), std::abs(step.x()));
+    const auto wide = [&](const QPoint &p) {
+        for (int d = -MarkRingReach; d <= MarkRingReach; ++d) {
+            if (!inkIn(inked, p + across * d))
+                return false;
+        }
+        return true;
+    };
+    const QRect edge = box.toAlignedRect();
+    const auto passing = [&](const QPoint &p) {
+        if (!wide(p))
+            return false;
+        for (int d = PassingCornerStart; d <= PassingCornerReach; ++d) {
+            const QPoint before = side < 2 ? QPoint(p.x(), edge.top() - d) : QPoint(edge.left() - d, p.y());
+            const QPoint after = side < 2 ? QPoint(p.x(), edge.bottom() + d) : QPoint(edge.right() + d, p.y());
+            if (!inkIn(inked, before) || !inkIn(inked, after))
+                return false;
+        }
+        return true;
+    };
+    if (!passing(at))
+        return false;
+    int depth = 1;
+    while (depth <= GrownBorderReach && passing(at - step * depth))
+        ++depth;
+    int narrow = 0;
+    while (depth <= GrownBorderReach && inkIn(inked, at - step * depth) && !wide(at - step * depth)) {
+        ++depth;
+        ++narrow;
+    }
+    return narrow == 0 || depth > GrownBorderReach || !wide(at - step * depth);
 }
 
 // Reads, in the thresholded picture, the marks on the line that meets box along contact,
@@ -260,10 +305,12 @@ bool meetsAcross(const QList<QRectF> &boxes, const QRectF &box, int side, const 
 // The marks where several lines end side by side along contact, as far as they agree: each
 // line is found where ink runs on straight out from the border, for lineRun pixels or up to
 // the box at the lines' other end where that is closer, and its marks are read there. A crow's
-// foot at every one makes the end many whichever line is a link's; lines that do not end there
-// (stopping short of the border, or plain and coming out at the box's other side) are left
-// out. *bare, when given, tells whether two or more lines were found there and every one
-// meets the border without a mark.
+// foot at every one makes the end many whichever line is a link's, as do ones spreading at the
+// border too short to tell, where other ink crosses the feet, so long as none reads plain;
+// lines that do not end there (stopping short of the border or at a line the box's rectangle
+// grew over, or plain and coming out at the box's other side) are left out. *bare, when given,
+// tells whether two or more lines were found there and every one meets the border without a
+// mark.
 EndMarks readSharedEndMarks(const QImage &inked, const QList<QRectF> &boxes, const QRectF &box, const QRect &contact,
                             int lineRun = SharedLineRun, bool *bare = nullptr)
 {
@@ -290,6 +337,7 @@ EndMarks readSharedEndMarks(const QImage &inked, const QList<QRectF> &boxes, con
     int forks = 0;
     int circles = 0;
     int bareLines = 0;
+    int unclear = 0;
     for (int k = 0; k < count;) {
         if (runOut(first + across * k) < lineRun) {
             ++k;
@@ -313,6 +361,10 @@ EndMarks readSharedEndMarks(const QImage &inked, const QList<QRectF> &boxes, con
         // other box and bends on its way, within reach of this one's contact.
         if (!inkIn(inked, middle + step))
             continue;
+        // So does one stopping at a line the box's rectangle grew over, short of the border
+        // as drawn.
+        if (stopsAtGrownBorder(inked, box, side, middle))
+            continue;
         // A plain line that comes out at the box's other side runs on under it past the ends.
         if (isBare(marks) && comesOutOpposite(inked, box, side, middle)) {
             ++bareLines;
@@ -326,10 +378,11 @@ EndMarks readSharedEndMarks(const QImage &inked, const QList<QRectF> &boxes, con
         }
         ++lines;
         forks += marks.fork == 1 ? 1 : 0;
+        unclear += marks.fork < 0 ? 1 : 0;
         circles += marks.circle ? 1 : 0;
         bareLines += isBare(marks) ? 1 : 0;
     }
-    if (lines >= 1 && forks == lines) {
+    if (lines >= 1 && forks + unclear == lines) {
         agreed.fork = 1;
         agreed.circle = circles == lines;
     }

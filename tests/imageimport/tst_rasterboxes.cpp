@@ -449,6 +449,8 @@ private slots:
     void linesSideBySideRunningOnUnderABox();
     void lineSideBySideRunningOnIntoAMeetingBox_data();
     void lineSideBySideRunningOnIntoAMeetingBox();
+    void marksBehindALineTheRectangleGrewOver_data();
+    void marksBehindALineTheRectangleGrewOver();
     void lineFromUnderABoxAcrossOneAlongItsBorder();
     void linesMeetingABorderAnotherRunsAlong();
     void lineRoundingCornersCloseBy();
@@ -2543,6 +2545,45 @@ void TestRasterBoxes::lineSideBySideRunningOnIntoAMeetingBox()
 // lines leaving b's right side cross that one by junctions touching b's end there. The line to
 // d leaves b in a crow's foot and links them; the bare one comes out from under b and links b
 // with nothing, though c's foot marks its other end.
+void TestRasterBoxes::marksBehindALineTheRectangleGrewOver_data()
+{
+    QTest::addColumn<QString>("piece");
+    QTest::addColumn<QRectF>("upper");
+    QTest::addColumn<QRectF>("lower");
+    // Below the line along the upper box's border a line crosses the gap beside a line running
+    // under both boxes and one coming up from the lower box onto the line along the border.
+    // That one stops at the line the rectangle grew over, short of the border as drawn: it
+    // ends nowhere near the upper box.
+    QTest::newRow("upper box grown over a line below it")
+        << QStringLiteral("feet-behind-a-grown-border.png") << QRectF(78.9, 39.0, 192, 207)
+        << QRectF(50.7, 265.5, 192, 207);
+    // Two lines cross the 23 pixel gap, beside two running under both boxes, their crow's feet
+    // crossing each other's and two lines along the borders: at the lower box neither foot
+    // reads long enough to tell, and none reads plain.
+    QTest::newRow("lower box grown over a line above it")
+        << QStringLiteral("feet-crossing-a-grown-border.png") << QRectF(70.3, 14.0, 192, 207)
+        << QRectF(68.9, 246.0, 192, 207);
+}
+
+// Pieces of the dense picture: a line runs along a box's border 5 pixels out, past both its
+// corners, and the box's tracing rectangle grows over it; many-to-many lines cross the gap to
+// the box beside, their crow's feet at both borders. The feet make both ends many.
+void TestRasterBoxes::marksBehindALineTheRectangleGrewOver()
+{
+    QFETCH(QString, piece);
+    QFETCH(QRectF, upper);
+    QFETCH(QRectF, lower);
+    const QImage picture = densePiece(piece);
+    QVERIFY(!picture.isNull());
+    RecognizedDiagram out;
+    QVERIFY(detectRasterBoxes(picture, out));
+    QCOMPARE(out.entities.size(), qsizetype(2));
+    const auto link = linkBetween(out, upper, lower);
+    QVERIFY(link != out.links.cend());
+    QCOMPARE(link->oneCardinality, int(edgemarkers::Many));
+    QCOMPARE(link->manyCardinality, int(edgemarkers::Many));
+}
+
 void TestRasterBoxes::lineFromUnderABoxAcrossOneAlongItsBorder()
 {
     const Rects boxes{QRectF(60, 140, 200, 120), QRectF(420, 160, 120, 80), QRectF(420, 60, 120, 60),
