@@ -305,12 +305,12 @@ bool meetsAcross(const QList<QRectF> &boxes, const QRectF &box, int side, const 
 // The marks where several lines end side by side along contact, as far as they agree: each
 // line is found where ink runs on straight out from the border, for lineRun pixels or up to
 // the box at the lines' other end where that is closer, and its marks are read there. A crow's
-// foot at every one makes the end many whichever line is a link's, as do ones spreading at the
-// border too short to tell, where other ink crosses the feet, so long as none reads plain;
-// lines that do not end there (stopping short of the border or at a line the box's rectangle
-// grew over, or plain and coming out at the box's other side) are left out. *bare, when given,
-// tells whether two or more lines were found there and every one meets the border without a
-// mark.
+// foot at every one makes the end many whichever line is a link's; so do ones spreading at the
+// border too short to tell (other ink crossing a foot cuts it short), so long as no line meets
+// the border at its own width. Lines that do not end there (stopping short of the border or at
+// a line the box's rectangle grew over, or plain and coming out at the box's other side) are
+// left out. *bare, when given, tells whether two or more lines were found there and every one
+// meets the border without a mark.
 EndMarks readSharedEndMarks(const QImage &inked, const QList<QRectF> &boxes, const QRectF &box, const QRect &contact,
                             int lineRun = SharedLineRun, bool *bare = nullptr)
 {
