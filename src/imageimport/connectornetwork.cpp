@@ -522,6 +522,7 @@ private:
     bool turnShownAt(const QPointF &centre, const QPointF &da, const QPointF &db) const;
     bool cornerShown(int node, const Arm &a, const Arm &b) const;
     bool footArm(const Arm &arm) const;
+    int footPort(const Arm &arm) const;
     std::vector<int> leavingShared(const std::vector<Arm> &way) const;
     double jog(const Arm &from, const Arm &to) const;
     bool stepsAside(int node, const Arm &from, const Arm &to) const;
@@ -1183,10 +1184,12 @@ double Network::jog(const Arm &from, const Arm &to) const
 // the two are two lines' ends closed into one lump, not one line stepping over.
 bool Network::feetAside(const Arm &a, const Arm &b) const
 {
-    if (!footArm(a) || !footArm(b) || bend(a, b) < StraightCosine || sideStep(a, b) <= JogWidth)
+    const int portA = footPort(a);
+    const int portB = footPort(b);
+    if (portA < 0 || portB < 0 || bend(a, b) < StraightCosine || sideStep(a, b) <= JogWidth)
         return false;
-    const int one = m_ports[size_t(m_portOf[size_t(stateOf(Arm{a.chain, !a.atFrom}))])].end;
-    const int other = m_ports[size_t(m_portOf[size_t(stateOf(Arm{b.chain, !b.atFrom}))])].end;
+    const int one = m_ports[size_t(portA)].end;
+    const int other = m_ports[size_t(portB)].end;
     return one != other
         && std::max(contactSpread(m_ends[size_t(one)].contact), contactSpread(m_ends[size_t(other)].contact))
         > PassingContactSpread;
@@ -1500,6 +1503,12 @@ bool Network::footArm(const Arm &arm) const
 {
     return isEnd(otherNode(arm)) && m_portOf[size_t(stateOf(Arm{arm.chain, !arm.atFrom}))] >= 0
         && int(m_chains[size_t(arm.chain)].cells.size()) <= ProngLength;
+}
+
+// The port a crow's foot's arm runs out to at the box, or -1 where the arm is no foot's.
+int Network::footPort(const Arm &arm) const
+{
+    return footArm(arm) ? m_portOf[size_t(stateOf(Arm{arm.chain, !arm.atFrom}))] : -1;
 }
 
 // Whether the drawing shows a line turning from arm a into arm b at a crossing too small for
@@ -1945,9 +1954,6 @@ void Network::findPassingLines()
         if (!m_lump[size_t(n)] || node(n) != n)
             continue;
         const std::vector<Arm> &arms = m_arms[size_t(n)];
-        const auto footPort = [&](const Arm &arm) {
-            return footArm(arm) ? m_portOf[size_t(stateOf(Arm{arm.chain, !arm.atFrom}))] : -1;
-        };
         std::vector<int> ends;
         for (const Arm &arm : arms) {
             const int port = footPort(arm);
