@@ -40,6 +40,8 @@ public:
 
         bool isEmpty() const { return right < left || bottom < top; }
         bool contains(int x, int y) const { return x >= left && x <= right && y >= top && y <= bottom; }
+        // The column or row of a side: 0 left, 1 right, 2 top, 3 bottom.
+        int edge(int side) const { return side == 0 ? left : side == 1 ? right : side == 2 ? top : bottom; }
     };
     static PixelSpan pixelsOf(const QRectF &rect, const QSize &imageSize);
 

@@ -723,7 +723,7 @@ std::vector<QRect> linesMeeting(const QImage &working, const BoxTouchIndex &inde
 {
     const bool vertical = side >= 2;  // lines crossing the top or bottom run up and down
     const QPoint step = SideSteps[size_t(side)];
-    const int outside = side == 0 ? cover.left - 1 : side == 1 ? cover.right + 1 : side == 2 ? cover.top - 1 : cover.bottom + 1;
+    const int outside = cover.edge(side) + (side % 2 == 0 ? -1 : 1);
     const int from = vertical ? cover.left : cover.top;
     const int to = vertical ? cover.right : cover.bottom;
     const auto at = [&](int k) { return vertical ? QPoint(k, outside) : QPoint(outside, k); };

@@ -473,10 +473,7 @@ QList<QRectF> withWholeBorders(const QImage &working, const QList<QRectF> &boxes
             for (int step = 0; step < MaxBorderGrowth; ++step) {
                 const BoxTouchIndex::PixelSpan cover = BoxTouchIndex::pixelsOf(boxCover(box), working.size());
                 const bool vertical = side < 2;
-                const int outside = side == 0 ? cover.left - 1
-                    : side == 1               ? cover.right + 1
-                    : side == 2               ? cover.top - 1
-                                              : cover.bottom + 1;
+                const int outside = cover.edge(side) + (side % 2 == 0 ? -1 : 1);
                 const int from = (vertical ? cover.top : cover.left) + 4;
                 const int to = (vertical ? cover.bottom : cover.right) - 4;
                 if (to <= from)
@@ -554,7 +551,7 @@ std::array<int, 4> sideWidths(const QImage &inked, const BoxTouchIndex::PixelSpa
         const QPoint out = SideSteps[size_t(side)];
         const int first = vertical ? cover.top : cover.left;
         const int last = vertical ? cover.bottom : cover.right;
-        const int edge = side == 0 ? cover.left : side == 1 ? cover.right : side == 2 ? cover.top : cover.bottom;
+        const int edge = cover.edge(side);
         std::array<int, 2 * MaxBorderWidth + 2> counts {};
         for (int k = first; k <= last; ++k) {
             const auto [from, to] = inkAcrossBorder(inked, vertical ? QPoint(edge, k) : QPoint(k, edge), out);
@@ -590,6 +587,15 @@ QImage withLinesBesideBorders(const QImage &working, const QImage &inked, const 
         bool gap() const { return from <= to; }
     };
     std::vector<Across> along;
+    // The widest each box's plain sides are drawn: the thinnest, or a pixel more where it
+    // falls on the pixel grid otherwise.
+    std::vector<int> plainBorders(size_t(boxes.size()), 0);
+    for (qsizetype b = 0; b < boxes.size(); ++b) {
+        if (!covers[size_t(b)].isEmpty()) {
+            const std::array<int, 4> widths = sideWidths(inked, covers[size_t(b)]);
+            plainBorders[size_t(b)] = *std::min_element(widths.cbegin(), widths.cend()) + 1;
+        }
+    }
     // The narrow gaps closing fills beside every border first; then the wider ones beside
     // lines passing a box.
     for (const int gapLimit : {MaxClosedGap, MaxPassingGap}) {
@@ -612,19 +618,13 @@ QImage withLinesBesideBorders(const QImage &working, const QImage &inked, const 
                     freed->assign(size_t(width) * size_t(working.height()), 0);
                 (*freed)[size_t(p.y()) * width + p.x()] = 1;
             };
-            // The widest a plain side is drawn: the thinnest, or a pixel more where it falls on
-            // the pixel grid otherwise.
-            const std::array<int, 4> widths = sideWidths(inked, cover);
-            const int border = *std::min_element(widths.cbegin(), widths.cend()) + 1;
+            const int border = plainBorders[size_t(b)];
             for (int side = 0; side < 4; ++side) {
                 const bool vertical = side < 2;  // the left and right sides run up and down
                 const QPoint out = SideSteps[size_t(side)];
                 const int first = vertical ? cover.top : cover.left;
                 const int last = vertical ? cover.bottom : cover.right;
-                const int edge = side == 0   ? cover.left
-                                 : side == 1 ? cover.right
-                                 : side == 2 ? cover.top
-                                             : cover.bottom;
+                const int edge = cover.edge(side);
                 const auto startAt = [&](int k) { return vertical ? QPoint(edge, k) : QPoint(k, edge); };
                 along.assign(size_t(last - first + 1), Across());
                 for (int k = first; k <= last; ++k) {
