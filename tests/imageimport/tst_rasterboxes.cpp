@@ -135,6 +135,19 @@ Pairs tracedPairs(const QImage &drawn, const QList<QRect> &boxes)
 
 using Polylines = QList<QPolygonF>;
 
+// A table as the fixtures draw one with the painter's pen and brush: its outline (corners
+// rounded by radius, square for 0), a title band and two bars of text.
+void drawTable(QPainter &painter, const QRectF &box, qreal radius = 0)
+{
+    if (radius > 0)
+        painter.drawRoundedRect(box, radius, radius);
+    else
+        painter.drawRect(box);
+    painter.drawLine(QPointF(box.left(), box.top() + 24), QPointF(box.right(), box.top() + 24));
+    painter.fillRect(QRectF(box.left() + 10, box.top() + 8, 60, 8), Qt::black);
+    painter.fillRect(QRectF(box.left() + 10, box.top() + 40, 80, 8), Qt::black);
+}
+
 // A picture drawn as the application draws its pictures, smoothed, a pixel wide (or pen
 // wide): the lines first, so that the boxes hide what runs under them, each marked line with
 // a bar at its first point and a crow's foot at its last; then boxes with a title band and two
@@ -157,12 +170,8 @@ QImage boxesAndLines(const QSize &size, const Rects &boxes, const Polylines &mar
     }
     for (const QPolygonF &line : plain)
         painter.drawPolyline(line);
-    for (const QRectF &box : boxes) {
-        painter.drawRect(box);
-        painter.drawLine(QPointF(box.left(), box.top() + 24), QPointF(box.right(), box.top() + 24));
-        painter.fillRect(QRectF(box.left() + 10, box.top() + 8, 60, 8), Qt::black);
-        painter.fillRect(QRectF(box.left() + 10, box.top() + 40, 80, 8), Qt::black);
-    }
+    for (const QRectF &box : boxes)
+        drawTable(painter, box);
     return picture;
 }
 
@@ -207,12 +216,8 @@ QImage manyToManyOverBoxes(const QSize &size, const Rects &boxes, const QList<QL
     for (const auto &line : lines)
         painter.drawPolyline(line.constData(), int(line.size()));
     painter.setBrush(Qt::white);
-    for (const QRectF &box : boxes) {
-        painter.drawRect(box);
-        painter.drawLine(QPointF(box.left(), box.top() + 24), QPointF(box.right(), box.top() + 24));
-        painter.fillRect(QRectF(box.left() + 10, box.top() + 8, 60, 8), Qt::black);
-        painter.fillRect(QRectF(box.left() + 10, box.top() + 40, 80, 8), Qt::black);
-    }
+    for (const QRectF &box : boxes)
+        drawTable(painter, box);
     const auto many = edgemarkers::cardinalityMarker(edgemarkers::Many);
     for (const auto &line : lines) {
         edgemarkers::paintMarker(&painter, many, edgemarkers::markerTransform(line.at(0), line.at(1)));
@@ -1783,12 +1788,8 @@ void TestRasterBoxes::endMarksGiveCardinalities()
         painter.scale(scale, scale);
         // Lines of a pixel or more, as the application draws them at any zoom.
         painter.setPen(QPen(Qt::black, std::max(pen, 1.0 / scale)));
-        for (const QRectF &box : {a, b}) {
-            painter.drawRect(box);
-            painter.drawLine(QPointF(box.left(), box.top() + 24), QPointF(box.right(), box.top() + 24));
-            painter.fillRect(QRectF(box.left() + 10, box.top() + 8, 60, 8), Qt::black);
-            painter.fillRect(QRectF(box.left() + 10, box.top() + 40, 80, 8), Qt::black);
-        }
+        for (const QRectF &box : {a, b})
+            drawTable(painter, box);
         const QPointF from(a.right(), 70);
         const QPointF to(b.left(), 70);
         painter.drawLine(from, to);
@@ -1833,12 +1834,8 @@ void TestRasterBoxes::marksOfLinesEndingSideBySide()
         QPainter painter(&picture);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(Qt::black, 1));
-        for (const QRectF &box : {a, b, c}) {
-            painter.drawRect(box);
-            painter.drawLine(QPointF(box.left(), box.top() + 24), QPointF(box.right(), box.top() + 24));
-            painter.fillRect(QRectF(box.left() + 10, box.top() + 8, 60, 8), Qt::black);
-            painter.fillRect(QRectF(box.left() + 10, box.top() + 40, 80, 8), Qt::black);
-        }
+        for (const QRectF &box : {a, b, c})
+            drawTable(painter, box);
         painter.setBrush(Qt::white);
         for (const auto &[line, mark] : {std::pair{fromA, upper}, std::pair{fromB, lower}}) {
             painter.drawPolyline(line.constData(), int(line.size()));
@@ -2206,12 +2203,8 @@ void TestRasterBoxes::lineOnABorderTurnsAwayAtBothEnds()
         painter.setPen(QPen(Qt::black, 2));
         painter.drawPolyline(line);
         painter.setBrush(Qt::white);
-        for (const QRectF &box : boxes) {
-            painter.drawRoundedRect(box, 6, 6);
-            painter.drawLine(QPointF(box.left(), box.top() + 24), QPointF(box.right(), box.top() + 24));
-            painter.fillRect(QRectF(box.left() + 10, box.top() + 8, 60, 8), Qt::black);
-            painter.fillRect(QRectF(box.left() + 10, box.top() + 40, 80, 8), Qt::black);
-        }
+        for (const QRectF &box : boxes)
+            drawTable(painter, box, 6);
         const auto many = edgemarkers::cardinalityMarker(edgemarkers::Many);
         edgemarkers::paintMarker(&painter, many, edgemarkers::markerTransform(line.first(), line.at(1)));
         edgemarkers::paintMarker(&painter, many, edgemarkers::markerTransform(line.last(), line.at(line.size() - 2)));
@@ -2340,12 +2333,8 @@ void TestRasterBoxes::lineGoingOnUnderABoxAcrossOthers()
         mark(edgemarkers::One, v, slant);
         if (markedAtM)
             mark(edgemarkers::Many, m, u);
-        for (const QRectF &box : boxes) {
-            painter.drawRect(box);
-            painter.drawLine(QPointF(box.left(), box.top() + 24), QPointF(box.right(), box.top() + 24));
-            painter.fillRect(QRectF(box.left() + 10, box.top() + 8, 60, 8), Qt::black);
-            painter.fillRect(QRectF(box.left() + 10, box.top() + 40, 80, 8), Qt::black);
-        }
+        for (const QRectF &box : boxes)
+            drawTable(painter, box);
     }
     RecognizedDiagram out;
     QVERIFY(detectRasterBoxes(picture, out));
@@ -2432,12 +2421,8 @@ void TestRasterBoxes::roomForTheMarksOfBothEnds()
             if (linked || from.y() == to.y())
                 mark(edgemarkers::One, to, from);
         }
-        for (const QRectF &box : {upper, lower, c, d}) {
-            painter.drawRect(box);
-            painter.drawLine(QPointF(box.left(), box.top() + 24), QPointF(box.right(), box.top() + 24));
-            painter.fillRect(QRectF(box.left() + 10, box.top() + 8, 60, 8), Qt::black);
-            painter.fillRect(QRectF(box.left() + 10, box.top() + 40, 80, 8), Qt::black);
-        }
+        for (const QRectF &box : {upper, lower, c, d})
+            drawTable(painter, box);
     }
     RecognizedDiagram out;
     QVERIFY(detectRasterBoxes(picture, out));
