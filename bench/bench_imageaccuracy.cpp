@@ -27,17 +27,34 @@ struct Picture
 };
 
 // The image-raster workload's 120 boxes and 150 lines, written as a document for render_diagram,
-// so that its picture has a truth too; empty when it cannot be written.
-QString writeDenseDiagram(const QDir &dir)
+// so that its picture has a truth too; empty when it cannot be written. Another seed draws the
+// same grid with the relationships elsewhere.
+QString writeDenseDiagram(const QDir &dir, std::uint64_t seed)
 {
     ERScene scene;
-    buildImageBenchDiagram(scene);
-    const QString path = dir.filePath(QStringLiteral("dense-120.json"));
+    buildImageBenchDiagram(scene, seed);
+    const QString path = dir.filePath(seed == ImageBenchSeed ? QStringLiteral("dense-120.json")
+                                                             : QStringLiteral("dense-120-seed%1.json").arg(seed));
     QSaveFile file(path);
     const QByteArray bytes = QJsonDocument(scene.toJson()).toJson(QJsonDocument::Compact);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         return {};
     return path;
+}
+
+// The seeds of the dense pictures scored beside the timed one: lines a change was not tuned on.
+// VELMORA_DENSE_SEEDS=5,6,7 scores others.
+QList<std::uint64_t> otherDenseSeeds()
+{
+    const QString given = qEnvironmentVariable("VELMORA_DENSE_SEEDS", QStringLiteral("1,2,3,4"));
+    QList<std::uint64_t> seeds;
+    for (const QString &word : given.split(u',', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const qulonglong seed = word.trimmed().toULongLong(&ok);
+        if (ok && seed != ImageBenchSeed && !seeds.contains(seed))
+            seeds.append(seed);
+    }
+    return seeds;
 }
 
 QStringList themeOptions(const QString &theme, const QString &suffix)
@@ -50,7 +67,8 @@ QStringList themeOptions(const QString &theme, const QString &suffix)
     return options;
 }
 
-QList<Picture> workloadPictures(const QString &denseDiagram)
+// denseDiagrams: the timed dense diagram first, then the other seeds', each with its seed.
+QList<Picture> workloadPictures(const QList<std::pair<QString, std::uint64_t>> &denseDiagrams)
 {
     QList<Picture> pictures;
     // The fixtures of the accuracy tests.
@@ -113,9 +131,16 @@ QList<Picture> workloadPictures(const QString &denseDiagram)
     }
     // The dense picture the raster route is timed on, at the 3600 pixels it is timed at: a line
     // traced wrongly there links boxes that have no relationship.
-    pictures.append({QStringLiteral("dense 120"), denseDiagram, QStringLiteral("dense-120-light.png"),
-                     themeOptions(QStringLiteral("light"), QStringLiteral("png"))
-                         + QStringList{QStringLiteral("--max-size"), QStringLiteral("3600")}});
+    // The same grid with other relationships tells a rule that reads lines in general from one
+    // that fits the timed picture's.
+    for (const auto &[diagram, seed] : denseDiagrams) {
+        const bool timed = seed == ImageBenchSeed;
+        pictures.append({timed ? QStringLiteral("dense 120") : QStringLiteral("dense other seeds"), diagram,
+                         timed ? QStringLiteral("dense-120-light.png")
+                               : QStringLiteral("dense-120-seed%1-light.png").arg(seed),
+                         themeOptions(QStringLiteral("light"), QStringLiteral("png"))
+                             + QStringList{QStringLiteral("--max-size"), QStringLiteral("3600")}});
+    }
     return pictures;
 }
 
@@ -136,10 +161,14 @@ void imageAccuracy()
     QStringList groups;
     QHash<QString, imageaccuracy::Figures> totals;
     QHash<QString, qint64> slowest;
-    const QString dense = writeDenseDiagram(QDir(dir.path()));
-    if (dense.isEmpty()) {
-        bench::report(QStringLiteral("cannot write the dense diagram to"), dir.path());
-        return;
+    QList<std::pair<QString, std::uint64_t>> dense;
+    for (const std::uint64_t seed : QList<std::uint64_t>{ImageBenchSeed} + otherDenseSeeds()) {
+        const QString path = writeDenseDiagram(QDir(dir.path()), seed);
+        if (path.isEmpty()) {
+            bench::report(QStringLiteral("cannot write the dense diagram to"), dir.path());
+            return;
+        }
+        dense.append({path, seed});
     }
     // VELMORA_ACCURACY_GROUPS=wide,dense scores only the groups named, to look into one.
     const QStringList only = qEnvironmentVariable("VELMORA_ACCURACY_GROUPS").split(u',', Qt::SkipEmptyParts);
@@ -196,6 +225,7 @@ void imageAccuracy()
 
 VELMORA_BENCH("image-accuracy",
               "image import: accuracy per picture and per group (test fixtures, other scales, a wide drawing, "
-              "links easy to confuse, other faces, the dense 120-box picture of image-raster), as the floor tests "
+              "links easy to confuse, other faces, the dense 120-box picture of image-raster and its grid "
+              "with other relationships), as the floor tests "
               "measure it",
               imageAccuracy);

@@ -103,7 +103,7 @@ void imageMerge()
 
 } // namespace
 
-void buildImageBenchDiagram(ERScene &scene)
+void buildImageBenchDiagram(ERScene &scene, std::uint64_t seed)
 {
     configureApplication(*qobject_cast<QApplication *>(QCoreApplication::instance()));
     diagramgenerator::DiagramPlan plan;
@@ -117,7 +117,7 @@ void buildImageBenchDiagram(ERScene &scene)
     plan.mostRows = 9;
     plan.cellWidth = 296;
     plan.cellHeight = 232;
-    plan.seed = 31;
+    plan.seed = seed;
     const diagramgenerator::Diagram diagram = diagramgenerator::buildDiagram(&scene, plan);
     QCoreApplication::processEvents();
     for (EdgeItem *edge : diagram.edges)

@@ -17,6 +17,7 @@
 #include <tuple>
 
 Q_LOGGING_CATEGORY(lcAccuracyLinks, "velmora.accuracy.links", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcAccuracyText, "velmora.accuracy.text", QtWarningMsg)
 
 namespace imageaccuracy {
 
@@ -238,6 +239,8 @@ bool scorePicture(const QString &picturePath, const QString &truthPath, Figures 
         const EntityItem *box = boxes.at(it.value());
         if (box && box->title() == expected.title)
             ++f.titles;
+        else
+            qCDebug(lcAccuracyText) << "title" << expected.title << "read" << (box ? box->title() : QString());
         QList<bool> used(recognised.attributes.size(), false);
         for (const TruthRow &row : expected.rows) {
             for (qsizetype i = 0; i < recognised.attributes.size(); ++i) {
@@ -247,6 +250,9 @@ bool scorePicture(const QString &picturePath, const QString &truthPath, Figures 
                     break;
                 }
             }
+            if (!std::any_of(recognised.attributes.cbegin(), recognised.attributes.cend(),
+                             [&](const RecognizedAttribute &a) { return a.name == row.name; }))
+                qCDebug(lcAccuracyText) << "name" << expected.title << row.name << "missed";
             const int inBox = box ? rowNamed(box, row.name) : -1;
             if (inBox < 0)
                 continue;
