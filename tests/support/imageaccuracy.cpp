@@ -286,7 +286,11 @@ bool scorePicture(const QString &picturePath, const QString &truthPath, Figures 
         const int to = truthOfBox.value(edge->to, -1);
         if (from < 0 || to < 0 || !related.contains({std::min(from, to), std::max(from, to)})) {
             ++f.wrongLinks;
-            qCDebug(lcAccuracyLinks) << "wrong" << edge->from->title() << edge->to->title();
+            // Named by the truth's titles where the boxes matched, so a misread title does not hide which.
+            const auto name = [&](int index, const EntityItem *box) {
+                return index >= 0 ? truth.at(index).title : QStringLiteral("(unmatched %1)").arg(box->title());
+            };
+            qCDebug(lcAccuracyLinks) << "wrong" << name(from, edge->from) << name(to, edge->to);
         }
         if (from >= 0 && to >= 0 && !related.contains({std::min(from, to), std::max(from, to)}))
             ++f.wrongBetweenFound;
