@@ -251,10 +251,10 @@ std::vector<std::pair<int, int>> columnRuns(const std::vector<bool> &inked, int 
     return runs;
 }
 
-CellFace::CellFace(int scaleKey, CellStyle style, int inkBelow)
+CellFace::CellFace(int scaleKey, CellStyle style, int inkBelow, bool unhinted)
 {
     const double scale = scaleOf(scaleKey);
-    const QFont font = entityCellFont(style);
+    const QFont font = entityCellFont(style, unhinted);
     const QFontMetricsF metrics(font);
     pitch = metrics.horizontalAdvance(QLatin1Char('0')) * scale;
     const int drawnBaseline = int(std::ceil(metrics.ascent() * scale)) + 2;
@@ -417,19 +417,22 @@ double cellPitch(int scaleKey)
 CellReading readEntityFontLine(const QImage &line, int baseline, QPair<int, int> core, int smallHeight,
                                int tallHeight, GlyphTemplateCache &cache)
 {
-    const auto readAt = [&](int size, int ink) {
-        CellReading upright = readCellLine(line, baseline, core, cache.cellFace(size, CellStyle::Upright, ink));
+    const auto readAt = [&](int size, int ink, bool unhinted) {
+        CellReading upright = readCellLine(line, baseline, core,
+                                           cache.cellFace(size, CellStyle::Upright, ink, unhinted));
         if (upright.misfit <= PlainlyUpright)
             return upright;
-        CellReading slanted = readCellLine(line, baseline, core, cache.cellFace(size, CellStyle::Slanted, ink));
+        CellReading slanted = readCellLine(line, baseline, core,
+                                           cache.cellFace(size, CellStyle::Slanted, ink, unhinted));
         return slanted.differing < upright.differing ? slanted : upright;
     };
     // Once a picture has shown its size, lines of that height are read at it and no other.
     const int known = cache.lastCellSize;
     if (known > 0 && heightsAgree(cache.cellHeights(known), smallHeight, tallHeight)) {
-        CellReading reading = readAt(known, cache.lastCellInk);
+        CellReading reading = readAt(known, cache.lastCellInk, cache.lastCellUnhinted);
         CellReading heavier = readCellLine(line, baseline, core,
-                                           cache.cellFace(known, CellStyle::Upright, cache.lastCellInk + HeavierInk));
+                                           cache.cellFace(known, CellStyle::Upright, cache.lastCellInk + HeavierInk,
+                                                          cache.lastCellUnhinted));
         if (heavier.differing < reading.differing)
             reading = std::move(heavier);
         return reading.misfit <= AcceptedAtKnownSize ? reading : CellReading{QString(), reading.misfit, reading.differing};
@@ -446,25 +449,34 @@ CellReading readEntityFontLine(const QImage &line, int baseline, QPair<int, int>
     const int estimate = int(std::lround(ActualScale * pitch / cellPitch(ActualScale)));
     qCDebug(lcCells) << "pitch" << pitch << "expected" << expected << "scale" << estimate << "heights" << smallHeight
                      << tallHeight << cache.cellHeights(estimate);
+    // The pitch of one short line (a title) tells the scale only to a step or two.
     QList<int> sizes;
-    for (int size : {estimate, estimate - 1, estimate + 1}) {
+    for (int size : {estimate, estimate - 1, estimate + 1, estimate - 2, estimate + 2}) {
         if (size >= SmallestScale && size <= LargestScale && heightsAgree(cache.cellHeights(size), smallHeight, tallHeight))
             sizes.append(size);
     }
     CellReading best;
     int bestSize = 0;
     int bestInk = 0;
+    bool bestUnhinted = false;
     for (int size : std::as_const(sizes)) {
         for (int ink : InkLevels) {
-            CellReading reading = readAt(size, ink);
-            // The scale the pitch tells is kept for the picture's longer lines unless a
-            // neighbour fits this one clearly better: a short line fits either about as well.
-            const bool clearlyBetter = size == estimate ? reading.differing < best.differing
-                                                        : reading.differing < best.differing * NeighbourScaleMargin;
-            if (best.text.isEmpty() || clearlyBetter) {
-                best = std::move(reading);
-                bestSize = size;
-                bestInk = ink;
+            for (bool unhinted : {false, true}) {
+                // Scaled, the characters come out unhinted either way.
+                if (unhinted && size != ActualScale)
+                    continue;
+                CellReading reading = readAt(size, ink, unhinted);
+                // The scale the pitch tells is kept for the picture's longer lines unless a
+                // neighbour fits this one clearly better: a short line fits either about as well.
+                const bool clearlyBetter = size == estimate
+                                               ? reading.differing < best.differing
+                                               : reading.differing < best.differing * NeighbourScaleMargin;
+                if (best.text.isEmpty() || clearlyBetter) {
+                    best = std::move(reading);
+                    bestSize = size;
+                    bestInk = ink;
+                    bestUnhinted = unhinted;
+                }
             }
         }
     }
@@ -474,13 +486,16 @@ CellReading readEntityFontLine(const QImage &line, int baseline, QPair<int, int>
     }
     cache.lastCellSize = bestSize;
     cache.lastCellInk = bestInk;
+    cache.lastCellUnhinted = bestUnhinted;
     return best;
 }
 
-QFont entityCellFont(CellStyle style)
+QFont entityCellFont(CellStyle style, bool unhinted)
 {
     QFont font(QStringLiteral("JetBrains Mono"));
     font.setPointSizeF(EntityPointSize);
     font.setItalic(style == CellStyle::Slanted);
+    if (unhinted)
+        font.setHintingPreference(QFont::PreferNoHinting);
     return font;
 }

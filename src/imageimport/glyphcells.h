@@ -77,7 +77,11 @@ enum class CellStyle { Upright, Slanted };
 // sizes are this one scaled, as a zoomed view or a scaled rendering draws it.
 inline constexpr QLatin1StringView EntityCellCharacters("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-.,()");
 inline constexpr double EntityPointSize = 10.0;
-QFont entityCellFont(CellStyle style);
+// unhinted: drawn as a scaled painter draws it. A painter that does not scale hints its
+// text: a view at its own size draws so, while a picture of the scene drawn into an image a
+// shade off that size (as exports are) draws its text unhinted, and at the boxes' own size
+// either may be met.
+QFont entityCellFont(CellStyle style, bool unhinted = false);
 
 // Scales of the entity font are counted in steps of 1 / CellScaleSteps of its own size: fine
 // enough that the pitch of a long name stays within a quarter pixel of the picture's.
@@ -97,7 +101,7 @@ public:
 
     // The font drawn at scaleKey / CellScaleSteps of its size in the boxes; inkBelow: the grey
     // under which a pixel of a character drawn black on white is ink.
-    CellFace(int scaleKey, CellStyle style, int inkBelow);
+    CellFace(int scaleKey, CellStyle style, int inkBelow, bool unhinted = false);
 
     // First column of a cell's comparison span within a mask row.
     static constexpr int SpanStart = Origin - 1;

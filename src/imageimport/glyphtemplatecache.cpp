@@ -13,12 +13,12 @@ const GlyphTemplateSet &GlyphTemplateCache::templatesFor(int pixelSize)
     return found->second;
 }
 
-const CellFace &GlyphTemplateCache::cellFace(int scaleKey, CellStyle style, int inkBelow)
+const CellFace &GlyphTemplateCache::cellFace(int scaleKey, CellStyle style, int inkBelow, bool unhinted)
 {
-    const std::tuple<int, int, int> key(scaleKey, int(style), inkBelow);
+    const std::tuple<int, int, int, bool> key(scaleKey, int(style), inkBelow, unhinted);
     auto found = m_faces.find(key);
     if (found == m_faces.end())
-        found = m_faces.emplace(key, CellFace(scaleKey, style, inkBelow)).first;
+        found = m_faces.emplace(key, CellFace(scaleKey, style, inkBelow, unhinted)).first;
     return found->second;
 }
 

@@ -20,7 +20,7 @@ public:
     int setsBuilt() const { return int(m_sets.size()); }
 
     // The entity font at a scale (in CellScaleSteps), inked at a grey level.
-    const CellFace &cellFace(int scaleKey, CellStyle style, int inkBelow);
+    const CellFace &cellFace(int scaleKey, CellStyle style, int inkBelow, bool unhinted = false);
 
     // The heights of small and tall letters in the entity font at a scale.
     QPair<int, int> cellHeights(int scaleKey);
@@ -28,6 +28,7 @@ public:
     // The scale and ink level of the last line read in the entity font, 0 before any.
     int lastCellSize = 0;
     int lastCellInk = 0;
+    bool lastCellUnhinted = false;  // drawn as a scaled painter draws it (see entityCellFont)
     // Searches for the size of lines that may be left to fail before the font is given up.
     int cellSearchesLeft = 3;
 
@@ -55,7 +56,7 @@ public:
 
 private:
     std::map<int, GlyphTemplateSet> m_sets;
-    std::map<std::tuple<int, int, int>, CellFace> m_faces;
+    std::map<std::tuple<int, int, int, bool>, CellFace> m_faces;
     std::map<int, QPair<int, int>> m_heights;
     std::map<std::tuple<int, int, int, int, int, bool>, WordFace> m_wordFaces;
     std::map<std::tuple<int, int, bool>, GreyCellFace> m_greyFaces;

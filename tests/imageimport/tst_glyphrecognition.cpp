@@ -485,6 +485,10 @@ void TestGlyphRecognition::scaledEntityFontLines_data()
     QTest::newRow("nine tenths") << 0.9 << "rental" << "return_date integer";
     QTest::newRow("five quarters") << 1.25 << "line_item" << "total_sum numeric(10,2)";
     QTest::newRow("twice") << 2.0 << "customer" << "zone_index timestamp";
+    // A picture of the diagram is the scene drawn into an image of whole pixels, a shade off
+    // its own size, its text unhinted: a 0 there is told from an O by its dot alone.
+    QTest::newRow("a shade over its size") << 1.0004 << "table_000" << "column_2 varchar(120)";
+    QTest::newRow("a hundredth under") << 0.99 << "table_102" << "column_5 varchar(180)";
 }
 
 // The scale of the font is found from the lines themselves, and the comma is read.
