@@ -56,6 +56,9 @@ constexpr double MinimumRowSpanFill = 0.8;
 // An empty compartment lines up with the box part above or below it within these pixels.
 constexpr int CompartmentSlack = 4;
 constexpr int CompartmentGap = 6;
+// An empty region lies beside a box when no more than a line and the gaps on its two sides
+// part them: a line closing it off runs along the box's border.
+constexpr int StrayReach = 12;
 constexpr int MarkerReach = 7;
 // A corner's lines are looked for this far outside a region (the widest line of the working
 // image), and count as running on past it when they go on for this many pixels more.
@@ -65,6 +68,10 @@ constexpr int CornerRunLength = 6;
 // sides where they meet this far out and above and below.
 constexpr int CornerInset = 6;
 constexpr int CornerReach = 10;
+// A box's rounded corner takes its first rows of background in from its sides; this many rows
+// further down they reach the sides.
+constexpr int RoundedTopRows = 3;
+constexpr int MinimumCornerNotch = 2;
 // A box cut where another is drawn over it keeps this much of the other's border.
 constexpr double CoverCutMargin = 3;
 // Stacked regions whose sides both stand off the same way by this many pixels are two boxes.
@@ -181,11 +188,12 @@ bool lineRunsPast(const QImage &working, int x, int y, int dx, int dy, bool hori
 // Whether ink lies in r apart from the lines around it: a piece of ink that nowhere reaches
 // r's edge, as letters do. A line bending through r, or the marks on the lines closing it,
 // run into its edge.
-bool holdsText(const QImage &working, const QRect &r, bool touchingTopOrBottom)
+int textPieces(const QImage &working, const QRect &r, bool touchingTopOrBottom, int enough)
 {
     const QRect area = r & working.rect();
+    int pieces = 0;
     if (area.width() < 3 || area.height() < 3)
-        return false;
+        return pieces;
     std::vector<uchar> seen(size_t(area.width()) * size_t(area.height()), 0);
     std::vector<QPoint> queue;
     for (int y = area.top() + 1; y < area.bottom(); ++y) {
@@ -219,11 +227,16 @@ bool holdsText(const QImage &working, const QRect &r, bool touchingTopOrBottom)
             }
             // Letters filling a short band may touch its top or its bottom, never both, nor its
             // ends as a line across it does.
-            if (edges == 0 || (touchingTopOrBottom && (edges == 4 || edges == 8)))
-                return true;
+            if ((edges == 0 || (touchingTopOrBottom && (edges == 4 || edges == 8))) && ++pieces >= enough)
+                return pieces;
         }
     }
-    return false;
+    return pieces;
+}
+
+bool holdsText(const QImage &working, const QRect &r, bool touchingTopOrBottom)
+{
+    return textPieces(working, r, touchingTopOrBottom, 1) > 0;
 }
 
 } // namespace
@@ -386,7 +399,7 @@ QList<QRect> withoutStrayEmptyRegions(const QImage &working, const QList<QRect> 
     // is closed off by lines that leave that box; an empty one on its own is a box.
     const auto strayBesideABox = [&](const QRect &empty) {
         bool beside = false;
-        const QRect near = empty.adjusted(-CompartmentGap, -CompartmentGap, CompartmentGap, CompartmentGap);
+        const QRect near = empty.adjusted(-StrayReach, -StrayReach, StrayReach, StrayReach);
         for (qsizetype i : inkedByLeft) {
             const QRect &r = regions.at(i);
             if (r.left() > near.right())
@@ -411,6 +424,9 @@ QList<QRect> withoutStrayEmptyRegions(const QImage &working, const QList<QRect> 
 
 // A title band this high or lower (half the entity font's size) is filled by its letters.
 constexpr int ShortBandHeight = 12;
+// Pieces of text that keep a region with two crossings: the rows of a box's body, where lines
+// pass close by its corners, hold many; background closed off by lines a mark or two.
+constexpr int MinimumCrossedTextPieces = 3;
 
 QList<QRect> withoutCrossedRegions(const QImage &working, const QList<QRect> &regions)
 {
@@ -427,8 +443,9 @@ QList<QRect> withoutCrossedRegions(const QImage &working, const QList<QRect> &re
         }
         // A box's own corners are closed; its sides run on only past its title band. One
         // crossing may be a line leaving a box just at its band, or one running along its
-        // border, so it takes text inside a region to keep it.
-        const bool closedOff = crossings >= 2 || (crossings == 1 && !holdsText(working, r, r.height() <= ShortBandHeight));
+        // border, so it takes text inside a region to keep it; two crossings, rows of it.
+        const bool closedOff = crossings >= 2 ? textPieces(working, r, r.height() <= ShortBandHeight, MinimumCrossedTextPieces) < MinimumCrossedTextPieces
+                                              : (crossings == 1 && !holdsText(working, r, r.height() <= ShortBandHeight));
         if (!closedOff)
             kept.append(r);
     }
@@ -825,6 +842,51 @@ QList<QRectF> regionCandidates(const QList<QRect> &regions)
     return candidates;
 }
 
+namespace {
+
+// Whether the lower part's top corners are rounded: its first row of background stops short
+// of its sides, as a box's top does, where a compartment under a separator meets them square.
+// A box drawn over another's bottom shows the other's sides in the corners it cuts off.
+bool roundedTop(const QImage &inked, const QRectF &lower)
+{
+    const int regionLeft = int(std::ceil(lower.left())) + 2;
+    const int regionRight = int(std::floor(lower.right())) - 3;
+    if (regionRight - regionLeft < 4 * CornerInset)
+        return false;
+    const std::array<std::pair<int, int>, 2> starts = {std::pair{regionLeft + CornerInset, -1},
+                                                       std::pair{regionRight - CornerInset, 1}};
+    // The first background row under the top border, at both starts.
+    int top = -1;
+    for (int y = int(std::floor(lower.top())) - 1; y <= int(std::ceil(lower.top())) + CornerInset && top < 0; ++y) {
+        if (std::all_of(starts.begin(), starts.end(), [&](const auto &start) {
+                return inkAt(inked, start.first, y - 1) && !inkAt(inked, start.first, y);
+            }))
+            top = y;
+    }
+    if (top < 0)
+        return false;
+    // Steps out from a start to the first ink of row y.
+    const auto reach = [&](const std::pair<int, int> &start, int y) {
+        int k = 0;
+        while (k <= CornerInset + CornerReach && !inkAt(inked, start.first + start.second * k, y))
+            ++k;
+        return k;
+    };
+    // The notch is deepest in the first row and still shows in the second: a junction blurred
+    // or a lossy picture's specks beside a separator take a row.
+    std::array<int, 2> notches{};
+    for (size_t side = 0; side < starts.size(); ++side) {
+        int below = 0;
+        for (int y = top + RoundedTopRows; y < top + 2 * RoundedTopRows; ++y)
+            below = std::max(below, reach(starts[side], y));
+        const int second = below - reach(starts[side], top + 1);
+        notches[side] = second >= 1 ? below - reach(starts[side], top) : 0;
+    }
+    return std::min(notches[0], notches[1]) >= MinimumCornerNotch;
+}
+
+} // namespace
+
 bool backgroundBetween(const QImage &inked, const QRectF &upper, const QRectF &lower)
 {
     // Candidates are their regions in the closed image grown by 2.
@@ -840,6 +902,8 @@ bool backgroundBetween(const QImage &inked, const QRectF &upper, const QRectF &l
     const double leftShift = lower.left() - upper.left();
     const double rightShift = lower.right() - upper.right();
     if ((leftShift > 0) == (rightShift > 0) && std::min(std::abs(leftShift), std::abs(rightShift)) >= MinimumSideOffset)
+        return true;
+    if (roundedTop(inked, lower))
         return true;
     if (right < left || last < first)
         return false;

@@ -380,6 +380,8 @@ private slots:
     void coveredBottoms();
     void strayEmptyRegions();
     void crossedRegions();
+    void crossedRegionsHoldingRows_data();
+    void crossedRegionsHoldingRows();
     void unevenRegions();
     void connectors_data();
     void connectors();
@@ -466,6 +468,8 @@ private slots:
     void picturesWithoutBoxes_data();
     void picturesWithoutBoxes();
     void wideTitleBandJoinsItsBody();
+    void boxDrawnOverAnotherBox_data();
+    void boxDrawnOverAnotherBox();
     void halfGreyOutlines_data();
     void halfGreyOutlines();
 };
@@ -602,7 +606,7 @@ void TestRasterBoxes::coveredBottoms()
 
 // Background closed off by lines beside a box holds nothing, though the markers on its lines
 // reach into it, a crow's foot in a corner as far as letters lie; an empty compartment of a box lines up with the part holding the title, and
-// an empty box on its own stays a box.
+// an empty box on its own stays a box. A line running beside the box's border may close it.
 void TestRasterBoxes::strayEmptyRegions()
 {
     QImage working = blankWorking(401, 301);
@@ -629,7 +633,20 @@ void TestRasterBoxes::strayEmptyRegions()
     ink(working, 120, 98, 80, 2);
     ink(working, 198, 60, 2, 40);
     fork(working, 196, 80, -1);
-    QCOMPARE(withoutStrayEmptyRegions(working, {title, body, beside, marked, alone}), (Regions{title, body, alone}));
+    // Lines closing off a region beside another box, the nearest running down a few pixels
+    // out from its border: a line and the gaps on its two sides part them.
+    outline(working, QRect(140, 150, 100, 80));
+    ink(working, 140, 176, 100, 2);
+    ink(working, 150, 190, 40, 5);
+    const QRect nextTitle(142, 152, 96, 24);
+    const QRect nextBody(142, 178, 96, 50);
+    ink(working, 136, 140, 2, 100);
+    ink(working, 80, 160, 57, 2);
+    ink(working, 80, 210, 57, 2);
+    ink(working, 80, 160, 2, 52);
+    const QRect alongLine(82, 162, 54, 48);
+    QCOMPARE(withoutStrayEmptyRegions(working, {title, body, beside, marked, alone, nextTitle, nextBody, alongLine}),
+             (Regions{title, body, alone, nextTitle, nextBody}));
 }
 
 // Lines that cross close off background whose corners the lines run on past; a box's corners
@@ -686,6 +703,40 @@ void TestRasterBoxes::crossedRegions()
     QList<int> pixels;
     QCOMPARE(findRegions(working, outsideMask(working), &pixels), all);
     QCOMPARE(withoutCrossedRegions(working, all), (Regions{alongTitle, alongBody, empty, title, body}));
+}
+
+void TestRasterBoxes::crossedRegionsHoldingRows_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("two rows of two words") << 2 << true;
+    QTest::newRow("no rows") << 0 << false;
+}
+
+// Lines passing a few pixels outside a box's sides and bottom run on past both corners of
+// its body as lines crossing there would; the rows of text inside tell a box's body from
+// background the lines close off, which holds no more than a mark or two.
+void TestRasterBoxes::crossedRegionsHoldingRows()
+{
+    QFETCH(int, rows);
+    QFETCH(bool, kept);
+    QImage working = blankWorking(200, 180);
+    ink(working, 40, 20, 120, 3);
+    ink(working, 40, 117, 120, 3);
+    ink(working, 40, 20, 3, 100);
+    ink(working, 157, 20, 3, 100);
+    ink(working, 40, 45, 120, 3);
+    ink(working, 50, 30, 40, 5);
+    for (int row = 0; row < rows; ++row) {
+        ink(working, 50, 58 + 18 * row, 30, 5);
+        ink(working, 100, 58 + 18 * row, 40, 5);
+    }
+    ink(working, 33, 0, 3, 170);
+    ink(working, 164, 0, 3, 170);
+    ink(working, 0, 123, 200, 3);
+    const QRect title(43, 23, 114, 22);
+    const QRect body(43, 48, 114, 69);
+    QCOMPARE(withoutCrossedRegions(working, {title, body}), kept ? (Regions{title, body}) : (Regions{title}));
 }
 
 // Lines bending round each other close off background in the shape of an S, whose rows
@@ -2772,6 +2823,61 @@ void TestRasterBoxes::wideTitleBandJoinsItsBody()
     const QRectF box = out.entities.first().rect;
     QVERIFY2(box.top() <= 22 && box.bottom() >= 168, qPrintable(QStringLiteral("box %1,%2 %3x%4")
                                                                       .arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height())));
+}
+
+void TestRasterBoxes::boxDrawnOverAnotherBox_data()
+{
+    QTest::addColumn<qreal>("shift");
+    QTest::addColumn<qreal>("overlap");
+    QTest::newRow("2 px to the left, 12 px over") << qreal(-2) << qreal(12);
+    QTest::newRow("1 px to the right, 9 px over") << qreal(1) << qreal(9);
+    QTest::newRow("in line, 12 px over") << qreal(0) << qreal(12);
+}
+
+// The lower table is drawn over the upper's bottom, shifted along it by less than a tolerance
+// for sides, its title band hiding the upper's last rows and bottom border: two tables, the
+// upper cut off at the lower's border, though no background shows between them. Their
+// rounded corners tell the lower's top from a band's separator, which meets the sides square.
+// A line runs to each from a table of its own to the left.
+void TestRasterBoxes::boxDrawnOverAnotherBox()
+{
+    QFETCH(qreal, shift);
+    QFETCH(qreal, overlap);
+    const QRectF upper(240.3, 40.4, 190, 200);
+    const QRectF lower(upper.left() + shift, upper.bottom() - overlap, 190, 200);
+    const Rects boxes{upper, lower, QRectF(20.3, 60.4, 120, 100), QRectF(20.3, 300.4, 120, 100)};
+    const Polylines lines{{QPointF(140.3, 110.4), QPointF(upper.left(), 110.4)},
+                          {QPointF(140.3, 350.4), QPointF(lower.left(), 350.4)}};
+    QImage picture(460, 480, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    {
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Qt::black, 2));
+        for (const QPolygonF &line : lines) {
+            painter.drawPolyline(line);
+            edgemarkers::paintMarker(&painter, edgemarkers::cardinalityMarker(edgemarkers::One),
+                                     edgemarkers::markerTransform(line.first(), line.last()));
+            edgemarkers::paintMarker(&painter, edgemarkers::cardinalityMarker(edgemarkers::Many),
+                                     edgemarkers::markerTransform(line.last(), line.first()));
+        }
+        painter.setBrush(Qt::white);
+        for (const QRectF &box : boxes)
+            drawTable(painter, box, 6);
+    }
+    RecognizedDiagram out;
+    QVERIFY(detectRasterBoxes(picture, out));
+    QCOMPARE(out.entities.size(), boxes.size());
+    for (const QRectF &drawn : {upper, lower}) {
+        const auto it = std::find_if(out.entities.cbegin(), out.entities.cend(),
+                                     [&](const RecognizedEntity &e) { return e.rect.contains(drawn.center()); });
+        QVERIFY(it != out.entities.cend());
+        const QRectF found = it->rect;
+        QVERIFY2(std::abs(found.top() - drawn.top()) <= 4 && std::abs(found.left() - drawn.left()) <= 4
+                     && std::abs(found.right() - drawn.right()) <= 4,
+                 qPrintable(QStringLiteral("box %1,%2 %3x%4").arg(found.x()).arg(found.y()).arg(found.width()).arg(found.height())));
+    }
+    QCOMPARE(linkedDrawnBoxes(out, boxes), (Pairs{{0, 2}, {1, 3}}));
 }
 
 QTEST_MAIN(TestRasterBoxes)
