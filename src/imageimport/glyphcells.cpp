@@ -337,6 +337,8 @@ constexpr int LargestScale = CellScaleSteps * 3;
 constexpr double PitchLatitude = 0.18;
 constexpr double PitchStep = 0.002;
 constexpr double NeighbourScaleMargin = 0.85;
+constexpr int CellRefiningLines = 1;
+constexpr double RefinedMisfit = 0.1;
 constexpr double Tau = 6.283185307179586;
 // How dark a pixel of a character drawn black on white must be to count as ink: pictures are
 // thresholded at a grey that depends on their colours, which makes their strokes thinner or
@@ -435,6 +437,21 @@ CellReading readEntityFontLine(const QImage &line, int baseline, QPair<int, int>
                                                           cache.lastCellUnhinted));
         if (heavier.differing < reading.differing)
             reading = std::move(heavier);
+        // A short first line tells the size to within a step; the next lines, longer as a
+        // rule, move it to a neighbour where they fit poorly at it and clearly better there.
+        const bool refining = cache.cellRefinesLeft > 0;
+        cache.cellRefinesLeft = std::max(cache.cellRefinesLeft - 1, 0);
+        if (refining && reading.misfit > RefinedMisfit) {
+            for (int size : {known - 1, known + 1}) {
+                if (size < SmallestScale || size > LargestScale || !heightsAgree(cache.cellHeights(size), smallHeight, tallHeight))
+                    continue;
+                CellReading other = readAt(size, cache.lastCellInk, cache.lastCellUnhinted);
+                if (other.differing < reading.differing * NeighbourScaleMargin) {
+                    reading = std::move(other);
+                    cache.lastCellSize = size;
+                }
+            }
+        }
         return reading.misfit <= AcceptedAtKnownSize ? reading : CellReading{QString(), reading.misfit, reading.differing};
     }
     // Pictures in other fonts give up the search after a few lines.
@@ -487,6 +504,7 @@ CellReading readEntityFontLine(const QImage &line, int baseline, QPair<int, int>
     cache.lastCellSize = bestSize;
     cache.lastCellInk = bestInk;
     cache.lastCellUnhinted = bestUnhinted;
+    cache.cellRefinesLeft = CellRefiningLines;
     return best;
 }
 

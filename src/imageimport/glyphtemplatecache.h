@@ -31,6 +31,8 @@ public:
     bool lastCellUnhinted = false;  // drawn as a scaled painter draws it (see entityCellFont)
     // Searches for the size of lines that may be left to fail before the font is given up.
     int cellSearchesLeft = 3;
+    // Lines after the one the size was found on that may still move it to a neighbour.
+    int cellRefinesLeft = 0;
 
     // The entity font at a scale as read in grey, and the scale the picture's small lines were
     // found at (0 before).
