@@ -445,6 +445,25 @@ int markReach(const ConnectorJoin &join)
     return std::min(MarkReadReach, distance / 2 + MarkHalfSlack);
 }
 
+// Whether a join's line runs straight across the gap between two borders facing each other:
+// its contacts lie across from each other, overlapping along the borders.
+bool straightAcross(const ConnectorJoin &join, const QList<QRectF> &boxes)
+{
+    if (facingApart(join, boxes) == std::numeric_limits<int>::max())
+        return false;
+    const bool upright = contactSide(boxes.at(join.first), join.firstContact) >= 2;
+    const QRect &one = join.firstContact;
+    const QRect &other = join.secondContact;
+    return upright ? one.left() <= other.right() && other.left() <= one.right()
+                   : one.top() <= other.bottom() && other.top() <= one.bottom();
+}
+
+// An end that shows no mark at all: no crow's foot seen, no bar, no circle.
+bool unmarked(const EndMarks &marks)
+{
+    return marks.fork != 1 && !marks.bar && !marks.circle;
+}
+
 // Whether a contact beside box reaches past one of its corners, where no side is left for a
 // line to end on: the line there passes the corner, or runs on along the next side under its
 // border.
@@ -599,6 +618,20 @@ void linkJoins(const std::vector<ConnectorJoin> &joins, const QImage &inked, con
                         && bare(second, join.second, join.secondContact, join.secondSpread, join.firstSpread))
                     || firstPlain || secondPlain;
                 why = doubtful ? "bare end" : "";
+                // A line straight across the gap between two facing borders, a crow's foot at
+                // one end and no mark at all at the other, where it meets the border no wider
+                // than at the foot, comes out from under the box it shows nothing at: its other
+                // end lies hidden. Ends wider than that are lines side by side, whose marks
+                // the reading may miss.
+                const auto footOnly = [](const EndMarks &foot, int footSpread, const EndMarks &plain, int plainSpread) {
+                    return foot.fork == 1 && unmarked(plain) && plainSpread <= footSpread;
+                };
+                if (!doubtful && !firstBundled && !secondBundled && straightAcross(join, boxes)
+                    && (footOnly(first, join.firstSpread, second, join.secondSpread)
+                        || footOnly(second, join.secondSpread, first, join.firstSpread))) {
+                    doubtful = true;
+                    why = "marks at one end only";
+                }
                 qCDebug(lcLinks) << "marks" << join.first << first.fork << first.bar << first.circle << join.second
                                  << second.fork << second.bar << second.circle << "spreads" << join.firstSpread
                                  << join.secondSpread << "reach" << reach;

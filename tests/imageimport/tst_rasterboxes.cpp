@@ -2437,18 +2437,28 @@ void TestRasterBoxes::leftoverLinesCastNoDoubt()
 void TestRasterBoxes::roomForTheMarksOfBothEnds_data()
 {
     QTest::addColumn<int>("gap");
+    QTest::addColumn<bool>("marked");  // the lower end shows its mark
+    QTest::addColumn<int>("jog");      // how far aside the line comes out from under the lower box
     QTest::addColumn<bool>("linked");
-    QTest::newRow("room for one crow's foot") << 20 << false;
-    QTest::newRow("room for both ends' marks") << 40 << true;
+    QTest::newRow("room for one crow's foot") << 20 << false << 0 << false;
+    QTest::newRow("room for both ends' marks") << 40 << true << 0 << true;
+    // With room for both, a crow's foot at the upper end and nothing at the lower: the line
+    // comes out from under the lower box and goes straight across the gap.
+    QTest::newRow("room for both, a mark at one end only") << 40 << false << 0 << false;
+    QTest::newRow("room for both, a mark at one end only, stepping aside") << 40 << false << 6 << false;
+    QTest::newRow("far apart, a mark at one end only, stepping aside") << 70 << false << 6 << false;
 }
 
 // A line leaves the upper box's bottom in a crow's foot and meets the top of the box below,
 // drawn over it as the line runs on. Where the gap leaves no room for the marks of both ends,
 // what the lower end shows is the upper end's marks, and the line links nothing; a line with
-// room for a mark at each end links the two. Two boxes beside them are linked plainly.
+// room for a mark at each end links the two, one showing none there links nothing either.
+// Two boxes beside them are linked plainly.
 void TestRasterBoxes::roomForTheMarksOfBothEnds()
 {
     QFETCH(int, gap);
+    QFETCH(bool, marked);
+    QFETCH(int, jog);
     QFETCH(bool, linked);
     QImage picture(QSize(560, 140 + 80 + gap), QImage::Format_RGB32);
     picture.fill(Qt::white);
@@ -2467,9 +2477,17 @@ void TestRasterBoxes::roomForTheMarksOfBothEnds()
         };
         for (const auto &[from, to] : {std::pair{QPointF(100, 100), QPointF(100, 100 + gap)},
                                        std::pair{QPointF(340, 60), QPointF(440, 60)}}) {
-            painter.drawLine(from, to);
+            // Coming out from under the lower box a little aside, two pixels wide, the line
+            // turns just below its border: its end there reads as neither plain nor marked.
+            if (jog != 0 && from.x() == to.x()) {
+                painter.setPen(QPen(Qt::black, 2));
+                painter.drawPolyline(roundedLine({from, to - QPointF(0, 2), to + QPointF(jog, -2), to + QPointF(jog, 20)}, 4));
+                painter.setPen(QPen(Qt::black, 1));
+            } else {
+                painter.drawLine(from, to);
+            }
             mark(edgemarkers::Many, from, to);
-            if (linked || from.y() == to.y())
+            if (marked || from.y() == to.y())
                 mark(edgemarkers::One, to, from);
         }
         for (const QRectF &box : {upper, lower, c, d})
