@@ -524,6 +524,7 @@ private:
     bool footArm(const Arm &arm) const;
     int footPort(const Arm &arm) const;
     std::vector<int> leavingShared(const std::vector<Arm> &way) const;
+    bool passEachOther(int p, int q) const;
     double jog(const Arm &from, const Arm &to) const;
     bool stepsAside(int node, const Arm &from, const Arm &to) const;
     bool feetAside(const Arm &a, const Arm &b) const;
@@ -1479,6 +1480,44 @@ std::vector<int> Network::leavingShared(const std::vector<Arm> &way) const
     return leaving;
 }
 
+// Whether the lines of two ports leaving facing borders of two boxes towards each other, on
+// rows (or columns) more than a line's width apart, run on as drawn past each other before
+// either stops: two lines each turning off, not one stepping aside between the boxes, whose
+// two straight pieces would meet where it steps.
+bool Network::passEachOther(int p, int q) const
+{
+    if (!m_drawn || m_drawn->isNull() || boxOf(p) == boxOf(q))
+        return false;
+    const QPointF dp = m_ports[size_t(p)].direction;
+    const QPointF dq = m_ports[size_t(q)].direction;
+    if (cosine(dp, -dq) < StraightCosine)
+        return false;
+    const bool across = std::abs(dp.x()) > std::abs(dp.y());
+    const QPoint step = across ? QPoint(dp.x() > 0 ? 1 : -1, 0) : QPoint(0, dp.y() > 0 ? 1 : -1);
+    const QPoint side(step.y(), step.x());
+    const QPoint from = contactOf(m_ports[size_t(p)]).center();
+    const QPoint to = contactOf(m_ports[size_t(q)]).center();
+    const int apart = across ? to.y() - from.y() : to.x() - from.x();
+    const int between = across ? (to.x() - from.x()) * step.x() : (to.y() - from.y()) * step.y();
+    if (std::abs(apart) <= 2 * JogWidth || between <= 0)
+        return false;
+    const auto inked = [&](const QPoint &at) { return m_drawn->valid(at) && m_drawn->constScanLine(at.y())[at.x()] == 0; };
+    // How far the drawn line runs straight on from start by dir, a pixel aside at most.
+    const auto run = [&](const QPoint &start, const QPoint &dir) {
+        int reached = 0;
+        for (int t = 1; t <= between; ++t) {
+            const QPoint at = start + dir * t;
+            if (!inked(at) && !inked(at + side) && !inked(at - side))
+                break;
+            reached = t;
+        }
+        return reached;
+    };
+    const int one = run(from, step);
+    const int other = run(to, -step);
+    return one < between && other < between && one + other > between + 2;
+}
+
 // The arms a way travels from where it set out to port, in order; none where it does not reach it.
 std::vector<Network::Arm> Network::wayArms(const Ways &ways, int port) const
 {
@@ -2182,13 +2221,15 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
                 weight[size_t(p)][size_t(q)] += BarePenalty;
         }
     }
-    // A pairing whose way turns at a plain crossing where both lines could go on is left
-    // uncertain below; weighed as such, it does not take ports from pairings that can be sure.
+    // A pairing whose way turns at a plain crossing where both lines could go on, or whose two
+    // lines run on as drawn past each other, is left uncertain below; weighed as such, it does
+    // not take ports from pairings that can be sure.
     OnwardBoxes onwardBoxes(m_chains.size() * 2);
     std::vector<std::vector<uchar>> doubtful(size_t(n), std::vector<uchar>(size_t(n), 0));
     for (int p = 0; p < n; ++p) {
         for (int q = p + 1; q < n; ++q) {
-            if (std::isfinite(cost[size_t(p)][size_t(q)]) && turnsAcrossStraightWays(ways, p, q, onwardBoxes)) {
+            if (std::isfinite(cost[size_t(p)][size_t(q)])
+                && (turnsAcrossStraightWays(ways, p, q, onwardBoxes) || passEachOther(p, q))) {
                 doubtful[size_t(p)][size_t(q)] = doubtful[size_t(q)][size_t(p)] = 1;
                 weight[size_t(p)][size_t(q)] += DoubtfulTurnPenalty;
                 weight[size_t(q)][size_t(p)] += DoubtfulTurnPenalty;
@@ -2411,10 +2452,11 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
                 }
             }
         }
-        // A way turning where lines cross, no corner shown, may as well be two lines going on.
+        // A way turning where lines cross, no corner shown, may as well be two lines going on;
+        // two lines passing each other are two lines.
         if (sure && doubtful[size_t(p)][size_t(q)]) {
             sure = false;
-            qCDebug(lcLinks).nospace() << "  uncertain ports " << p << "-" << q << ": turns where both lines could go on";
+            qCDebug(lcLinks).nospace() << "  uncertain ports " << p << "-" << q << ": turns where both lines could go on, or passes";
         }
         // Where a line turns off a track the way shares with another line, and no other
         // pairing's way explains it, it may as well be this pairing's line.

@@ -416,6 +416,7 @@ private slots:
     void lineCrossingJustOutOfACrowsFoot();
     void crowdedLinesLinkTheirOwnBoxes_data();
     void crowdedLinesLinkTheirOwnBoxes();
+    void linesPassingEachOtherBetweenFacingBoxes();
     void shortBendsAlongALineFromUnderABox();
     void shortBendsCrossedByALineBendingRoundABox();
     void lineAlongARowOfCrowsFeet();
@@ -1147,6 +1148,23 @@ void TestRasterBoxes::linesSideBySidePartingAtACrossing()
     QCOMPARE(linkedDrawnBoxes(out, boxes), (Pairs{{0, 3}, {1, 2}, {2, 4}}));
 }
 
+// A piece of a dense picture: d's line runs right towards e, facing it, and turns up beside
+// e; e's runs left towards d, five pixels lower, past that turn, and turns down. Thickened,
+// the two close into one track between the boxes, along which d and e are joined most
+// cheaply; as drawn, each line runs on past where the other turns, which no one line stepping
+// aside between facing boxes does. d and e are not linked.
+void TestRasterBoxes::linesPassingEachOtherBetweenFacingBoxes()
+{
+    const Rects boxes{QRectF(244.9, 10.0, 192, 207), QRectF(603.3, 24.8, 192, 207), QRectF(7.0, 259.1, 192, 207),
+                      QRectF(296.2, 242.2, 192, 207), QRectF(530.4, 247.0, 192, 207)};
+    const QImage picture = densePiece(QStringLiteral("lines-passing-between-facing-boxes.png"));
+    QVERIFY(!picture.isNull());
+    RecognizedDiagram out;
+    QVERIFY(detectRasterBoxes(picture, out));
+    QCOMPARE(out.entities.size(), boxes.size());
+    QVERIFY(!linkedDrawnBoxes(out, boxes).contains({3, 4}));
+}
+
 void TestRasterBoxes::linePassingBesideABorder_data()
 {
     QTest::addColumn<bool>("down");
@@ -1267,9 +1285,9 @@ void TestRasterBoxes::bendsTouchingBetweenTwoBoxes_data()
 {
     QTest::addColumn<bool>("mirrored");
     QTest::addColumn<Pairs>("expected");
-    // As drawn the two turning ways cost about what the two straight ones do: neither pairing
-    // is sure, and no link is made.
-    QTest::newRow("as drawn") << false << Pairs();
+    // As drawn the two turning ways cost about what the two straight ones do, but the lines
+    // as drawn run on past each other between l and r: no one line goes straight across.
+    QTest::newRow("as drawn") << false << Pairs{{0, 2}, {1, 3}};
     QTest::newRow("mirrored") << true << Pairs{{0, 2}, {1, 3}};
 }
 
