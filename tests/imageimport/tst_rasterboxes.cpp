@@ -606,8 +606,9 @@ void TestRasterBoxes::coveredBottoms()
 }
 
 // Background closed off by lines beside a box holds nothing, though the markers on its lines
-// reach into it, a crow's foot in a corner as far as letters lie; an empty compartment of a box lines up with the part holding the title, and
-// an empty box on its own stays a box. A line running beside the box's border may close it.
+// reach into it, a crow's foot in a corner as far as letters lie; an empty compartment of a
+// box lines up with the part holding the title, and an empty box on its own stays a box. A
+// line running beside the box's border may close it.
 void TestRasterBoxes::strayEmptyRegions()
 {
     QImage working = blankWorking(401, 301);
