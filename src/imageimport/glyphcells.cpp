@@ -348,6 +348,7 @@ constexpr int MiddleInk = 128;
 // Lines of one picture differ in colour (a title on its band, rows on the body), and the
 // picture's one threshold leaves some of them heavier: each line is also read a level darker.
 constexpr int HeavierInk = 32;
+constexpr int HeaviestInk = InkLevels[std::size(InkLevels) - 1];
 
 // Heights measured on a line are off by a row or so, more on large text.
 bool heightsAgree(QPair<int, int> face, int smallHeight, int tallHeight)
@@ -435,8 +436,20 @@ CellReading readEntityFontLine(const QImage &line, int baseline, QPair<int, int>
         CellReading heavier = readCellLine(line, baseline, core,
                                            cache.cellFace(known, CellStyle::Upright, cache.lastCellInk + HeavierInk,
                                                           cache.lastCellUnhinted));
-        if (heavier.differing < reading.differing)
-            reading = std::move(heavier);
+        if (heavier.differing < reading.differing) {
+            // Past the heaviest level a picture is read at, templates a whole level heavier
+            // outgrow the line's thin strokes (the stem of a b over its bowl, the dot of a 0):
+            // where the two levels read the line unlike, half a level between them decides.
+            bool keep = false;
+            if (cache.lastCellInk >= HeaviestInk && heavier.text != reading.text) {
+                const CellReading between = readCellLine(
+                    line, baseline, core,
+                    cache.cellFace(known, CellStyle::Upright, cache.lastCellInk + HeavierInk / 2, cache.lastCellUnhinted));
+                keep = between.text == reading.text;
+            }
+            if (!keep)
+                reading = std::move(heavier);
+        }
         // A short first line tells the size to within a step; the next lines, longer as a
         // rule, move it to a neighbour where they fit poorly at it and clearly better there.
         const bool refining = cache.cellRefinesLeft > 0;

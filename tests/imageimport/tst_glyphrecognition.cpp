@@ -213,6 +213,8 @@ private slots:
     void entityFontLines();
     void scaledEntityFontLines_data();
     void scaledEntityFontLines();
+    void heavierLineAtKnownSize_data();
+    void heavierLineAtKnownSize();
     void otherFaceLines_data();
     void otherFaceLines();
     void darkBoxLines();
@@ -505,6 +507,51 @@ void TestGlyphRecognition::scaledEntityFontLines()
     QCOMPARE(lines.size(), 2);
     QCOMPARE(lines.at(0).text, title);
     QCOMPARE(lines.at(1).text, row);
+}
+
+void TestGlyphRecognition::heavierLineAtKnownSize_data()
+{
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<int>("band");  // grey of the band the second line is drawn on
+    QTest::addColumn<double>("dy");
+    QTest::addColumn<double>("dx");  // where the second line lies against the pixels
+    QTest::newRow("a hundredth under") << 0.99 << 0xE0 << 0.0 << 0.3;
+    QTest::newRow("a hundredth under, darker band") << 0.99 << 0xD4 << 0.5 << 0.3;
+}
+
+// Lines on bands come out of the picture's one threshold heavier than the line the size was
+// found on; read a whole ink level heavier, the thin stem of a b counts for less than its
+// fattened bowl and it reads as an o.
+void TestGlyphRecognition::heavierLineAtKnownSize()
+{
+    QFETCH(double, scale);
+    QFETCH(int, band);
+    QFETCH(double, dy);
+    QFETCH(double, dx);
+    const QString first = QStringLiteral("table_102");
+    const QString second = QStringLiteral("table_057");
+    const QSizeF size(260, 64);
+    QImage picture((size * scale + QSizeF(8, 8)).toSize(), QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    painter.scale(scale, scale);
+    painter.setPen(QPen(QColor(60, 60, 60), 1));
+    painter.drawRect(QRectF(QPointF(2.5, 2.5), size));
+    painter.fillRect(QRectF(3, 3, size.width() - 1, 26), QColor(band, band, band));
+    painter.fillRect(QRectF(3, 34, size.width() - 1, 22), QColor(band, band, band));
+    painter.setPen(QColor(31, 35, 40));
+    painter.setFont(QFont(QStringLiteral("JetBrains Mono"), 10));
+    painter.drawText(QPointF(70.3, 22), first);
+    painter.drawText(QPointF(70.7 + dx, 49 + dy), second);
+    painter.end();
+    const QRectF box(2, 2, (size.width() + 1) * scale, (size.height() + 1) * scale);
+    picture.save(QDir(testsupport::outputDir(QStringLiteral("tst_glyphrecognition")))
+                     .filePath(QStringLiteral("heavier-%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'))));
+    const QList<TextFragment> lines = recognizeRegionText(thresholdImage(picture), {box});
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.at(0).text, first);
+    QCOMPARE(lines.at(1).text, second);
 }
 
 void TestGlyphRecognition::otherFaceLines_data()
