@@ -135,8 +135,10 @@ QImage entityFontBox(const QString &title, const QString &row, bool slanted, dou
 // A box drawn as a view zoomed to scale draws it: the entity font at its 10 points under a
 // painter scaled by the factor, a title over a row with a data type. Drawn in another family,
 // the title is bold and the row slanted, as boxes draw a foreign key in a face that has both.
-QImage scaledEntityBox(double scale, const QString &title, const QString &row, QRectF *box,
-                       const QString &family = QStringLiteral("JetBrains Mono"))
+// A box's outline under a painter scaled by the factor, and its rectangle in the picture in
+// *box; draw adds what the box holds, in the box's own units.
+template <typename Draw>
+QImage scaledBoxPicture(double scale, QRectF *box, Draw draw)
 {
     const QSizeF size(260, 64);
     QImage picture((size * scale + QSizeF(8, 8)).toSize(), QImage::Format_RGB32);
@@ -146,19 +148,27 @@ QImage scaledEntityBox(double scale, const QString &title, const QString &row, Q
     painter.scale(scale, scale);
     painter.setPen(QPen(QColor(60, 60, 60), 1));
     painter.drawRect(QRectF(QPointF(2.5, 2.5), size));
-    painter.setPen(QColor(31, 35, 40));
-    QFont font(family, 10);
-    const bool otherFace = family != QLatin1String("JetBrains Mono");
-    font.setBold(otherFace);
-    painter.setFont(font);
-    painter.drawText(QPointF(70.3, 22), title);
-    font.setBold(false);
-    font.setItalic(otherFace);
-    painter.setFont(font);
-    painter.drawText(QPointF(12.6, 48), row);
+    draw(painter, size);
     painter.end();
     *box = QRectF(2, 2, (size.width() + 1) * scale, (size.height() + 1) * scale);
     return picture;
+}
+
+QImage scaledEntityBox(double scale, const QString &title, const QString &row, QRectF *box,
+                       const QString &family = QStringLiteral("JetBrains Mono"))
+{
+    return scaledBoxPicture(scale, box, [&](QPainter &painter, const QSizeF &) {
+        painter.setPen(QColor(31, 35, 40));
+        QFont font(family, 10);
+        const bool otherFace = family != QLatin1String("JetBrains Mono");
+        font.setBold(otherFace);
+        painter.setFont(font);
+        painter.drawText(QPointF(70.3, 22), title);
+        font.setBold(false);
+        font.setItalic(otherFace);
+        painter.setFont(font);
+        painter.drawText(QPointF(12.6, 48), row);
+    });
 }
 
 // The same box in the colours of the dark theme: light text on a dark body, the title on a
@@ -530,22 +540,15 @@ void TestGlyphRecognition::heavierLineAtKnownSize()
     QFETCH(double, dx);
     const QString first = QStringLiteral("table_102");
     const QString second = QStringLiteral("table_057");
-    const QSizeF size(260, 64);
-    QImage picture((size * scale + QSizeF(8, 8)).toSize(), QImage::Format_RGB32);
-    picture.fill(Qt::white);
-    QPainter painter(&picture);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
-    painter.scale(scale, scale);
-    painter.setPen(QPen(QColor(60, 60, 60), 1));
-    painter.drawRect(QRectF(QPointF(2.5, 2.5), size));
-    painter.fillRect(QRectF(3, 3, size.width() - 1, 26), QColor(band, band, band));
-    painter.fillRect(QRectF(3, 34, size.width() - 1, 22), QColor(band, band, band));
-    painter.setPen(QColor(31, 35, 40));
-    painter.setFont(QFont(QStringLiteral("JetBrains Mono"), 10));
-    painter.drawText(QPointF(70.3, 22), first);
-    painter.drawText(QPointF(70.7 + dx, 49 + dy), second);
-    painter.end();
-    const QRectF box(2, 2, (size.width() + 1) * scale, (size.height() + 1) * scale);
+    QRectF box;
+    const QImage picture = scaledBoxPicture(scale, &box, [&](QPainter &painter, const QSizeF &size) {
+        painter.fillRect(QRectF(3, 3, size.width() - 1, 26), QColor(band, band, band));
+        painter.fillRect(QRectF(3, 34, size.width() - 1, 22), QColor(band, band, band));
+        painter.setPen(QColor(31, 35, 40));
+        painter.setFont(QFont(QStringLiteral("JetBrains Mono"), 10));
+        painter.drawText(QPointF(70.3, 22), first);
+        painter.drawText(QPointF(70.7 + dx, 49 + dy), second);
+    });
     picture.save(QDir(testsupport::outputDir(QStringLiteral("tst_glyphrecognition")))
                      .filePath(QStringLiteral("heavier-%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'))));
     const QList<TextFragment> lines = recognizeRegionText(thresholdImage(picture), {box});
