@@ -128,11 +128,22 @@ bool isIdLikeName(const QString &name)
 }
 
 // Whether an id-like name is that of the entity's own id: "id" itself, or its title's stem
-// with an id ending.
-bool namesOwnId(const QString &name, const QString &title)
+// with an id ending, where no other entity's title fits the name better ("policy_id" in
+// "policy_coverages" refers to "policies").
+bool namesOwnId(const QString &name, qsizetype self, const QList<RecognizedEntity> &entities)
 {
-    return compactLowerName(name) == QLatin1String("id")
-        || (isIdLikeName(name) && foreignKeyMatchScore(name, title, {}) >= KeyNameScore);
+    if (compactLowerName(name) == QLatin1String("id"))
+        return true;
+    if (!isIdLikeName(name))
+        return false;
+    const double own = foreignKeyMatchScore(name, entities.at(self).title, {});
+    if (own < KeyNameScore)
+        return false;
+    for (qsizetype i = 0; i < entities.size(); ++i) {
+        if (i != self && foreignKeyMatchScore(name, entities.at(i).title, {}) > own)
+            return false;
+    }
+    return true;
 }
 
 // Whether an id-like name refers to another entity by its title.
@@ -159,7 +170,7 @@ QJsonArray attributeRows(qsizetype self, const QList<RecognizedEntity> &entities
                                     [](const RecognizedAttribute &a) { return a.marks.primary; });
     QList<bool> primary(attributes.size(), false);
     for (qsizetype i = 0; i < attributes.size(); ++i)
-        primary[i] = marked ? attributes.at(i).marks.primary : namesOwnId(attributes.at(i).name, entity.title);
+        primary[i] = marked ? attributes.at(i).marks.primary : namesOwnId(attributes.at(i).name, self, entities);
     if (!marked && !primary.contains(true) && !attributes.isEmpty() && isIdLikeName(attributes.first().name)
         && !refersToOtherEntity(attributes.first().name, self, entities))
         primary[0] = true;

@@ -219,7 +219,10 @@ QString nameStem(const QString &name)
     QString stem = compactLowerName(name);
     if (hasIdEnding(stem))
         stem.chop(2);
-    if (stem.size() > 4 && stem.endsWith(u's'))
+    // "policies" names what "policy_id" refers to.
+    if (stem.size() > 4 && stem.endsWith(QLatin1StringView("ies")))
+        stem.replace(stem.size() - 3, 3, QStringLiteral("y"));
+    else if (stem.size() > 4 && stem.endsWith(u's'))
         stem.chop(1);
     return stem;
 }

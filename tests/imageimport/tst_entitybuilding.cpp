@@ -50,6 +50,31 @@ RecognizedEntity entityAt(const QRectF &rect, const QString &title,
     return entity;
 }
 
+// A table's title and its rows' names.
+struct Titled
+{
+    QString title;
+    QStringList rows;
+};
+
+// Each entity of a document as its title and a flag per row: P primary, F foreign, - neither.
+QStringList keyFlags(const QJsonObject &document)
+{
+    QStringList keys;
+    for (const QJsonValue &value : document.value(QStringLiteral("entities")).toArray()) {
+        const QJsonObject entity = value.toObject();
+        QString flags;
+        for (const QJsonValue &row : entity.value(QStringLiteral("attributes")).toArray()) {
+            const QJsonObject object = row.toObject();
+            flags += object.value(QStringLiteral("isPrimaryKey")).toBool()   ? QLatin1Char('P')
+                     : object.value(QStringLiteral("isForeignKey")).toBool() ? QLatin1Char('F')
+                                                                             : QLatin1Char('-');
+        }
+        keys.append(entity.value(QStringLiteral("title")).toString() + QLatin1Char(' ') + flags);
+    }
+    return keys;
+}
+
 QList<EntityItem *> entityBoxes(const QGraphicsScene &scene)
 {
     QList<EntityItem *> boxes;
@@ -65,6 +90,7 @@ QList<EntityItem *> entityBoxes(const QGraphicsScene &scene)
 } // namespace
 
 Q_DECLARE_METATYPE(Fragments)
+Q_DECLARE_METATYPE(Titled)
 
 class TestEntityBuilding : public QObject
 {
@@ -76,6 +102,8 @@ private slots:
     void canvasScaleAndOrigin_data();
     void canvasScaleAndOrigin();
     void documentRowsAndLinks();
+    void ownIdsBesideOtherTitles_data();
+    void ownIdsBesideOtherTitles();
     void emptyDiagramGivesAnEmptyDocument();
     void numbersThatAreNotFiniteNeverReachTheDocument();
     void documentLoadsIntoTheScene();
@@ -204,7 +232,6 @@ void TestEntityBuilding::documentRowsAndLinks()
 
     const QJsonArray entities = document.value(QStringLiteral("entities")).toArray();
     QCOMPARE(entities.size(), 2);
-    QStringList keys;
     QSet<QString> ids;
     for (const QJsonValue &value : entities) {
         const QJsonObject entity = value.toObject();
@@ -212,19 +239,39 @@ void TestEntityBuilding::documentRowsAndLinks()
         QVERIFY(!QUuid::fromString(id).isNull());
         QVERIFY(!id.startsWith(QLatin1Char('{')));
         ids.insert(id);
-        QString flags;
-        for (const QJsonValue &row : entity.value(QStringLiteral("attributes")).toArray()) {
-            const QJsonObject object = row.toObject();
-            QVERIFY(!object.value(QStringLiteral("isUniqueKey")).toBool(true));
-            flags += object.value(QStringLiteral("isPrimaryKey")).toBool()   ? QLatin1Char('P')
-                     : object.value(QStringLiteral("isForeignKey")).toBool() ? QLatin1Char('F')
-                                                                             : QLatin1Char('-');
-        }
-        keys.append(entity.value(QStringLiteral("title")).toString() + QLatin1Char(' ') + flags);
+        for (const QJsonValue &row : entity.value(QStringLiteral("attributes")).toArray())
+            QVERIFY(!row.toObject().value(QStringLiteral("isUniqueKey")).toBool(true));
     }
     QCOMPARE(ids.size(), 2);
     // The own id is the key wherever it stands; an id naming another table refers to it.
-    QCOMPARE(keys, (QStringList{"Customers -P-", "Orders PF"}));
+    QCOMPARE(keyFlags(document), (QStringList{"Customers -P-", "Orders PF"}));
+}
+
+void TestEntityBuilding::ownIdsBesideOtherTitles_data()
+{
+    QTest::addColumn<QList<Titled>>("entities");
+    QTest::addColumn<QStringList>("keys");
+    QTest::newRow("plural in -ies")
+        << QList<Titled>{{"policies", {"holder_id", "policy_id"}}, {"holders", {"holder_id"}}}
+        << QStringList{"policies FP", "holders P"};
+    QTest::newRow("an id another title fits better")
+        << QList<Titled>{{"policies", {"policy_id", "premium"}},
+                         {"policy_coverages", {"policy_coverage_id", "policy_id", "deductible"}}}
+        << QStringList{"policies P-", "policy_coverages PF-"};
+}
+
+void TestEntityBuilding::ownIdsBesideOtherTitles()
+{
+    QFETCH(QList<Titled>, entities);
+    QFETCH(QStringList, keys);
+    RecognizedDiagram diagram;
+    for (const auto &[title, rows] : entities) {
+        QList<RecognizedAttribute> attributes;
+        for (const QString &row : rows)
+            attributes.append({row, QStringLiteral("uuid")});
+        diagram.entities.append(entityAt({diagram.entities.size() * 300.0, 0, 200, 100}, title, attributes));
+    }
+    QCOMPARE(keyFlags(buildRecognizedDiagramJson(diagram)), keys);
 }
 
 void TestEntityBuilding::emptyDiagramGivesAnEmptyDocument()

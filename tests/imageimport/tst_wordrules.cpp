@@ -162,6 +162,7 @@ void TestWordRules::compactNamesAndStems_data()
     QTest::addColumn<QString>("stem");
     QTest::newRow("Customer_ID") << "Customer_ID" << "customerid" << "customer";
     QTest::newRow("customers") << "customers" << "customers" << "customer";
+    QTest::newRow("policies") << "policies" << "policies" << "policy";
     QTest::newRow("bus") << "bus" << "bus" << "bus";
     QTest::newRow("id") << "id" << "id" << "id";
     QTest::newRow("order ids") << "order ids" << "orderids" << "orderid";

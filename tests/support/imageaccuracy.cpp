@@ -261,8 +261,13 @@ bool scorePicture(const QString &picturePath, const QString &truthPath, Figures 
             if (row.foreignKey && box->isAttributeForeignKey(inBox))
                 ++f.keysFound;
             if ((!row.primaryKey && box->isAttributePrimaryKey(inBox))
-                || (!row.foreignKey && box->isAttributeForeignKey(inBox)))
+                || (!row.foreignKey && box->isAttributeForeignKey(inBox))) {
                 ++f.wrongKeys;
+                const bool primary = box->isAttributePrimaryKey(inBox);
+                const bool foreign = box->isAttributeForeignKey(inBox);
+                qCDebug(lcAccuracyText) << "key" << expected.title << row.name << "read as"
+                                        << (primary && foreign ? "primary and foreign" : primary ? "primary" : "foreign");
+            }
         }
     }
 
