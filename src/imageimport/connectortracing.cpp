@@ -29,6 +29,8 @@ constexpr int MarkReadReach = 64;
 // A circle's hole is at most this long along the line, and its ring this far to either side.
 constexpr int MarkHoleLength = 24;
 constexpr int MarkRingReach = 12;
+// A line runs on past the ring of a circle drawn on it for at least this many pixels.
+constexpr int CircleRunOn = 3;
 // A bar is at least this much wider than the line, along no more of it than its own width.
 constexpr int BarExtraWidth = 3;
 // The widest gap between the prongs of a crow's foot where they meet the box.
@@ -132,6 +134,17 @@ bool stopsAtGrownBorder(const QImage &inked, const QRectF &box, int side, const 
     return narrow == 0 || depth > GrownBorderReach || !wide(at - step * depth);
 }
 
+// Whether the hole on a line from last (its last inked pixel) along step, ink coming back
+// `length` pixels on, is closed by a ring: ink to both sides of its middle, about as far.
+bool ringAround(const QImage &inked, const QPoint &last, const QPoint &step, int length)
+{
+    const QPoint across(step.y(), step.x());
+    const QPoint middle = last + step * ((length + 1) / 2);
+    const int a = inkWithin(inked, middle, across, MarkRingReach);
+    const int b = inkWithin(inked, middle, -across, MarkRingReach);
+    return a > 0 && b > 0 && std::abs(a - b) <= std::max(2, length / 3);
+}
+
 // Reads, in the thresholded picture, the marks on the line that meets box along contact,
 // walking out from the box along the line for up to readReach pixels: a hole closed by a
 // ring across the line is a circle, ink much wider than the line for no more than a bar's
@@ -212,12 +225,7 @@ EndMarks readEndMarks(const QImage &inked, const QRectF &box, const QRect &conta
         }
         // The line stops here: it has ended or turned, unless a ring closes a hole around it.
         const int length = inkWithin(inked, p - step, step, MarkHoleLength);
-        if (length > 1) {
-            const QPoint middle = p + step * ((length - 1) / 2);
-            const int a = inkWithin(inked, middle, across, MarkRingReach);
-            const int b = inkWithin(inked, middle, -across, MarkRingReach);
-            marks.circle = a > 0 && b > 0 && std::abs(a - b) <= std::max(2, length / 3);
-        }
+        marks.circle = length > 1 && ringAround(inked, p - step, step, length);
         break;
     }
     if (widths.empty())
@@ -326,11 +334,27 @@ EndMarks readSharedEndMarks(const QImage &inked, const QList<QRectF> &boxes, con
                        : side == 2                 ? contact.topLeft()
                                                    : contact.bottomLeft();
     const int count = side < 2 ? contact.height() : contact.width();
+    // A circle on the line breaks its run with its hole: the line runs on past the ring.
     const auto runOut = [&](const QPoint &from) {
         int length = 0;
-        while (length < lineRun && inkIn(inked, from + step * (length + 1)))
-            ++length;
-        return length;
+        while (length < lineRun) {
+            if (inkIn(inked, from + step * (length + 1))) {
+                ++length;
+                continue;
+            }
+            const QPoint last = from + step * length;
+            const int hole = inkWithin(inked, last, step, MarkHoleLength);
+            if (length == 0 || hole <= 1 || !ringAround(inked, last, step, hole))
+                break;
+            // Past the ring the line goes on.
+            bool onward = true;
+            for (int k = 1; k <= CircleRunOn && onward; ++k)
+                onward = inkIn(inked, last + step * (hole + k));
+            if (!onward)
+                break;
+            length += hole;
+        }
+        return std::min(length, lineRun);
     };
     int found = 0;
     int lines = 0;
