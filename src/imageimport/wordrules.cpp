@@ -219,10 +219,7 @@ QString nameStem(const QString &name)
     QString stem = compactLowerName(name);
     if (hasIdEnding(stem))
         stem.chop(2);
-    // "policies" names what "policy_id" refers to.
-    if (stem.size() > 4 && stem.endsWith(QLatin1StringView("ies")))
-        stem.replace(stem.size() - 3, 3, QStringLiteral("y"));
-    else if (stem.size() > 4 && stem.endsWith(u's'))
+    if (stem.size() > 4 && stem.endsWith(u's'))
         stem.chop(1);
     return stem;
 }
@@ -231,7 +228,11 @@ double foreignKeyMatchScore(const QString &attributeName, const QString &targetT
                             const QList<KeyRow> &keyRows)
 {
     const QString stem = nameStem(attributeName);
-    double result = stemScore(stem, nameStem(targetTitle));
+    const QString target = nameStem(targetTitle);
+    double result = stemScore(stem, target);
+    // "policies" names what "policy_id" refers to, as "movies" does "movie_id".
+    if (target.endsWith(QLatin1StringView("ie")))
+        result = std::max(result, stemScore(stem, target.chopped(2) + u'y'));
     for (const KeyRow &row : keyRows)
         result = std::max(result, stemScore(stem, nameStem(row.first)));
     if (hasIdEnding(compactLowerName(attributeName)))

@@ -162,7 +162,6 @@ void TestWordRules::compactNamesAndStems_data()
     QTest::addColumn<QString>("stem");
     QTest::newRow("Customer_ID") << "Customer_ID" << "customerid" << "customer";
     QTest::newRow("customers") << "customers" << "customers" << "customer";
-    QTest::newRow("policies") << "policies" << "policies" << "policy";
     QTest::newRow("bus") << "bus" << "bus" << "bus";
     QTest::newRow("id") << "id" << "id" << "id";
     QTest::newRow("order ids") << "order ids" << "orderids" << "orderid";
@@ -187,6 +186,8 @@ void TestWordRules::foreignKeyScores_data()
     QTest::addColumn<QList<KeyRow>>("keys");
     QTest::addColumn<double>("score");
     QTest::newRow("equal stems and id") << "customer_id" << "Customers" << QList<KeyRow>{} << 14.0;
+    QTest::newRow("plural in -ies") << "policy_id" << "policies" << QList<KeyRow>{} << 14.0;
+    QTest::newRow("plural in -ies of -ie") << "movie_id" << "movies" << QList<KeyRow>{} << 14.0;
     QTest::newRow("stem begins the title") << "cust_id" << "Customer" << QList<KeyRow>{} << 6.0;
     QTest::newRow("id alone") << "id" << "Orders" << QList<KeyRow>{} << 0.0;
     QTest::newRow("no id ending") << "customer" << "Customers" << QList<KeyRow>{} << 12.0;
