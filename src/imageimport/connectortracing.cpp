@@ -73,6 +73,9 @@ struct EndMarks
     bool circle = false;
     bool bar = false;
     int fork = -1;  // a crow's foot at the border: 1 seen, 0 not there, -1 cannot tell
+    // Lines ending side by side, some with a crow's foot and some plainly without: every
+    // crow's foot among them shows a circle.
+    bool circledFeet = false;
 };
 
 // The first ink from p within reach steps of step, or 0 when there is none.
@@ -360,6 +363,7 @@ EndMarks readSharedEndMarks(const QImage &inked, const QList<QRectF> &boxes, con
     int lines = 0;
     int forks = 0;
     int circles = 0;
+    int circledForks = 0;
     int bareLines = 0;
     int unclear = 0;
     for (int k = 0; k < count;) {
@@ -404,11 +408,14 @@ EndMarks readSharedEndMarks(const QImage &inked, const QList<QRectF> &boxes, con
         forks += marks.fork == 1 ? 1 : 0;
         unclear += marks.fork < 0 ? 1 : 0;
         circles += marks.circle ? 1 : 0;
+        circledForks += marks.fork == 1 && marks.circle ? 1 : 0;
         bareLines += isBare(marks) ? 1 : 0;
     }
     if (lines >= 1 && forks + unclear == lines) {
         agreed.fork = 1;
         agreed.circle = circles == lines;
+    } else {
+        agreed.circledFeet = forks >= 1 && unclear == 0 && circledForks == forks;
     }
     if (bare)
         *bare = found >= 2 && bareLines == found;
@@ -685,6 +692,8 @@ void linkJoins(const std::vector<ConnectorJoin> &joins, const QImage &inked, con
             secondMany = secondMany || (secondBundled && second.fork == 1);
             link.oneCardinality = endCardinality(firstMany, first);
             link.manyCardinality = endCardinality(secondMany, second);
+            link.oneFeetCircled = link.oneCardinality < 0 && first.circledFeet;
+            link.manyFeetCircled = link.manyCardinality < 0 && second.circledFeet;
         }
         if (firstMany && !secondMany)
             link.swapEnds();

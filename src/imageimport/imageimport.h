@@ -78,12 +78,18 @@ struct RecognizedLink
     bool hasLine = false;
     int oneCardinality = -1;
     int manyCardinality = -1;
+    // An end left unknown among lines ending side by side whose crow's feet all show a
+    // circle: where it is taken for the many end, it is zero or many.
+    bool oneFeetCircled = false;
+    bool manyFeetCircled = false;
 
-    // Exchanges the ends: both indices, both points of line and both cardinalities together.
+    // Exchanges the ends: both indices, both points of line and both cardinalities, with what
+    // is known of them, together.
     void swapEnds()
     {
         std::swap(oneIndex, manyIndex);
         std::swap(oneCardinality, manyCardinality);
+        std::swap(oneFeetCircled, manyFeetCircled);
         line = QLineF(line.p2(), line.p1());
     }
 

@@ -563,7 +563,7 @@ QList<EntityItem *> joinRecognizedLinks(ERScene *scene, const RecognizedDiagram 
         }
         edge->startCard = link.oneCardinality >= 0 ? link.oneCardinality : 0;
         edge->update();
-        edge->endCard = link.manyCardinality >= 0 ? link.manyCardinality : 1;
+        edge->endCard = link.manyCardinality >= 0 ? link.manyCardinality : link.manyFeetCircled ? 3 : 1;
         edge->update();
         made.append(edge);
         joined.insert(Pair(one, many));
