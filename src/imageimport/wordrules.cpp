@@ -170,12 +170,19 @@ QString repairedTypeWord(const QString &word)
     const QString rest = word.mid(letters);
     const bool upper = head == head.toUpper();
     QString lower = head.toLower();
-    // m is often read as r and n standing close.
-    const QString joined = QString(lower).replace(QLatin1StringView("rn"), QLatin1StringView("m"));
+    // m is often read as r and n standing close, and r and i standing close as n.
+    QStringList candidates{lower, QString(lower).replace(QLatin1StringView("rn"), QLatin1StringView("m"))};
+    // Parted, a word grows by a letter: only one a letter shorter than the longest type word
+    // can become one.
+    static const qsizetype longest = std::max_element(TypeWords.cbegin(), TypeWords.cend(), [](auto a, auto b) {
+                                         return a.size() < b.size();
+                                     })->size();
+    for (qsizetype i = lower.indexOf(u'n'); i >= 0 && lower.size() < longest; i = lower.indexOf(u'n', i + 1))
+        candidates.append(QString(lower).replace(i, 1, QLatin1StringView("ri")));
     for (QLatin1StringView typeWord : TypeWords) {
         if (typeWord.size() < 4)
             continue;
-        for (const QString &candidate : {lower, joined}) {
+        for (const QString &candidate : std::as_const(candidates)) {
             if (candidate.size() != typeWord.size())
                 continue;
             qsizetype differing = 0;

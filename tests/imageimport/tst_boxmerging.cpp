@@ -170,11 +170,12 @@ void TestBoxMerging::attributeLines_data()
     QTest::newRow("more parts joined") << "price:numeric:10" << "price" << "numeric 10";
     QTest::newRow("tab run separates") << "amount\t\tdecimal" << "amount" << "decimal";
     QTest::newRow("blank runs are cleaned first") << "amount    money" << "amount" << "money";
-    // Types read from a picture with a letter wrong, or m read as r and n.
+    // Types read from a picture with a letter wrong, m read as r and n, or r and i as n.
     QTest::newRow("type a letter off") << "measurement_id uuld" << "measurement_id" << "uuid";
     QTest::newRow("type a letter off, parameters kept") << "reading_01 numerlc(10L2)" << "reading_01"
                                                          << "numeric(10L2)";
     QTest::newRow("m read as r and n") << "amount nurneric(10,2)" << "amount" << "numeric(10,2)";
+    QTest::newRow("r and i read as n") << "amount numenc(10,2)" << "amount" << "numeric(10,2)";
     QTest::newRow("upper case type a letter off") << "code VARCHAF(8)" << "code" << "VARCHAR(8)";
     QTest::newRow("two letters off is a name") << "user role" << "user role" << "";
     QTest::newRow("short types are not guessed") << "a_b inx" << "a_b inx" << "";
