@@ -217,6 +217,7 @@ void TestWordRules::megabyteStringsStayLinear()
     QVERIFY(isRepeatedLetterNoise(letters));
     QCOMPARE(nameStem(letters + QStringLiteral("_ID")).size(), letters.size());
     QVERIFY(!startsWithTypeWord(spaces));
+    QVERIFY(repairedTypeWord(QString(4 * 1024 * 1024, u'n')).isEmpty());
     QVERIFY(!isIdColumnName(spaces));
 }
 
