@@ -198,6 +198,14 @@ const QStringList RecognitionWords = {QStringLiteral("customer_id"), QStringLite
                                       QStringLiteral("created_at"), QStringLiteral("VARCHAR(255)"),
                                       QStringLiteral("order_line"), QStringLiteral("Customers")};
 
+// Saves a test's picture for looking at, named by its kind and the row's data tag.
+void keepPicture(const QImage &picture, const QString &kind)
+{
+    const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
+    picture.save(QDir(testsupport::outputDir(QStringLiteral("tst_glyphrecognition")))
+                     .filePath(QStringLiteral("%1-%2.png").arg(kind, tag)));
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Marks)
@@ -511,8 +519,7 @@ void TestGlyphRecognition::scaledEntityFontLines()
     QFETCH(QString, row);
     QRectF box;
     const QImage picture = scaledEntityBox(scale, title, row, &box);
-    picture.save(QDir(testsupport::outputDir(QStringLiteral("tst_glyphrecognition")))
-                     .filePath(QStringLiteral("scaled-%1.png").arg(QLatin1String(QTest::currentDataTag()))));
+    keepPicture(picture, QStringLiteral("scaled"));
     const QList<TextFragment> lines = recognizeRegionText(thresholdImage(picture), {box});
     QCOMPARE(lines.size(), 2);
     QCOMPARE(lines.at(0).text, title);
@@ -549,8 +556,7 @@ void TestGlyphRecognition::heavierLineAtKnownSize()
         painter.drawText(QPointF(70.3, 22), first);
         painter.drawText(QPointF(70.7 + dx, 49 + dy), second);
     });
-    picture.save(QDir(testsupport::outputDir(QStringLiteral("tst_glyphrecognition")))
-                     .filePath(QStringLiteral("heavier-%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'))));
+    keepPicture(picture, QStringLiteral("heavier"));
     const QList<TextFragment> lines = recognizeRegionText(thresholdImage(picture), {box});
     QCOMPARE(lines.size(), 2);
     QCOMPARE(lines.at(0).text, first);
@@ -580,8 +586,7 @@ void TestGlyphRecognition::otherFaceLines()
     QFETCH(QString, row);
     QRectF box;
     const QImage picture = scaledEntityBox(scale, title, row, &box, family);
-    picture.save(QDir(testsupport::outputDir(QStringLiteral("tst_glyphrecognition")))
-                     .filePath(QStringLiteral("face-%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'))));
+    keepPicture(picture, QStringLiteral("face"));
     const QList<TextFragment> lines = recognizeRegionText(thresholdImage(picture), {box});
     QCOMPARE(lines.size(), 2);
     QCOMPARE(lines.at(0).text, title);
@@ -623,8 +628,7 @@ void TestGlyphRecognition::halfSizeLines()
     QFETCH(QString, row);
     QRectF box;
     const QImage picture = dark ? darkEntityBox(0.5, title, row, &box) : scaledEntityBox(0.5, title, row, &box);
-    picture.save(QDir(testsupport::outputDir(QStringLiteral("tst_glyphrecognition")))
-                     .filePath(QStringLiteral("half-%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'))));
+    keepPicture(picture, QStringLiteral("half"));
     const QList<TextFragment> lines = recognizePictureText(picture, thresholdImage(picture), {box});
     QCOMPARE(lines.size(), 2);
     QCOMPARE(lines.at(0).text, title);

@@ -39,14 +39,20 @@ void ink(QImage &working, int left, int top, int width, int height)
     }
 }
 
+// Lines `thickness` pixels wide along the four edges of rect, inside it.
+void frame(QImage &working, const QRect &rect, int thickness)
+{
+    ink(working, rect.left(), rect.top(), rect.width(), thickness);
+    ink(working, rect.left(), rect.top() + rect.height() - thickness, rect.width(), thickness);
+    ink(working, rect.left(), rect.top(), thickness, rect.height());
+    ink(working, rect.left() + rect.width() - thickness, rect.top(), thickness, rect.height());
+}
+
 // A box outline two pixels wide along the edges of rect, with a title mark inside.
 void outline(QImage &working, const QRect &rect)
 {
     ink(working, rect.left() + 8, rect.top() + 8, std::min(20, rect.width() - 16), 4);
-    ink(working, rect.left(), rect.top(), rect.width(), 2);
-    ink(working, rect.left(), rect.bottom() - 1, rect.width(), 2);
-    ink(working, rect.left(), rect.top(), 2, rect.height());
-    ink(working, rect.right() - 1, rect.top(), 2, rect.height());
+    frame(working, rect, 2);
 }
 
 // A blank picture with the boxes' outlines drawn on it.
@@ -546,10 +552,7 @@ void TestRasterBoxes::loopRegions()
 void TestRasterBoxes::denseTextIsNoLoop()
 {
     QImage working = blankWorking(300, 200);
-    ink(working, 100, 60, 120, 2);
-    ink(working, 100, 138, 120, 2);
-    ink(working, 100, 60, 2, 80);
-    ink(working, 218, 60, 2, 80);
+    frame(working, QRect(100, 60, 120, 80), 2);
     for (int row = 0; row < 9; ++row)
         ink(working, 106, 66 + 8 * row, 104, 5);
     ink(working, 60, 20, 102, 2);
@@ -665,16 +668,10 @@ void TestRasterBoxes::crossedRegions()
     ink(working, 260, 0, 3, 111);
     const QRect crossed(183, 23, 77, 57);
     // An empty box.
-    ink(working, 20, 150, 100, 3);
-    ink(working, 20, 207, 100, 3);
-    ink(working, 20, 150, 3, 60);
-    ink(working, 117, 150, 3, 60);
+    frame(working, QRect(20, 150, 100, 60), 3);
     const QRect empty(23, 153, 94, 54);
     // A box with a title band and a row, a line leaving its side just at the band.
-    ink(working, 200, 150, 120, 3);
-    ink(working, 200, 227, 120, 3);
-    ink(working, 200, 150, 3, 80);
-    ink(working, 317, 150, 3, 80);
+    frame(working, QRect(200, 150, 120, 80), 3);
     ink(working, 200, 175, 120, 3);
     ink(working, 210, 160, 30, 5);
     ink(working, 210, 195, 60, 5);
@@ -723,10 +720,7 @@ void TestRasterBoxes::crossedRegionsHoldingRows()
     QFETCH(int, rows);
     QFETCH(bool, kept);
     QImage working = blankWorking(200, 180);
-    ink(working, 40, 20, 120, 3);
-    ink(working, 40, 117, 120, 3);
-    ink(working, 40, 20, 3, 100);
-    ink(working, 157, 20, 3, 100);
+    frame(working, QRect(40, 20, 120, 100), 3);
     ink(working, 40, 45, 120, 3);
     ink(working, 50, 30, 40, 5);
     for (int row = 0; row < rows; ++row) {
