@@ -3,6 +3,7 @@
 #include "connectornetwork.h"
 
 #include "boxtouchindex.h"
+#include "linefollowing.h"
 #include "recognitionsteps.h"
 
 #include <QDebug>
@@ -2568,6 +2569,49 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
     return joins;
 }
 
+// Lines the thickened ink merged are told apart as drawn: drops the joins whose line, followed
+// as drawn from one end, leads only to other boxes, where from the other end no way the line
+// may go comes back; gives how many were dropped.
+int dropLinesLeadingElsewhere(std::vector<ConnectorJoin> &joins, const TracedConnector &connector,
+                              const QList<QRectF> &boxes, const QImage &drawn)
+{
+    const DrawnLineFollower follower(drawn, boxes);
+    enum class Followed { Unknown, Lost, There, Possible, Elsewhere };
+    const auto followed = [&](int from, const QRect &contact, int to) {
+        // A contact wider than a crow's foot is lines side by side or one along the border: no
+        // one line leaves it.
+        if (contact.isNull() || contactSpread(contact) > MaxForkSpread)
+            return Followed::Unknown;
+        const FollowedWays ways = follower.follow(from, contact, connector.bridged);
+        const auto meets = [&](const FollowedLine &line) { return line.boxes.back() == to; };
+        if (ways.lost)
+            return Followed::Lost;
+        if (std::any_of(ways.lines.cbegin(), ways.lines.cend(), meets))
+            return ways.complete && std::all_of(ways.lines.cbegin(), ways.lines.cend(), meets) ? Followed::There
+                                                                                              : Followed::Possible;
+        return ways.complete && !ways.lines.empty() ? Followed::Elsewhere : Followed::Unknown;
+    };
+    // A line whose other end cannot be followed at all may be drawn as the follower does not
+    // read lines, slanting: that it leads elsewhere tells nothing.
+    const auto against = [](Followed from, Followed back) {
+        return from == Followed::Elsewhere && (back == Followed::Elsewhere || back == Followed::Unknown);
+    };
+    const auto kept = std::remove_if(joins.begin(), joins.end(), [&](const ConnectorJoin &join) {
+        if (join.first == join.second)
+            return false;
+        const Followed one = followed(join.first, join.firstContact, join.second);
+        const Followed other = followed(join.second, join.secondContact, join.first);
+        const bool wrong = against(one, other) || against(other, one);
+        if (wrong)
+            qCDebug(lcLinks) << "drawn line leads elsewhere" << join.first << join.second << join.firstContact
+                             << join.secondContact;
+        return wrong;
+    });
+    const int dropped = int(joins.end() - kept);
+    joins.erase(kept, joins.end());
+    return dropped;
+}
+
 } // namespace
 
 // Whether a connector that meets only one box leaves it and comes back: it meets the border
@@ -2632,6 +2676,8 @@ std::vector<ConnectorJoin> connectorJoins(const TracedConnector &connector, cons
         return allPairs(met, connector);
     int left = 0;
     std::vector<ConnectorJoin> joins = network.joins(&left);
+    if (drawn && !drawn->isNull())
+        left += dropLinesLeadingElsewhere(joins, connector, boxes, *drawn);
     if (uncertain)
         *uncertain += left;
     return joins;

@@ -423,6 +423,8 @@ private slots:
     void crowdedLinesLinkTheirOwnBoxes_data();
     void crowdedLinesLinkTheirOwnBoxes();
     void linesPassingEachOtherBetweenFacingBoxes();
+    void linesTurningUpPastEachOther_data();
+    void linesTurningUpPastEachOther();
     void shortBendsAlongALineFromUnderABox();
     void shortBendsCrossedByALineBendingRoundABox();
     void lineAlongARowOfCrowsFeet();
@@ -1158,6 +1160,63 @@ void TestRasterBoxes::linesPassingEachOtherBetweenFacingBoxes()
     QVERIFY(detectRasterBoxes(picture, out));
     QCOMPARE(out.entities.size(), boxes.size());
     QVERIFY(!linkedDrawnBoxes(out, boxes).contains({3, 4}));
+}
+
+void TestRasterBoxes::linesTurningUpPastEachOther_data()
+{
+    QTest::addColumn<qreal>("apart");
+    QTest::addColumn<qreal>("radius");
+    QTest::addColumn<qreal>("track");
+    QTest::newRow("4 px apart, rounded corners") << qreal(4) << qreal(6) << qreal(12);
+    QTest::newRow("5 px apart, rounded corners") << qreal(5) << qreal(6) << qreal(12);
+    QTest::newRow("4 px apart, square corners") << qreal(4) << qreal(0) << qreal(12);
+    QTest::newRow("6 px apart, tracks 16 px apart") << qreal(6) << qreal(6) << qreal(16);
+    QTest::newRow("4 px apart, tracks 16 px apart") << qreal(4) << qreal(6) << qreal(16);
+}
+
+// c's line leaves its right side towards d and turns up into a; d's leaves its left side a few
+// pixels higher, runs on past where c's turns, and turns up into a on the track where c's
+// crow's foot has its bar, drawn as the application draws lines, corners rounded. Thickened, the stretches the two run side by side
+// close into one line straight across from c to d; as drawn, each keeps its own row: c and d
+// are not linked, nor is any pair no line is drawn between.
+void TestRasterBoxes::linesTurningUpPastEachOther()
+{
+    QFETCH(qreal, apart);
+    QFETCH(qreal, radius);
+    QFETCH(qreal, track);
+    const Rects boxes{QRectF(60, 10, 240, 140), QRectF(10, 240, 192, 207), QRectF(350, 235, 192, 207)};
+    const QList<QPolygonF> lines{QPolygonF{QPointF(218 + track, 150), QPointF(218 + track, 300), QPointF(202, 300)},
+                                 QPolygonF{QPointF(218, 150), QPointF(218, 300 - apart), QPointF(350, 300 - apart)}};
+    QImage picture(QSize(560, 460), QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::black, 1));
+    for (const QPolygonF &line : lines) {
+        QPainterPath path(line.at(0));
+        const QPointF in = line.at(1) - line.at(0);
+        const QPointF out = line.at(2) - line.at(1);
+        path.lineTo(line.at(1) - in / std::hypot(in.x(), in.y()) * radius);
+        path.quadTo(line.at(1), line.at(1) + out / std::hypot(out.x(), out.y()) * radius);
+        path.lineTo(line.at(2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(path);
+        edgemarkers::paintMarker(&painter, edgemarkers::cardinalityMarker(edgemarkers::One),
+                                 edgemarkers::markerTransform(line.at(0), line.at(1)));
+        edgemarkers::paintMarker(&painter, edgemarkers::cardinalityMarker(edgemarkers::Many),
+                                 edgemarkers::markerTransform(line.last(), line.at(line.size() - 2)));
+    }
+    painter.setBrush(Qt::white);
+    for (const QRectF &box : boxes)
+        drawTable(painter, box);
+    painter.end();
+    RecognizedDiagram out;
+    QVERIFY(detectRasterBoxes(picture, out));
+    QCOMPARE(out.entities.size(), boxes.size());
+    QString wrong;
+    for (const auto &[a, b] : undrawn(linkedDrawnBoxes(out, boxes), Pairs{{0, 1}, {0, 2}}))
+        wrong += QStringLiteral(" %1-%2").arg(a).arg(b);
+    QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("linked where no line is drawn:") + wrong));
 }
 
 void TestRasterBoxes::linePassingBesideABorder_data()
