@@ -2586,10 +2586,11 @@ int dropLinesLeadingElsewhere(std::vector<ConnectorJoin> &joins, const TracedCon
         const auto meets = [&](const FollowedLine &line) { return line.boxes.back() == to; };
         if (ways.lost)
             return Followed::Lost;
+        if (ways.lines.empty())
+            return Followed::Unknown;
         if (std::any_of(ways.lines.cbegin(), ways.lines.cend(), meets))
-            return ways.complete && std::all_of(ways.lines.cbegin(), ways.lines.cend(), meets) ? Followed::There
-                                                                                              : Followed::Possible;
-        return ways.complete && !ways.lines.empty() ? Followed::Elsewhere : Followed::Unknown;
+            return std::all_of(ways.lines.cbegin(), ways.lines.cend(), meets) ? Followed::There : Followed::Possible;
+        return Followed::Elsewhere;
     };
     // A line whose other end cannot be followed at all may be drawn as the follower does not
     // read lines, slanting: that it leads elsewhere tells nothing.

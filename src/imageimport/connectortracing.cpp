@@ -89,15 +89,6 @@ int inkWithin(const QImage &image, QPoint p, const QPoint &step, int reach)
     return 0;
 }
 
-// The side of box that contact lies beyond: left, right, top, bottom.
-int contactSide(const QRectF &box, const QRect &contact)
-{
-    const QPointF c = QRectF(contact).center();
-    const std::array<double, 4> beyond = {box.left() - c.x(), c.x() - box.right(), box.top() - c.y(),
-                                          c.y() - box.bottom()};
-    return int(std::max_element(beyond.cbegin(), beyond.cend()) - beyond.cbegin());
-}
-
 // Whether the ink at `at`, on a line running along box's border on side past both its
 // corners, goes no further in than that line: the box's tracing rectangle grew over the line,
 // and a line ending at the box runs on in across it, narrower, to the border as drawn.

@@ -4,6 +4,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -145,4 +146,12 @@ double nameMatchScore(const QString &a, const QString &b)
     if ((b.size() >= 4 && a.contains(b)) || (a.size() >= 4 && b.contains(a)))
         return 8.0;
     return 0.0;
+}
+
+int contactSide(const QRectF &box, const QRect &contact)
+{
+    const QPointF c = QRectF(contact).center();
+    const std::array<double, 4> beyond = {box.left() - c.x(), c.x() - box.right(), box.top() - c.y(),
+                                          c.y() - box.bottom()};
+    return int(std::max_element(beyond.cbegin(), beyond.cend()) - beyond.cbegin());
 }

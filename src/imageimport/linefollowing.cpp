@@ -1,6 +1,8 @@
 // Following one drawn line from a box to the box it ends at, in the picture as drawn.
 #include "linefollowing.h"
 
+#include "recognitionsteps.h"
+
 #include <QDebug>
 #include <QLoggingCategory>
 
@@ -95,11 +97,6 @@ DrawnLineFollower::DrawnLineFollower(const QImage &drawn, const QList<QRectF> &b
     }
 }
 
-bool DrawnLineFollower::ink(int x, int y) const
-{
-    return x >= 0 && y >= 0 && x < m_drawn.width() && y < m_drawn.height() && m_drawn.constScanLine(y)[x] == 0;
-}
-
 // The first box whose rectangle, grown by grow pixels, holds p; -1 for none.
 int DrawnLineFollower::boxAt(const QPoint &p, int grow) const
 {
@@ -119,7 +116,7 @@ bool DrawnLineFollower::bandInk(const Walk &walk, int a) const
     const int high = int(std::floor(walk.middle + BandHalf));
     for (int j = low; j <= high; ++j) {
         const QPoint p = walk.at(a, j);
-        if (ink(p.x(), p.y()))
+        if (inkIn(m_drawn, p))
             return true;
     }
     return false;
@@ -148,13 +145,13 @@ void DrawnLineFollower::settle(Walk &walk) const
     const int middle = qRound(walk.middle);
     for (int d : {0, -1, 1, -2, 2}) {
         const QPoint p = walk.at(walk.along, middle + d);
-        if (!ink(p.x(), p.y()))
+        if (!inkIn(m_drawn, p))
             continue;
         int low = middle + d;
         int high = middle + d;
         const auto inked = [&](int j) {
             const QPoint q = walk.at(walk.along, j);
-            return ink(q.x(), q.y());
+            return inkIn(m_drawn, q);
         };
         while (high - low < ThinRun && inked(low - 1))
             --low;
@@ -173,7 +170,7 @@ bool DrawnLineFollower::armAt(const Walk &walk, int a, int side) const
     int count = 0;
     for (int j = StrokeFrom; j < StrokeFrom + StrokeLength; ++j) {
         const QPoint p = walk.at(a, qRound(walk.middle + side * j));
-        count += ink(p.x(), p.y());
+        count += inkIn(m_drawn, p);
     }
     return count >= StrokeInk;
 }
@@ -187,7 +184,7 @@ int DrawnLineFollower::cornerInk(const Walk &walk, int at, int side, int back) c
     // corner's curve.
     const auto inkAt = [&](int u, int v) {
         const QPoint p = walk.at(at - walk.sign() * back * u, qRound(walk.middle + side * v));
-        return ink(p.x(), p.y());
+        return inkIn(m_drawn, p);
     };
     int count = 0;
     for (int u = CornerNear; u <= CornerFar; ++u) {
@@ -233,7 +230,7 @@ DrawnLineFollower::Stop DrawnLineFollower::walk(Walk &walk) const
             // rounds the corner ahead into the way, the followed line goes on.
             const auto inkOff = [&](int v) {
                 const QPoint p = walk.at(qRound(arm), qRound(walk.middle - side * v));
-                return ink(p.x(), p.y());
+                return inkIn(m_drawn, p);
             };
             // A line going on past the followed one's far edge crosses it, if only to turn.
             const bool crossing = armAt(walk, qRound(arm), -side) || (inkOff(PastBand) && inkOff(PastBand + 1));
@@ -348,18 +345,15 @@ FollowedWays DrawnLineFollower::follow(int box, const QRect &contact, const std:
         return ways;
     const QRectF rect = m_boxes.at(box);
     const QPointF c = QRectF(contact).center();
-    const std::array<double, 4> beyond = {rect.left() - c.x(), c.x() - rect.right(), rect.top() - c.y(),
-                                          c.y() - rect.bottom()};
-    const int side = int(std::max_element(beyond.cbegin(), beyond.cend()) - beyond.cbegin());
+    const int side = contactSide(rect, contact);
     // A contact off the end of its side, by the box's corner, is a line passing the corner as
     // often as one leaving the box.
     const double along = side < 2 ? c.y() : c.x();
     if (along < (side < 2 ? rect.top() : rect.left()) + CornerClear
         || along > (side < 2 ? rect.bottom() : rect.right()) - CornerClear)
         return ways;
-    static constexpr std::array<QPoint, 4> Steps = {QPoint(-1, 0), QPoint(1, 0), QPoint(0, -1), QPoint(0, 1)};
     Walk first;
-    first.step = Steps[size_t(side)];
+    first.step = SideSteps[size_t(side)];
     const QRect edge = rect.toAlignedRect();
     first.along = side == 0 ? edge.left() : side == 1 ? edge.right() : side == 2 ? edge.top() : edge.bottom();
     first.middle = first.horizontal() ? c.y() : c.x();
@@ -409,8 +403,9 @@ FollowedWays DrawnLineFollower::follow(int box, const QRect &contact, const std:
             }
             const QPoint ahead = walk.at(walk.along + walk.sign(), qRound(walk.middle));
             int reached = boxAt(ahead, ArrivalReach);
+            const std::vector<std::pair<int, double>> onward = onwardTurns(walk);
             // A line turning away beside a border, touching it, does not end there.
-            if (reached >= 0 && boxAt(walk.at(walk.along, qRound(walk.middle)), 0) < 0 && !onwardTurns(walk).empty())
+            if (reached >= 0 && boxAt(walk.at(walk.along, qRound(walk.middle)), 0) < 0 && !onward.empty())
                 reached = -1;
             if (reached >= 0 && !(reached == box && walk.turns == 0 && std::abs(walk.along - start) <= GapReach)) {
                 line.boxes.push_back(reached);
@@ -423,7 +418,6 @@ FollowedWays DrawnLineFollower::follow(int box, const QRect &contact, const std:
                 continue;
             }
             qCDebug(lcFollow) << "  ink ends" << walk.at(walk.along, qRound(walk.middle)) << walk.step;
-            const std::vector<std::pair<int, double>> onward = onwardTurns(walk);
             if (!onward.empty()) {
                 for (size_t k = 1; k < onward.size(); ++k) {
                     Walk onto = turned(walk, onward[k].first, onward[k].second);
@@ -443,6 +437,5 @@ FollowedWays DrawnLineFollower::follow(int box, const QRect &contact, const std:
             }
         }
     }
-    ways.complete = true;
     return ways;
 }

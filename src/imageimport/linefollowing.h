@@ -16,13 +16,12 @@ struct FollowedLine
     QPoint end;
 };
 
-// The ways a drawn line may go, each to its end; complete when every way was followed to a
-// box, empty and not complete when it could not be followed: lost where a way ends in nothing
-// the follower reads as a line (a slanting one, or a break), not where the ways are too many.
+// The ways a drawn line may go, each followed to the box it ends at; none where it could not
+// be followed: lost where a way ends in nothing the follower reads as a line (a slanting one,
+// or a break), not where the ways are too many.
 struct FollowedWays
 {
     std::vector<FollowedLine> lines;
-    bool complete = false;
     bool lost = false;
 };
 
@@ -38,8 +37,8 @@ public:
     // columns, turning round rounded corners: it goes straight on across other lines and
     // turns where its ink ends and a line goes on square to it on one side only, or on both
     // where the corner shows on one. Where a line coming its way turns off at a line it
-    // passes, or the corner of a T is not shown, it may go either way. Not complete where a
-    // way ends in nothing or there are too many.
+    // passes, or the corner of a T is not shown, it may go either way. None where a way ends
+    // in nothing or there are too many.
     // bridged: the pixels joining lines across boxes drawn over them.
     FollowedWays follow(int box, const QRect &contact, const std::vector<QPoint> &bridged) const;
 
@@ -51,7 +50,6 @@ private:
         int side = 0;     // TurnsOff: the side the line goes off on
         double arm = 0;   // and the middle of that line along the walk
     };
-    bool ink(int x, int y) const;
     int boxAt(const QPoint &p, int grow) const;
     bool bandInk(const Walk &walk, int a) const;
     bool goesOn(Walk &walk, int from, int reach) const;

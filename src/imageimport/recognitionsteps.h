@@ -237,6 +237,8 @@ bool hasInkInside(const QImage &working, const QRectF &box);
 
 // One pixel's step out from a box's side: left, right, top, bottom.
 inline constexpr std::array<QPoint, 4> SideSteps = {QPoint(-1, 0), QPoint(1, 0), QPoint(0, -1), QPoint(0, 1)};
+// The side of box that contact lies beyond, an index of SideSteps.
+int contactSide(const QRectF &box, const QRect &contact);
 
 // Each box grown, side by side, until the pixels it covers for tracing take the whole of its
 // border line: a picture drawn larger has borders thicker than the cover's margin, and the

@@ -1185,31 +1185,10 @@ void TestRasterBoxes::linesTurningUpPastEachOther()
     QFETCH(qreal, radius);
     QFETCH(qreal, track);
     const Rects boxes{QRectF(60, 10, 240, 140), QRectF(10, 240, 192, 207), QRectF(350, 235, 192, 207)};
-    const QList<QPolygonF> lines{QPolygonF{QPointF(218 + track, 150), QPointF(218 + track, 300), QPointF(202, 300)},
-                                 QPolygonF{QPointF(218, 150), QPointF(218, 300 - apart), QPointF(350, 300 - apart)}};
-    QImage picture(QSize(560, 460), QImage::Format_RGB32);
-    picture.fill(Qt::white);
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(Qt::black, 1));
-    for (const QPolygonF &line : lines) {
-        QPainterPath path(line.at(0));
-        const QPointF in = line.at(1) - line.at(0);
-        const QPointF out = line.at(2) - line.at(1);
-        path.lineTo(line.at(1) - in / std::hypot(in.x(), in.y()) * radius);
-        path.quadTo(line.at(1), line.at(1) + out / std::hypot(out.x(), out.y()) * radius);
-        path.lineTo(line.at(2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(path);
-        edgemarkers::paintMarker(&painter, edgemarkers::cardinalityMarker(edgemarkers::One),
-                                 edgemarkers::markerTransform(line.at(0), line.at(1)));
-        edgemarkers::paintMarker(&painter, edgemarkers::cardinalityMarker(edgemarkers::Many),
-                                 edgemarkers::markerTransform(line.last(), line.at(line.size() - 2)));
-    }
-    painter.setBrush(Qt::white);
-    for (const QRectF &box : boxes)
-        drawTable(painter, box);
-    painter.end();
+    const Polylines lines{
+        roundedLine({QPointF(218 + track, 150), QPointF(218 + track, 300), QPointF(202, 300)}, radius),
+        roundedLine({QPointF(218, 150), QPointF(218, 300 - apart), QPointF(350, 300 - apart)}, radius)};
+    const QImage picture = boxesAndLines(QSize(560, 460), boxes, lines, {});
     RecognizedDiagram out;
     QVERIFY(detectRasterBoxes(picture, out));
     QCOMPARE(out.entities.size(), boxes.size());
