@@ -60,6 +60,36 @@ int bitCount(quint32 v)
     return int((((v + (v >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24);
 }
 
+// The pixels of a mask and those touching them, across, up, down or corner to corner.
+std::vector<quint32> near(const std::vector<quint32> &rows)
+{
+    std::vector<quint32> wide(rows.size(), 0);
+    for (size_t r = 0; r < rows.size(); ++r)
+        wide[r] = rows[r] | (rows[r] << 1) | (rows[r] >> 1);
+    std::vector<quint32> around = wide;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        if (r > 0)
+            around[r] |= wide[r - 1];
+        if (r + 1 < rows.size())
+            around[r] |= wide[r + 1];
+    }
+    return around;
+}
+
+// The dot of a zero drawn over a letter without one, grown by a pixel where it stays clear of
+// the letter's outline.
+std::vector<quint32> dotOfZero(const std::vector<quint32> &zero, const std::vector<quint32> &letter)
+{
+    const std::vector<quint32> outline = near(letter);
+    std::vector<quint32> dot(zero.size(), 0);
+    for (size_t r = 0; r < zero.size(); ++r)
+        dot[r] = zero[r] & ~outline[r];
+    std::vector<quint32> around = near(dot);
+    for (size_t r = 0; r < around.size(); ++r)
+        around[r] &= ~outline[r];
+    return around;
+}
+
 struct CellFit
 {
     QChar character;
@@ -129,6 +159,18 @@ private:
                 for (size_t r = 0; r < rows; ++r)
                     either += 2 * bitCount(m_window[r] | glyph.cell[r]);
                 best = {glyph.character, differing, either};
+            }
+        }
+        // The dot is a pixel or two: it decides between the zero and a letter the cell's
+        // heavier strokes fit as well.
+        for (const CellFace::DotBeside &beside : m_face.zeroDots[phase]) {
+            if (best.character != beside.letter)
+                continue;
+            for (size_t r = 0; r < rows; ++r) {
+                if (m_window[r] & beside.dot[r]) {
+                    best.character = QLatin1Char('0');
+                    break;
+                }
             }
         }
         return best;
@@ -285,13 +327,20 @@ CellFace::CellFace(int scaleKey, CellStyle style, int inkBelow, bool unhinted)
     // A cell and a column either side: slanted letters lean out of their cell.
     const int span = std::min(int(std::ceil(pitch)) + 2, 32);
     spanMask = span >= 32 ? ~quint32(0) : (quint32(1) << span) - 1;
-    for (std::vector<Glyph> &drawn : glyphs) {
-        for (Glyph &glyph : drawn) {
+    for (int phase = 0; phase < Phases; ++phase) {
+        for (Glyph &glyph : glyphs[phase]) {
             for (int r = firstRow; r <= lastRow; ++r) {
                 glyph.cell.push_back(quint32(glyph.rows[size_t(r)] >> SpanStart) & spanMask);
                 glyph.inked += bitCount(glyph.cell.back());
             }
         }
+        const auto cellOf = [&](char c) -> const std::vector<quint32> & {
+            return std::find_if(glyphs[phase].begin(), glyphs[phase].end(),
+                                [c](const Glyph &glyph) { return glyph.character == QLatin1Char(c); })
+                ->cell;
+        };
+        for (char letter : {'O', 'D'})
+            zeroDots[phase].push_back({QLatin1Char(letter), dotOfZero(cellOf('0'), cellOf(letter))});
     }
 }
 

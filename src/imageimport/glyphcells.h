@@ -114,6 +114,16 @@ public:
         int inked = 0;              // pixels inked in cell
     };
 
+    // The font's zero is dotted. A line drawn heavier than the characters fits an O or a D
+    // about as well as a 0 but for the dot: for each offset, the cell rows of the dot (a pixel
+    // around it, away from the letter's outline) beside each of those letters.
+    struct DotBeside
+    {
+        QChar letter;
+        std::vector<quint32> dot;
+    };
+    std::vector<DotBeside> zeroDots[Phases];
+
     double pitch = 0;    // advance of every character, in pixels
     int baseline = 0;    // mask row of the lowest ink of small letters (x)
     int firstRow = 0;    // the mask rows any character inks

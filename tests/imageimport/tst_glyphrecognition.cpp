@@ -532,8 +532,13 @@ void TestGlyphRecognition::heavierLineAtKnownSize_data()
     QTest::addColumn<int>("band");  // grey of the band the second line is drawn on
     QTest::addColumn<double>("dy");
     QTest::addColumn<double>("dx");  // where the second line lies against the pixels
-    QTest::newRow("a hundredth under") << 0.99 << 0xE0 << 0.0 << 0.3;
-    QTest::newRow("a hundredth under, darker band") << 0.99 << 0xD4 << 0.5 << 0.3;
+    QTest::addColumn<QString>("second");
+    QTest::newRow("a hundredth under") << 0.99 << 0xE0 << 0.0 << 0.3 << "table_057";
+    QTest::newRow("a hundredth under, darker band") << 0.99 << 0xD4 << 0.5 << 0.3 << "table_057";
+    // Heavier, a 0 fits an O or a D about as well but for its dot.
+    QTest::newRow("zeros, a shade under") << 0.995 << 0xEB << 0.25 << 0.3 << "table_059";
+    QTest::newRow("zeros, a shade under, between rows") << 0.995 << 0xEB << 0.5 << 0.3 << "table_030";
+    QTest::newRow("an O and zeros") << 0.995 << 0xEB << 0.5 << 0.3 << "table_O03";
 }
 
 // Lines on bands come out of the picture's one threshold heavier than the line the size was
@@ -545,8 +550,8 @@ void TestGlyphRecognition::heavierLineAtKnownSize()
     QFETCH(int, band);
     QFETCH(double, dy);
     QFETCH(double, dx);
+    QFETCH(QString, second);
     const QString first = QStringLiteral("table_102");
-    const QString second = QStringLiteral("table_057");
     QRectF box;
     const QImage picture = scaledBoxPicture(scale, &box, [&](QPainter &painter, const QSizeF &size) {
         painter.fillRect(QRectF(3, 3, size.width() - 1, 26), QColor(band, band, band));
