@@ -239,6 +239,14 @@ bool holdsText(const QImage &working, const QRect &r, bool touchingTopOrBottom)
     return textPieces(working, r, touchingTopOrBottom, 1) > 0;
 }
 
+// Whether two regions line up one above the other as the parts of one box do.
+bool partsOfOneBox(const QRect &a, const QRect &b)
+{
+    const int gap = std::max(a.top() - b.bottom(), b.top() - a.bottom());
+    return std::abs(a.left() - b.left()) <= CompartmentSlack && std::abs(a.right() - b.right()) <= CompartmentSlack
+        && gap >= 0 && gap <= CompartmentGap;
+}
+
 } // namespace
 
 QImage outsideMask(const QImage &working)
@@ -406,9 +414,7 @@ QList<QRect> withoutStrayEmptyRegions(const QImage &working, const QList<QRect> 
                 break;
             if (!r.intersects(near))
                 continue;
-            const int gap = std::max(empty.top() - r.bottom(), r.top() - empty.bottom());
-            if (std::abs(r.left() - empty.left()) <= CompartmentSlack && std::abs(r.right() - empty.right()) <= CompartmentSlack
-                && gap >= 0 && gap <= CompartmentGap)
+            if (partsOfOneBox(r, empty))
                 return false;
             beside = true;
         }
@@ -428,7 +434,7 @@ constexpr int ShortBandHeight = 12;
 // pass close by its corners, hold many; background closed off by lines a mark or two.
 constexpr int MinimumCrossedTextPieces = 3;
 
-QList<QRect> withoutCrossedRegions(const QImage &working, const QList<QRect> &regions)
+QList<QRect> withoutCrossedRegions(const QImage &working, const QImage &inked, const QList<QRect> &regions)
 {
     QList<QRect> kept;
     for (const QRect &r : regions) {
@@ -444,8 +450,20 @@ QList<QRect> withoutCrossedRegions(const QImage &working, const QList<QRect> &re
         // A box's own corners are closed; its sides run on only past its title band. One
         // crossing may be a line leaving a box just at its band, or one running along its
         // border, so it takes text inside a region to keep it; two crossings, rows of it.
-        const bool closedOff = crossings >= 2 ? textPieces(working, r, r.height() <= ShortBandHeight, MinimumCrossedTextPieces) < MinimumCrossedTextPieces
-                                              : (crossings == 1 && !holdsText(working, r, r.height() <= ShortBandHeight));
+        // Lines passing close above a box close up with its top border past both corners of
+        // its title band, whose one word closing runs together: a band over the box's body
+        // is kept for the letters it shows as drawn.
+        const bool shortBand = r.height() <= ShortBandHeight;
+        bool closedOff = false;
+        if (crossings >= 2) {
+            closedOff = textPieces(working, r, shortBand, MinimumCrossedTextPieces) < MinimumCrossedTextPieces
+                && !(textPieces(inked, r, shortBand, MinimumCrossedTextPieces) >= MinimumCrossedTextPieces
+                     && std::any_of(regions.begin(), regions.end(), [&r](const QRect &other) {
+                            return other.top() > r.bottom() && partsOfOneBox(r, other);
+                        }));
+        } else if (crossings == 1) {
+            closedOff = !holdsText(working, r, shortBand);
+        }
         if (!closedOff)
             kept.append(r);
     }
@@ -1021,7 +1039,7 @@ bool detectRasterBoxes(const QImage &picture, RecognizedDiagram &out)
     // Uneven regions go last: until then they show that a region around them encloses boxes.
     QList<QRectF> candidates = regionCandidates(withoutUnevenRegions(
         withoutEnclosingRegions(withoutStrayEmptyRegions(
-            working, withoutCrossedRegions(working, withoutLoopRegions(regions, filledCounts)))),
+            working, withoutCrossedRegions(working, inked, withoutLoopRegions(regions, filledCounts)))),
         regions, spanCounts));
     const StackedApart apart = [&inked](const QRectF &upper, const QRectF &lower) {
         return backgroundBetween(inked, upper, lower);

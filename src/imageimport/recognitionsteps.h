@@ -221,8 +221,9 @@ QList<QRect> withoutLoopRegions(const QList<QRect> &regions, const QList<int> &f
 QList<QRect> withoutStrayEmptyRegions(const QImage &working, const QList<QRect> &regions);
 
 // The regions without those closed off by lines that cross: at a corner of such a region a
-// line runs on past it both ways, which the closed corners of a box never do.
-QList<QRect> withoutCrossedRegions(const QImage &working, const QList<QRect> &regions);
+// line runs on past it both ways, which the closed corners of a box never do. inked: the
+// picture thresholded before closing, whose letters lie apart.
+QList<QRect> withoutCrossedRegions(const QImage &working, const QImage &inked, const QList<QRect> &regions);
 
 // The regions without those whose rectangle holds another region: background closed off
 // by lines running around boxes, or a frame drawn around a group of them, is no box.

@@ -388,6 +388,8 @@ private slots:
     void crossedRegions();
     void crossedRegionsHoldingRows_data();
     void crossedRegionsHoldingRows();
+    void crossedTitleBand_data();
+    void crossedTitleBand();
     void unevenRegions();
     void connectors_data();
     void connectors();
@@ -703,7 +705,7 @@ void TestRasterBoxes::crossedRegions()
     const Regions all{alongTitle, crossed, alongBody, empty, title, body, strip};
     QList<int> pixels;
     QCOMPARE(findRegions(working, outsideMask(working), &pixels), all);
-    QCOMPARE(withoutCrossedRegions(working, all), (Regions{alongTitle, alongBody, empty, title, body}));
+    QCOMPARE(withoutCrossedRegions(working, working, all), (Regions{alongTitle, alongBody, empty, title, body}));
 }
 
 void TestRasterBoxes::crossedRegionsHoldingRows_data()
@@ -734,7 +736,36 @@ void TestRasterBoxes::crossedRegionsHoldingRows()
     ink(working, 0, 123, 200, 3);
     const QRect title(43, 23, 114, 22);
     const QRect body(43, 48, 114, 69);
-    QCOMPARE(withoutCrossedRegions(working, {title, body}), kept ? (Regions{title, body}) : (Regions{title}));
+    QCOMPARE(withoutCrossedRegions(working, working, {title, body}), kept ? (Regions{title, body}) : (Regions{title}));
+}
+
+void TestRasterBoxes::crossedTitleBand_data()
+{
+    QTest::addColumn<int>("letters");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("a word") << 6 << true;
+    QTest::newRow("a mark") << 1 << false;
+}
+
+// Lines passing a few pixels above a box close up with its top border into one band of ink
+// that runs on past both corners of its title; closing also runs the title's letters together
+// into one piece, and counted as drawn they are a word, not a mark.
+void TestRasterBoxes::crossedTitleBand()
+{
+    QFETCH(int, letters);
+    QFETCH(bool, kept);
+    QImage inked = blankWorking(200, 160);
+    frame(inked, QRect(40, 40, 120, 100), 2);
+    ink(inked, 40, 64, 120, 2);
+    for (int y : {26, 31, 36})
+        ink(inked, 0, y, 200, 2);
+    for (int letter = 0; letter < letters; ++letter)
+        ink(inked, 64 + 6 * letter, 50, 4, 7);
+    const QImage working = closeInk(inked);
+    const QRect title(43, 43, 114, 20);
+    const QRect body(43, 67, 114, 70);
+    QCOMPARE(findRegions(working, outsideMask(working)), (Regions{title, body}));
+    QCOMPARE(withoutCrossedRegions(working, inked, {title, body}), kept ? (Regions{title, body}) : (Regions{body}));
 }
 
 // Lines bending round each other close off background in the shape of an S, whose rows
