@@ -434,6 +434,20 @@ constexpr int ShortBandHeight = 12;
 // pass close by its corners, hold many; background closed off by lines a mark or two.
 constexpr int MinimumCrossedTextPieces = 3;
 
+namespace {
+
+// Lines passing close above a box close up with its top border past both corners of its title
+// band, whose one word closing runs together: a band over the box's body is known by the
+// letters it shows as drawn.
+bool titleBandOverBody(const QImage &inked, const QRect &band, const QList<QRect> &regions, bool shortBand)
+{
+    return std::any_of(regions.begin(), regions.end(),
+                       [&band](const QRect &other) { return other.top() > band.bottom() && partsOfOneBox(band, other); })
+        && textPieces(inked, band, shortBand, MinimumCrossedTextPieces) >= MinimumCrossedTextPieces;
+}
+
+} // namespace
+
 QList<QRect> withoutCrossedRegions(const QImage &working, const QImage &inked, const QList<QRect> &regions)
 {
     QList<QRect> kept;
@@ -449,18 +463,13 @@ QList<QRect> withoutCrossedRegions(const QImage &working, const QImage &inked, c
         }
         // A box's own corners are closed; its sides run on only past its title band. One
         // crossing may be a line leaving a box just at its band, or one running along its
-        // border, so it takes text inside a region to keep it; two crossings, rows of it.
-        // Lines passing close above a box close up with its top border past both corners of
-        // its title band, whose one word closing runs together: a band over the box's body
-        // is kept for the letters it shows as drawn.
+        // border, so it takes text inside a region to keep it; two crossings, rows of it or a
+        // title band over its body.
         const bool shortBand = r.height() <= ShortBandHeight;
         bool closedOff = false;
         if (crossings >= 2) {
             closedOff = textPieces(working, r, shortBand, MinimumCrossedTextPieces) < MinimumCrossedTextPieces
-                && !(textPieces(inked, r, shortBand, MinimumCrossedTextPieces) >= MinimumCrossedTextPieces
-                     && std::any_of(regions.begin(), regions.end(), [&r](const QRect &other) {
-                            return other.top() > r.bottom() && partsOfOneBox(r, other);
-                        }));
+                && !titleBandOverBody(inked, r, regions, shortBand);
         } else if (crossings == 1) {
             closedOff = !holdsText(working, r, shortBand);
         }
