@@ -699,6 +699,8 @@ void linkJoins(const std::vector<ConnectorJoin> &joins, const QImage &inked, con
             }
             continue;
         }
+        qCDebug(lcLinks) << "made link" << join.first << join.second << "contacts" << join.firstContact
+                         << join.secondContact << "boxes" << boxes.at(join.first) << boxes.at(join.second);
         linked.insert(pair);
         links.append(link);
     }

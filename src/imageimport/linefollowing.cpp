@@ -287,15 +287,19 @@ std::vector<std::pair<int, double>> DrawnLineFollower::onwardTurns(const Walk &w
     std::vector<std::pair<int, double>> ways;
     if (bool(before) != bool(after)) {
         ways.push_back(before ? std::pair(-1, *before) : std::pair(1, *after));
-    } else if (before && after && (walk.along - walk.checkFrom) * sign >= 0
-               && boxAt(walk.at(end, qRound(walk.middle)), MarksReach) < 0) {
-        // A T among the marks at a box, or just past a corner, shows their ink, not the turn.
+    } else if (before && after && (walk.along - walk.checkFrom) * sign >= 0) {
         const int one = cornerInk(walk, qRound(*before), -1, 1);
         const int other = cornerInk(walk, qRound(*after), 1, 1);
-        if (other < one + CornerLead)
-            ways.push_back({-1, *before});
-        if (one < other + CornerLead)
-            ways.push_back({1, *after});
+        // A T among the marks at a box, or just past a corner, shows their ink, not the turn,
+        // unless one corner alone is rounded.
+        if (boxAt(walk.at(end, qRound(walk.middle)), MarksReach) < 0) {
+            if (other < one + CornerLead)
+                ways.push_back({-1, *before});
+            if (one < other + CornerLead)
+                ways.push_back({1, *after});
+        } else if (std::min(one, other) == 0 && std::max(one, other) >= CornerInk) {
+            ways.push_back(one > other ? std::pair(-1, *before) : std::pair(1, *after));
+        }
     }
     // A turn straight into a box within the reach of its marks follows their ink: lines leave
     // their boxes square, further out.
@@ -393,7 +397,7 @@ FollowedWays DrawnLineFollower::follow(int box, const QRect &contact, const std:
                 Walk onto = turned(walk, stop.side, stop.arm);
                 if (!goesOn(onto, onto.along, CornerSlack)) {
                     qCDebug(lcFollow) << "  no line off";
-                    return lost;
+                    continue;
                 }
                 if (!branch(onto, line)) {
                     qCDebug(lcFollow) << "  too many ways";

@@ -1672,6 +1672,19 @@ void TestRasterBoxes::crowdedLinesLinkTheirOwnBoxes_data()
                  QRectF(74.6, 269.7, 192, 207), QRectF(368.1, 262.5, 192, 207), QRectF(607.9, 236.6, 192, 207),
                  QRectF(41.8, 502.9, 192, 207), QRectF(309.0, 492.6, 192, 207), QRectF(627.7, 499.8, 192, 207)}
         << Pairs{{0, 5}, {1, 4}, {2, 4}, {3, 4}, {3, 7}, {4, 7}, {4, 8}} << 4 << 8;
+    // i's line runs left from i's side towards h and turns up short of h, beside h's top
+    // corner, where it turns left along a line going on the other way; h's line leaves h's
+    // side four pixels lower and turns down, its ink beside i's line where it turns. Thickened,
+    // the two close into one line straight across from h to i; as drawn, i's goes on past the
+    // turn beside it, which its own line cannot reach, and round the rounded corner by h: h and
+    // i are not linked.
+    QTest::newRow("lines turning off beside a corner")
+        << QStringLiteral("lines-turning-off-beside-a-corner.png")
+        << Rects{QRectF(77.7, 27.4, 192, 207), QRectF(304.0, 18.8, 192, 207), QRectF(610.4, 11.8, 192, 207),
+                 QRectF(16.4, 263.9, 192, 207), QRectF(311.8, 243.9, 192, 207), QRectF(648.7, 231.6, 192, 207),
+                 QRectF(23.8, 491.0, 192, 207), QRectF(335.7, 476.4, 192, 207), QRectF(614.3, 472.3, 192, 207),
+                 QRectF(48.1, 689.7, 192, 207), QRectF(644.6, 693.9, 192, 207), QRectF(355.5, 716.8, 192, 207)}
+        << Pairs{{2, 8}, {3, 8}, {3, 10}, {4, 10}, {6, 7}, {7, 10}, {10, 11}} << -1 << -1;
 }
 
 // Pieces cut from the dense picture, where lines run so close that their ink merges as it does
