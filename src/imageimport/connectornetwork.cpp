@@ -2576,7 +2576,7 @@ int dropLinesLeadingElsewhere(std::vector<ConnectorJoin> &joins, const TracedCon
                               const QList<QRectF> &boxes, const QImage &drawn)
 {
     const DrawnLineFollower follower(drawn, boxes);
-    enum class Followed { Unknown, Lost, There, Possible, Elsewhere };
+    enum class Followed { Unknown, Lost, Tangled, There, Possible, Elsewhere };
     const auto followed = [&](int from, const QRect &contact, int to) {
         // A contact wider than a crow's foot is lines side by side or one along the border: no
         // one line leaves it.
@@ -2585,17 +2585,21 @@ int dropLinesLeadingElsewhere(std::vector<ConnectorJoin> &joins, const TracedCon
         const FollowedWays ways = follower.follow(from, contact, connector.bridged);
         const auto meets = [&](const FollowedLine &line) { return line.boxes.back() == to; };
         if (ways.lost)
-            return Followed::Lost;
+            return ways.tangled ? Followed::Tangled : Followed::Lost;
         if (ways.lines.empty())
             return Followed::Unknown;
         if (std::any_of(ways.lines.cbegin(), ways.lines.cend(), meets))
             return std::all_of(ways.lines.cbegin(), ways.lines.cend(), meets) ? Followed::There : Followed::Possible;
-        return Followed::Elsewhere;
+        // Past a turn it could not take, a way going on straight may have left its line.
+        return ways.passedTurns ? Followed::Tangled : Followed::Elsewhere;
     };
-    // A line whose other end cannot be followed at all may be drawn as the follower does not
-    // read lines, slanting: that it leads elsewhere tells nothing.
+    // A line whose other end cannot be followed at all, or only straight out to where its ink
+    // goes on as no line drawn square does, may be drawn as the follower does not read lines,
+    // slanting: that it leads elsewhere tells nothing. One lost among other lines past a turn
+    // is as far from coming back as one leading elsewhere.
     const auto against = [](Followed from, Followed back) {
-        return from == Followed::Elsewhere && (back == Followed::Elsewhere || back == Followed::Unknown);
+        return from == Followed::Elsewhere
+            && (back == Followed::Elsewhere || back == Followed::Unknown || back == Followed::Tangled);
     };
     const auto kept = std::remove_if(joins.begin(), joins.end(), [&](const ConnectorJoin &join) {
         if (join.first == join.second)

@@ -302,12 +302,12 @@ std::vector<std::pair<int, double>> DrawnLineFollower::onwardTurns(const Walk &w
         }
     }
     // A turn straight into a box within the reach of its marks follows their ink: lines leave
-    // their boxes square, further out.
+    // their boxes square, further out. One along a border, touching it, runs on beside the box.
     ways.erase(std::remove_if(ways.begin(), ways.end(),
                               [&](const std::pair<int, double> &way) {
                                   const QPoint corner = walk.at(qRound(way.second), qRound(walk.middle));
                                   const QPoint into = walk.horizontal() ? QPoint(0, way.first) : QPoint(way.first, 0);
-                                  return boxAt(corner + into * MarksReach, ArrivalReach) >= 0;
+                                  return boxAt(corner + into * MarksReach, -ArrivalReach) >= 0;
                               }),
                ways.end());
     return ways;
@@ -369,13 +369,20 @@ FollowedWays DrawnLineFollower::follow(int box, const QRect &contact, const std:
     if (!goesOn(first, first.along, CornerSlack)) {
         qCDebug(lcFollow) << "  no line out";
         ways.lost = true;
+        ways.tangled = true;
         return ways;
     }
-    FollowedWays lost;
-    lost.lost = true;
+    int branches = 0;
+    // A way lost once the line turned or branched is lost among other lines; one lost on its
+    // first straight run may be a line drawn as the follower does not read lines, slanting.
+    const auto lostWay = [&](const Walk &walk) {
+        FollowedWays lost;
+        lost.lost = true;
+        lost.tangled = walk.turns > 0 || branches > 0;
+        return lost;
+    };
     // Each way still to follow, from where it branched off.
     std::vector<std::pair<Walk, FollowedLine>> open = {{first, FollowedLine()}};
-    int branches = 0;
     const auto branch = [&](const Walk &walk, const FollowedLine &line) {
         if (++branches > MaxWays)
             return false;
@@ -389,7 +396,7 @@ FollowedWays DrawnLineFollower::follow(int box, const QRect &contact, const std:
             const Stop stop = this->walk(walk);
             if (stop.kind == Stop::Lost) {
                 qCDebug(lcFollow) << "  lost";
-                return lost;
+                return lostWay(walk);
             }
             if (stop.kind == Stop::TurnsOff) {
                 // The followed line goes on, or is the one turning off.
@@ -397,6 +404,7 @@ FollowedWays DrawnLineFollower::follow(int box, const QRect &contact, const std:
                 Walk onto = turned(walk, stop.side, stop.arm);
                 if (!goesOn(onto, onto.along, CornerSlack)) {
                     qCDebug(lcFollow) << "  no line off";
+                    ways.passedTurns = true;
                     continue;
                 }
                 if (!branch(onto, line)) {
@@ -431,13 +439,13 @@ FollowedWays DrawnLineFollower::follow(int box, const QRect &contact, const std:
                 walk = turned(walk, onward.front().first, onward.front().second);
                 if (walk.turns > MaxTurns || !goesOn(walk, walk.along, CornerSlack)) {
                     qCDebug(lcFollow) << "  no line out of the corner";
-                    return lost;
+                    return lostWay(walk);
                 }
                 continue;
             }
             if (!goesOn(walk, walk.along, GapReach)) {
                 qCDebug(lcFollow) << "  ends in nothing";
-                return lost;
+                return lostWay(walk);
             }
         }
     }

@@ -23,6 +23,12 @@ struct FollowedWays
 {
     std::vector<FollowedLine> lines;
     bool lost = false;
+    // Lost where no line leaves the contact, or among other lines past a turn or a branch,
+    // not on the first straight run of a line that may go on slanting.
+    bool tangled = false;
+    // A way went on past a line turning off beside it that it could not turn into: where the
+    // ways lead is less sure.
+    bool passedTurns = false;
 };
 
 // Follows lines through the picture as drawn, before closing thickened them: lines a few

@@ -1,5 +1,6 @@
 #include "boxtouchindex.h"
 #include "connectornetwork.h"
+#include "linefollowing.h"
 #include "edgemarkers.h"
 #include "recognitionsteps.h"
 #include "testsupport.h"
@@ -427,6 +428,9 @@ private slots:
     void linesPassingEachOtherBetweenFacingBoxes();
     void linesTurningUpPastEachOther_data();
     void linesTurningUpPastEachOther();
+    void followedWayLostWhere_data();
+    void followedWayLostWhere();
+    void lineFollowedAlongABorder();
     void shortBendsAlongALineFromUnderABox();
     void shortBendsCrossedByALineBendingRoundABox();
     void lineAlongARowOfCrowsFeet();
@@ -1227,6 +1231,63 @@ void TestRasterBoxes::linesTurningUpPastEachOther()
     for (const auto &[a, b] : undrawn(linkedDrawnBoxes(out, boxes), Pairs{{0, 1}, {0, 2}}))
         wrong += QStringLiteral(" %1-%2").arg(a).arg(b);
     QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("linked where no line is drawn:") + wrong));
+}
+
+// The picture as the line follower reads it: ink 0, the rest 255.
+QImage thresholded(const QImage &picture)
+{
+    QImage drawn = picture.convertToFormat(QImage::Format_Grayscale8);
+    for (int y = 0; y < drawn.height(); ++y) {
+        uchar *row = drawn.scanLine(y);
+        for (int x = 0; x < drawn.width(); ++x)
+            row[x] = row[x] < 128 ? 0 : 255;
+    }
+    return drawn;
+}
+
+void TestRasterBoxes::followedWayLostWhere_data()
+{
+    QTest::addColumn<QList<QPointF>>("line");
+    QTest::addColumn<int>("leavesAt");
+    QTest::addColumn<bool>("tangled");
+    QTest::newRow("slanting on its first run") << QList<QPointF>{{140, 60}, {180, 60}, {240, 120}} << 60 << false;
+    QTest::newRow("slanting past a turn") << QList<QPointF>{{140, 60}, {200, 60}, {200, 130}, {260, 190}} << 60
+                                          << true;
+    QTest::newRow("no line leaving the contact") << QList<QPointF>{{140, 60}, {200, 60}, {200, 130}, {260, 190}}
+                                                 << 36 << true;
+}
+
+// Where a followed line is lost tells how much its loss says: on its first straight run the
+// line may go on as the follower does not read lines, slanting; past a turn, or where no line
+// leaves the box at all, it is lost among other lines' ink.
+void TestRasterBoxes::followedWayLostWhere()
+{
+    QFETCH(QList<QPointF>, line);
+    QFETCH(int, leavesAt);
+    QFETCH(bool, tangled);
+    const Rects boxes{QRectF(20, 20, 120, 80), QRectF(300, 220, 120, 80)};
+    const QImage picture = boxesAndLines(QSize(440, 320), boxes, {}, {roundedLine(line)});
+    const QImage drawn = thresholded(picture);
+    const DrawnLineFollower follower(drawn, boxes);
+    const FollowedWays ways = follower.follow(0, QRect(142, leavesAt - 5, 1, 11), {});
+    QVERIFY(ways.lost);
+    QCOMPARE(ways.tangled, tangled);
+}
+
+// a's line runs down past b's corner and turns along b's top border, two pixels above it, on
+// to c: followed from a, it leads on to c, not into b where it turns (past b's far corner,
+// b's border going down may be taken for a line turning off too).
+void TestRasterBoxes::lineFollowedAlongABorder()
+{
+    const Rects boxes{QRectF(20, 20, 120, 80), QRectF(200, 200, 120, 80), QRectF(400, 160, 100, 80)};
+    const QImage picture = boxesAndLines(QSize(520, 300), boxes, {},
+                                         {roundedLine({{140, 60}, {197, 60}, {197, 198}, {400, 198}})});
+    const QImage drawn = thresholded(picture);
+    const DrawnLineFollower follower(drawn, boxes);
+    const FollowedWays ways = follower.follow(0, QRect(142, 55, 1, 11), {});
+    QVERIFY(!ways.lost);
+    QVERIFY(std::any_of(ways.lines.cbegin(), ways.lines.cend(),
+                        [](const FollowedLine &line) { return line.boxes.back() == 2; }));
 }
 
 void TestRasterBoxes::linePassingBesideABorder_data()
