@@ -334,13 +334,17 @@ CellFace::CellFace(int scaleKey, CellStyle style, int inkBelow, bool unhinted)
                 glyph.inked += bitCount(glyph.cell.back());
             }
         }
-        const auto cellOf = [&](char c) -> const std::vector<quint32> & {
-            return std::find_if(glyphs[phase].begin(), glyphs[phase].end(),
-                                [c](const Glyph &glyph) { return glyph.character == QLatin1Char(c); })
-                ->cell;
+        // None where the character set lacks the glyph.
+        const auto cellOf = [&](char c) -> const std::vector<quint32> * {
+            const auto glyph = std::find_if(glyphs[phase].cbegin(), glyphs[phase].cend(),
+                                            [c](const Glyph &g) { return g.character == QLatin1Char(c); });
+            return glyph == glyphs[phase].cend() ? nullptr : &glyph->cell;
         };
-        for (char letter : {'O', 'D'})
-            zeroDots[phase].push_back({QLatin1Char(letter), dotOfZero(cellOf('0'), cellOf(letter))});
+        const std::vector<quint32> *zero = cellOf('0');
+        for (char letter : {'O', 'D'}) {
+            if (const std::vector<quint32> *cell = cellOf(letter); zero && cell)
+                zeroDots[phase].push_back({QLatin1Char(letter), dotOfZero(*zero, *cell)});
+        }
     }
 }
 
