@@ -1,5 +1,6 @@
 // Reference glyphs of the desktop's bold sans fonts and the matching of one inked glyph
 // against them.
+#include "bitcounting.h"
 #include "recognitionsteps.h"
 
 #include <QFont>
@@ -47,6 +48,7 @@ bool shapesCompatible(double glyphRatio, double templateRatio)
     return !((glyphRatio < 0.42 && templateRatio > 0.75) || (glyphRatio > 0.9 && templateRatio < 0.48));
 }
 
+VELMORA_COUNTS_BITS
 double cellScore(const GlyphCellBits &a, const GlyphCellBits &b)
 {
     int both = 0;

@@ -1,6 +1,7 @@
 // Lines in proportional sans-serif faces read word by word at their own size.
 #include "glyphwords.h"
 
+#include "bitcounting.h"
 #include "glyphtemplatecache.h"
 
 #include <QFont>
@@ -113,6 +114,7 @@ public:
     // or overlapping by a column, slanted ones by more), best cover columns left..right.
     // Where two lie a space apart, a space is read between them (slanted words stand closer
     // than the columns between them tell).
+    VELMORA_COUNTS_BITS
     WordFit read(int left, int right, const std::vector<bool> &inked, bool withoutCapitalI = false) const
     {
         const int span = right - left + 1;
@@ -136,12 +138,26 @@ public:
                 // Stops, commas and hyphens stand apart from the letters around them.
                 if (glyph.punctuation && ((x > left && inked[size_t(x - 1)]) || (last < right && inked[size_t(last + 1)])))
                     continue;
+                // The word ends with this character, or goes on where the ink does.
+                int next = last + 1;
+                while (next <= right && !inked[size_t(next)])
+                    ++next;
+                // Each character costs a little more than its misfit: a letter is otherwise
+                // as cheaply read as two narrow ones (r and a full stop) covering it.
+                // A lighter or heavier shape than the face's own costs a character more: it is
+                // for strokes drawn unlike, not for two narrow characters in one (rn for m).
+                const int least = here.cost + (glyph.spread ? 2 : 1) * m_penalty;
+                // A misfit that reaches what every place the character leads to already costs
+                // can improve none of them: the comparison stops there.
+                const int bound = next > right ? end.cost : costToBeat(steps, left, right, x, last, next, inked);
+                if (least >= bound)
+                    continue;
                 const quint64 mask = glyph.width >= 64 ? ~quint64(0) : (quint64(1) << glyph.width) - 1;
                 // A pixel that differs next to ink of the other counts once, one farther off
                 // twice: strokes thresholded a pixel heavier or lighter than drawn still fit.
                 int differing = 0;
                 int either = 0;
-                for (size_t r = 0; r < rows; ++r) {
+                for (size_t r = 0; r < rows && least + differing < bound; ++r) {
                     const quint64 seen = window[r] & mask;
                     const quint64 drawn = glyph.rows[r];
                     const quint64 nearSeen = seen | (seen << 1) | (seen >> 1);
@@ -150,16 +166,10 @@ public:
                         + qPopulationCount((drawn & ~nearSeen) | (seen & ~nearDrawn));
                     either += 2 * qPopulationCount(seen | drawn);
                 }
-                // Each character costs a little more than its misfit: a letter is otherwise
-                // as cheaply read as two narrow ones (r and a full stop) covering it.
-                // A lighter or heavier shape than the face's own costs a character more: it is
-                // for strokes drawn unlike, not for two narrow characters in one (rn for m).
-                const int cost = here.cost + differing + (glyph.spread ? 2 : 1) * m_penalty;
+                const int cost = least + differing;
+                if (cost >= bound)
+                    continue;
                 const int union_ = here.inked + either;
-                // The word ends with this character, or goes on where the ink does.
-                int next = last + 1;
-                while (next <= right && !inked[size_t(next)])
-                    ++next;
                 if (next > right) {
                     if (cost < end.cost) {
                         end = {cost, union_, x, int(g), here.count + 1};
@@ -167,15 +177,11 @@ public:
                     }
                     continue;
                 }
-                for (int to = last - m_overlap; to <= next; to = to < last ? to + 1 : next) {
-                    if (to > x && to <= right && inked[size_t(to)]) {
-                        Step &there = steps[size_t(to - left)];
-                        if (cost < there.cost)
-                            there = {cost, union_, x, int(g), here.count + 1};
-                    }
-                    if (to == next)
-                        break;
-                }
+                forEachFollowing(x, last, next, right, inked, [&](int to) {
+                    Step &there = steps[size_t(to - left)];
+                    if (cost < there.cost)
+                        there = {cost, union_, x, int(g), here.count + 1};
+                });
                 // A letter drawn a column wider than its template leaves that column over.
                 if (next == last + 1 && next + 1 <= right && inked[size_t(next + 1)]) {
                     int over = 0;
@@ -231,6 +237,32 @@ public:
     }
 
 private:
+    // Each inked column a word may go on from after a character over columns x to last:
+    // touching it, a column or two apart or overlapping it, or where the ink goes on (next).
+    template<typename Visit>
+    void forEachFollowing(int x, int last, int next, int right, const std::vector<bool> &inked, Visit visit) const
+    {
+        for (int to = last - m_overlap; to <= next; to = to < last ? to + 1 : next) {
+            if (to > x && to <= right && inked[size_t(to)])
+                visit(to);
+            if (to == next)
+                break;
+        }
+    }
+
+    // The dearest of the places a character from column x to last leads to (next being where
+    // the ink goes on): a dearer reading of it improves none.
+    int costToBeat(const std::vector<Step> &steps, int left, int right, int x, int last, int next,
+                   const std::vector<bool> &inked) const
+    {
+        int dearest = 0;
+        forEachFollowing(x, last, next, right, inked,
+                         [&](int to) { dearest = std::max(dearest, steps[size_t(to - left)].cost); });
+        if (next == last + 1 && next + 1 <= right && inked[size_t(next + 1)])
+            dearest = std::max(dearest, steps[size_t(next + 1 - left)].cost);
+        return dearest;
+    }
+
     const LineBits &m_bits;
     const WordFace &m_face;
     int m_shift;
