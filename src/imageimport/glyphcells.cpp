@@ -1,6 +1,7 @@
 // Monospaced lines of the application's entity font read cell by cell at their own size.
 #include "glyphcells.h"
 
+#include "bitcounting.h"
 #include "glyphtemplatecache.h"
 
 #include <QFont>
@@ -51,13 +52,6 @@ std::pair<int, int> inkedRows(const std::vector<quint64> &rows)
         }
     }
     return {top, bottom};
-}
-
-int bitCount(quint32 v)
-{
-    v = v - ((v >> 1) & 0x55555555u);
-    v = (v & 0x33333333u) + ((v >> 2) & 0x33333333u);
-    return int((((v + (v >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24);
 }
 
 // The pixels of a mask and those touching them, across, up, down or corner to corner.
@@ -125,6 +119,7 @@ public:
     }
 
 private:
+    VELMORA_COUNTS_BITS
     CellFit compare(int column, int phase)
     {
         bool inked = false;
@@ -133,7 +128,7 @@ private:
         for (size_t r = 0; r < rows; ++r) {
             const int y = m_face.firstRow + int(r) + m_shift;
             m_window[r] = quint32(m_bits.window(y, column - CellFace::Origin + CellFace::SpanStart)) & m_face.spanMask;
-            windowInk += bitCount(m_window[r]);
+            windowInk += qPopulationCount(m_window[r]);
             if (y >= m_core.first && y <= m_core.second && m_window[r])
                 inked = true;
         }
@@ -152,12 +147,12 @@ private:
                 const quint32 drawn = glyph.cell[r];
                 const quint32 nearSeen = seen | (seen << 1) | (seen >> 1);
                 const quint32 nearDrawn = drawn | (drawn << 1) | (drawn >> 1);
-                differing += bitCount(seen ^ drawn) + bitCount((drawn & ~nearSeen) | (seen & ~nearDrawn));
+                differing += qPopulationCount(seen ^ drawn) + qPopulationCount((drawn & ~nearSeen) | (seen & ~nearDrawn));
             }
             if (differing < best.differing) {
                 int either = 0;
                 for (size_t r = 0; r < rows; ++r)
-                    either += 2 * bitCount(m_window[r] | glyph.cell[r]);
+                    either += 2 * qPopulationCount(m_window[r] | glyph.cell[r]);
                 best = {glyph.character, differing, either};
             }
         }
@@ -331,7 +326,7 @@ CellFace::CellFace(int scaleKey, CellStyle style, int inkBelow, bool unhinted)
         for (Glyph &glyph : glyphs[phase]) {
             for (int r = firstRow; r <= lastRow; ++r) {
                 glyph.cell.push_back(quint32(glyph.rows[size_t(r)] >> SpanStart) & spanMask);
-                glyph.inked += bitCount(glyph.cell.back());
+                glyph.inked += qPopulationCount(glyph.cell.back());
             }
         }
         // None where the character set lacks the glyph.

@@ -7,10 +7,12 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QLoggingCategory>
+#include <QRect>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <numeric>
 
@@ -23,6 +25,7 @@ constexpr double PointSize = 10.0;
 constexpr int Phases = 4;
 constexpr int DrawOrigin = 12;
 constexpr int DrawWidth = 120;
+constexpr QRgb White = 0xffffffff;
 // The faces a picture of boxes is most often drawn in besides the application's own
 // monospace: the two common on Linux desktops (standing in for Verdana and Arial) and the
 // application's interface face; last the application's own monospace, whose lines the cell
@@ -359,12 +362,24 @@ WordFace::WordFace(const QString &family, WordStyle style, int scaleKey, int ink
             const QImage image = drawnScaledCharacter(character, font, scale, QSize(DrawWidth, height),
                                                       DrawOrigin + double(phase) / Phases, drawnBaseline,
                                                       lightOnDark);
+            // Pixels the drawing left white are ink at no level: only the rest is looked at.
+            QRect drawnArea;
+            for (int y = 0; y < height; ++y) {
+                const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+                const auto first = std::find_if(row, row + DrawWidth, [](QRgb pixel) { return pixel != White; });
+                if (first == row + DrawWidth)
+                    continue;
+                const auto last = std::find_if(std::make_reverse_iterator(row + DrawWidth),
+                                               std::make_reverse_iterator(first),
+                                               [](QRgb pixel) { return pixel != White; });
+                drawnArea |= QRect(QPoint(int(first - row), y), QPoint(int(last.base() - row) - 1, y));
+            }
             for (int level : levels) {
                 int left = DrawWidth;
                 int right = -1;
-                for (int y = 0; y < height; ++y) {
+                for (int y = drawnArea.top(); y <= drawnArea.bottom(); ++y) {
                     const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-                    for (int x = 0; x < DrawWidth; ++x) {
+                    for (int x = drawnArea.left(); x <= drawnArea.right(); ++x) {
                         if (qGray(row[x]) < level) {
                             left = std::min(left, x);
                             right = std::max(right, x);
@@ -374,7 +389,7 @@ WordFace::WordFace(const QString &family, WordStyle style, int scaleKey, int ink
                 if (right < 0 || right - left + 1 > 64)
                     continue;
                 std::vector<quint64> rows(size_t(height), 0);
-                for (int y = 0; y < height; ++y) {
+                for (int y = drawnArea.top(); y <= drawnArea.bottom(); ++y) {
                     const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
                     for (int x = left; x <= right; ++x) {
                         if (qGray(row[x]) < level)
