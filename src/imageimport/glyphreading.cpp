@@ -430,11 +430,12 @@ QString readLine(const QImage &binary, const QRect &line, const GlyphTemplateSet
             return reading.text;
         };
         // Letters four rows high and less are read in grey: thresholded, their half-pixel strokes
-        // come and go. Light text on dark comes out a row taller: once a picture's small lines
-        // are known, a row more is still one of them.
+        // come and go. Light text on dark comes out a row taller: a row more is still one of
+        // them there, and in any picture once its small lines are known.
         const int smallHeight = smallHeightOf(components, shape);
+        const bool rowTaller = cells->greyCellScale > 0 || cells->lightOnDark;
         if (!grey.isNull()
-            && (smallHeight <= SmallTextHeight || (smallHeight == SmallTextHeight + 1 && cells->greyCellScale > 0))) {
+            && (smallHeight <= SmallTextHeight || (smallHeight == SmallTextHeight + 1 && rowTaller))) {
             QImage greyLine = grey.copy(withMargins(binary, area));
             // Underlines erased from the thresholded line are erased from its grey too.
             const QImage before = binary.copy(withMargins(binary, area));

@@ -162,6 +162,9 @@ void TestImageAccuracy::textAtOtherSizesAndFaces_data()
     // Small letters four rows high, read in grey.
     QTest::newRow("50 %") << QStringLiteral("medium-0.5-light.png") << 100.0 << 97.0;
     QTest::newRow("50 %, dark") << QStringLiteral("medium-0.5-dark.png") << 91.0 << 95.0;
+    // Light on dark, the small letters come out a row taller than on light: five rows, read
+    // in grey from the first line on.
+    QTest::newRow("60 %, dark") << QStringLiteral("medium-0.6-dark.png") << 75.0 << 84.0;
     QTest::newRow("DejaVu Sans") << QStringLiteral("medium-dejavusans-light.png") << 100.0 << 100.0;
     QTest::newRow("Liberation Sans") << QStringLiteral("medium-liberationsans-light.png") << 91.0 << 90.0;
     QTest::newRow("Inter") << QStringLiteral("medium-inter-light.png") << 100.0 << 97.0;
