@@ -18,6 +18,8 @@ constexpr int NoRightEdge = -100;
 constexpr int MinimumComponentPixels = 4;
 // Small letters this many rows high and less are read in grey.
 constexpr int SmallTextHeight = 4;
+// A run of rows inking a quarter of what the line under it inks at most is no line of its own.
+constexpr std::ptrdiff_t SparseTops = 4;
 // Lines this many rows high and less reach out past the box's inset to this many columns from
 // its edge.
 constexpr int SmallLineRows = 7;
@@ -755,6 +757,30 @@ QList<QRect> textLines(const QImage &binary, const QRect &inner)
         return false;
     };
     constexpr int NearRows = 3;
+    // The tops of large tall letters (d, l, the dot of an i) ink few pixels a row, and the rows
+    // between them and the small letters fewer than a text row needs, but never none: a run
+    // that sparse so joined to the line below is its top.
+    const auto busiest = [&](const QPair<int, int> &run) {
+        std::ptrdiff_t most = 0;
+        for (int y = run.first; y <= run.second; ++y)
+            most = std::max(most, inkIn(y));
+        return most;
+    };
+    for (qsizetype i = 0; i + 1 < runs.size();) {
+        const QPair<int, int> &upper = runs.at(i);
+        const QPair<int, int> &lower = runs.at(i + 1);
+        bool joined = isLine(lower) && lower.first - upper.second - 1 <= NearRows && !isRule(upper)
+            && !isRule(lower) && busiest(upper) * SparseTops < busiest(lower);
+        for (int y = upper.second + 1; joined && y < lower.first; ++y)
+            joined = inkIn(y) > 0;
+        if (joined) {
+            const int top = upper.first;
+            runs.removeAt(i);
+            runs[i].first = top;
+        } else {
+            ++i;
+        }
+    }
     for (qsizetype i = 0; i < runs.size(); ++i) {
         if (isLine(runs.at(i)) || isRule(runs.at(i)))
             continue;

@@ -165,6 +165,9 @@ void TestImageAccuracy::textAtOtherSizesAndFaces_data()
     // Light on dark, the small letters come out a row taller than on light: five rows, read
     // in grey from the first line on.
     QTest::newRow("60 %, dark") << QStringLiteral("medium-0.6-dark.png") << 75.0 << 84.0;
+    // Large letters: the tops of d and l, a title's few tall letters, ink too little a row to
+    // be a line of their own.
+    QTest::newRow("300 %") << QStringLiteral("shop-3-light.png") << 100.0 << 100.0;
     QTest::newRow("DejaVu Sans") << QStringLiteral("medium-dejavusans-light.png") << 100.0 << 100.0;
     QTest::newRow("Liberation Sans") << QStringLiteral("medium-liberationsans-light.png") << 91.0 << 90.0;
     QTest::newRow("Inter") << QStringLiteral("medium-inter-light.png") << 100.0 << 97.0;
