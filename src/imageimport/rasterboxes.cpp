@@ -428,8 +428,9 @@ QList<QRect> withoutStrayEmptyRegions(const QImage &working, const QList<QRect> 
     return kept;
 }
 
-// A title band this high or lower (half the entity font's size) is filled by its letters.
-constexpr int ShortBandHeight = 12;
+// A title band this high or lower (as the application draws it at 60 % and less) is filled by
+// its letters, whose tails may touch its rule.
+constexpr int ShortBandHeight = 14;
 // Pieces of text that keep a region with two crossings: the rows of a box's body, where lines
 // pass close by its corners, hold many; background closed off by lines a mark or two.
 constexpr int MinimumCrossedTextPieces = 3;

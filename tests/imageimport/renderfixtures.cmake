@@ -30,7 +30,7 @@ render(${SOURCE}/passing.json ${OUT}/passing-light.png --theme light)
 render(${SOURCE}/shared-ends.json ${OUT}/shared-ends-light.png --theme light)
 
 # The medium diagram smaller than its own size, and drawn in other faces.
-foreach(scale 0.9 0.75 0.5)
+foreach(scale 0.9 0.75 0.6 0.5)
     render(${SOURCE}/medium.json ${OUT}/medium-${scale}-light.png --theme light --scale ${scale})
 endforeach()
 render(${SOURCE}/medium.json ${OUT}/medium-0.75-dark.png --theme dark --scale 0.75)

@@ -164,7 +164,9 @@ void TestImageAccuracy::textAtOtherSizesAndFaces_data()
     QTest::newRow("50 %, dark") << QStringLiteral("medium-0.5-dark.png") << 91.0 << 95.0;
     // Light on dark, the small letters come out a row taller than on light: five rows, read
     // in grey from the first line on.
-    QTest::newRow("60 %, dark") << QStringLiteral("medium-0.6-dark.png") << 75.0 << 84.0;
+    // A title band that low is filled by its letters: the tails of g and _ touch its rule.
+    QTest::newRow("60 %") << QStringLiteral("medium-0.6-light.png") << 100.0 << 97.0;
+    QTest::newRow("60 %, dark") << QStringLiteral("medium-0.6-dark.png") << 83.0 << 84.0;
     // Large letters: the tops of d and l, a title's few tall letters, ink too little a row to
     // be a line of their own.
     QTest::newRow("300 %") << QStringLiteral("shop-3-light.png") << 100.0 << 100.0;
