@@ -185,12 +185,11 @@ public:
                     if (cost < there.cost)
                         there = {cost, union_, x, int(g), here.count + 1};
                 });
-                // A letter drawn a column wider than its template leaves that column over.
-                if (next == last + 1 && next + 1 <= right && inked[size_t(next + 1)]) {
+                if (const int beyond = columnOver(last, next, right, inked); beyond >= 0) {
                     int over = 0;
                     for (size_t r = 0; r < rows; ++r)
                         over += 2 * qPopulationCount(window[r] >> glyph.width & 1);
-                    Step &there = steps[size_t(next + 1 - left)];
+                    Step &there = steps[size_t(beyond - left)];
                     if (cost + over < there.cost)
                         there = {cost + over, union_ + over, x, int(g), here.count + 1};
                 }
@@ -261,9 +260,16 @@ private:
         int dearest = 0;
         forEachFollowing(x, last, next, right, inked,
                          [&](int to) { dearest = std::max(dearest, steps[size_t(to - left)].cost); });
-        if (next == last + 1 && next + 1 <= right && inked[size_t(next + 1)])
-            dearest = std::max(dearest, steps[size_t(next + 1 - left)].cost);
+        if (const int beyond = columnOver(last, next, right, inked); beyond >= 0)
+            dearest = std::max(dearest, steps[size_t(beyond - left)].cost);
         return dearest;
+    }
+
+    // A letter drawn a column wider than its template leaves that column over: the inked
+    // column after it, where the word may go on too; -1 where there is none.
+    static int columnOver(int last, int next, int right, const std::vector<bool> &inked)
+    {
+        return next == last + 1 && next + 1 <= right && inked[size_t(next + 1)] ? next + 1 : -1;
     }
 
     const LineBits &m_bits;
