@@ -43,6 +43,8 @@ constexpr int MarkBackReach = 4;
 // A crow's foot spreads over at least this many pixels along its line, and over more than the
 // line is wide: at half size its prongs run 3 or 4 pixels, a bar takes 1 or 2.
 constexpr int MinForkLength = 3;
+// A crow's foot runs along its line no further than this many times as far as it spreads.
+constexpr int ForkRunPerSpread = 2;
 
 // A bar reaches out to either side of its line no more than this many times as far as to the
 // other.
@@ -139,6 +141,30 @@ bool ringAround(const QImage &inked, const QPoint &last, const QPoint &step, int
     return a > 0 && b > 0 && std::abs(a - b) <= std::max(2, length / 3);
 }
 
+// Whether the widths read out from a border, over the first spread of them that are wider than
+// the line, are lines ending side by side rather than a crow's foot: a gap between them, and
+// as wide together until one turns away, further than a foot runs (about as far as it spreads),
+// neither narrowing as a foot does from the border on nor widening as an arrow's head does.
+// Lines crossing them there widen them for a few pixels only. gapAt(t) tells whether the ink
+// across at t + 1 out leaves a gap.
+template<typename GapAt>
+bool linesSideBySide(const std::vector<int> &widths, size_t spread, const GapAt &gapAt)
+{
+    if (spread < 2)
+        return false;
+    const int start = std::max(widths[0], widths[1]);
+    std::vector<int> along(widths.cbegin(), widths.cbegin() + qsizetype(spread));
+    std::nth_element(along.begin(), along.begin() + qsizetype(spread / 2), along.end());
+    const int middle = along[spread / 2];
+    const int narrowest = *std::min_element(along.cbegin(), along.cend());
+    if (int(spread) <= ForkRunPerSpread * start || narrowest < start || middle > start + 1)
+        return false;
+    int gaps = 0;
+    for (size_t t = 0; t < spread; ++t)
+        gaps += widths[t] <= start + 1 && gapAt(int(t) + 1) ? 1 : 0;
+    return 2 * gaps >= int(spread);
+}
+
 // Reads, in the thresholded picture, the marks on the line that meets box along contact,
 // walking out from the box along the line for up to readReach pixels: a hole closed by a
 // ring across the line is a circle, ink much wider than the line for no more than a bar's
@@ -198,6 +224,16 @@ EndMarks readEndMarks(const QImage &inked, const QRectF &box, const QRect &conta
     const auto widthAt = [&](const QPoint &p) {
         return inkIn(inked, p) ? 1 + reachAt(p, across) + reachAt(p, -across) : 0;
     };
+    // Whether the ink across the line at p, as wide as widthAt takes it, leaves a gap.
+    const auto gapAcross = [&](const QPoint &p) {
+        const auto solid = [&](const QPoint &way) {
+            int k = 0;
+            while (k < 2 * MarkRingReach && inkIn(inked, p + way * (k + 1)))
+                ++k;
+            return k;
+        };
+        return inkIn(inked, p) && 1 + solid(across) + solid(-across) < widthAt(p);
+    };
     // A bar lies across the line to both sides alike; ink reaching out to one side only is
     // a line turning away or running past.
     const auto oneSided = [&](const QPoint &p) {
@@ -231,6 +267,9 @@ EndMarks readEndMarks(const QImage &inked, const QRectF &box, const QRect &conta
     while (spread < widths.size() && widths[spread] >= line + 2)
         ++spread;
     marks.fork = spread == 0 ? 0 : int(spread) >= std::max(MinForkLength, line + 1) ? 1 : -1;
+    // Two lines ending side by side, a gap narrower than a foot's between them, are no foot.
+    if (marks.fork == 1 && linesSideBySide(widths, spread, [&](int t) { return gapAcross(origin + step * t); }))
+        marks.fork = 0;
     // Runs of ink much wider than the line beyond that, with the line running on past them:
     // where it stops after one, the wide ink is the line turning away.
     for (size_t t = std::max<size_t>(spread, 2); t < widths.size();) {

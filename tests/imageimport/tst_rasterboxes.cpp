@@ -423,6 +423,7 @@ private slots:
     void lineAcrossTheTipOfACrowsFoot();
     void lineCrossingJustOutOfACrowsFoot_data();
     void lineCrossingJustOutOfACrowsFoot();
+    void linesSideBySideShowNoCrowsFoot();
     void crowdedLinesLinkTheirOwnBoxes_data();
     void crowdedLinesLinkTheirOwnBoxes();
     void linesPassingEachOtherBetweenFacingBoxes();
@@ -1681,6 +1682,44 @@ void TestRasterBoxes::lineCrossingJustOutOfACrowsFoot()
                                  edgemarkers::markerTransform(from, QPointF(100, crossing)));
     }
     QCOMPARE(tracedPairs(drawn, {a, b, d}), (Pairs{{0, 2}}));
+}
+
+// Two lines come out bare from under a side by side, three pixels between them: one turns off
+// to the picture's edge, the other down into c, ending there in a crow's foot. Together they
+// are as wide as a crow's foot where they leave a, but stay as wide until one turns away,
+// further than a foot runs, and do not narrow as a foot does: a's end shows no mark, its line
+// runs on under a, and a and c are not linked.
+void TestRasterBoxes::linesSideBySideShowNoCrowsFoot()
+{
+    QImage picture(QSize(440, 330), QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    const QRectF a(100, 20, 160, 100);
+    const QRectF c(20, 210, 120, 100);
+    const QRectF d(300, 210, 120, 100);
+    {
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Qt::black, 1));
+        painter.drawPolyline(QPolygonF{QPointF(170, a.bottom()), QPointF(170, 160), QPointF(0, 160)});
+        const QPolygonF toC{QPointF(174, a.bottom()), QPointF(174, 175), QPointF(80, 175), QPointF(80, c.top())};
+        painter.drawPolyline(toC);
+        // a's own line to d, marked as every line of the picture is.
+        const QPolygonF toD{QPointF(a.right(), 60), QPointF(360, 60), QPointF(360, d.top())};
+        painter.drawPolyline(toD);
+        painter.setBrush(Qt::white);
+        for (const QRectF &box : {a, c, d})
+            drawTable(painter, box);
+        edgemarkers::paintMarker(&painter, edgemarkers::cardinalityMarker(edgemarkers::Many),
+                                 edgemarkers::markerTransform(toC.last(), toC.at(toC.size() - 2)));
+        edgemarkers::paintMarker(&painter, edgemarkers::cardinalityMarker(edgemarkers::One),
+                                 edgemarkers::markerTransform(toD.first(), toD.at(1)));
+        edgemarkers::paintMarker(&painter, edgemarkers::cardinalityMarker(edgemarkers::Many),
+                                 edgemarkers::markerTransform(toD.last(), toD.at(toD.size() - 2)));
+    }
+    RecognizedDiagram out;
+    QVERIFY(detectRasterBoxes(picture, out));
+    QCOMPARE(out.entities.size(), qsizetype(3));
+    QCOMPARE(linkedDrawnBoxes(out, {a, c, d}), (Pairs{{0, 2}}));
 }
 
 void TestRasterBoxes::crowdedLinesLinkTheirOwnBoxes_data()
