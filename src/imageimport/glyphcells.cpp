@@ -477,27 +477,30 @@ CellReading readEntityFontLine(const QImage &line, int baseline, QPair<int, int>
                                            cache.cellFace(size, CellStyle::Slanted, ink, unhinted));
         return slanted.differing < upright.differing ? slanted : upright;
     };
-    // Once a picture has shown its size, lines of that height are read at it and no other.
-    const int known = cache.lastCellSize;
-    if (known > 0 && heightsAgree(cache.cellHeights(known), smallHeight, tallHeight)) {
-        CellReading reading = readAt(known, cache.lastCellInk, cache.lastCellUnhinted);
-        CellReading heavier = readCellLine(line, baseline, core,
-                                           cache.cellFace(known, CellStyle::Upright, cache.lastCellInk + HeavierInk,
-                                                          cache.lastCellUnhinted));
+    // The line read at a level darker than the picture's, where that fits it better.
+    const auto orHeavier = [&](CellReading reading, int size, int ink, bool unhinted) {
+        CellReading heavier =
+            readCellLine(line, baseline, core, cache.cellFace(size, CellStyle::Upright, ink + HeavierInk, unhinted));
         if (heavier.differing < reading.differing) {
             // Past the heaviest level a picture is read at, templates a whole level heavier
             // outgrow the line's thin strokes (the stem of a b over its bowl, the dot of a 0):
             // where the two levels read the line unlike, half a level between them decides.
             bool keep = false;
-            if (cache.lastCellInk >= HeaviestInk && heavier.text != reading.text) {
+            if (ink >= HeaviestInk && heavier.text != reading.text) {
                 const CellReading between = readCellLine(
-                    line, baseline, core,
-                    cache.cellFace(known, CellStyle::Upright, cache.lastCellInk + HeavierInk / 2, cache.lastCellUnhinted));
+                    line, baseline, core, cache.cellFace(size, CellStyle::Upright, ink + HeavierInk / 2, unhinted));
                 keep = between.text == reading.text;
             }
             if (!keep)
                 reading = std::move(heavier);
         }
+        return reading;
+    };
+    // Once a picture has shown its size, lines of that height are read at it and no other.
+    const int known = cache.lastCellSize;
+    if (known > 0 && heightsAgree(cache.cellHeights(known), smallHeight, tallHeight)) {
+        CellReading reading = orHeavier(readAt(known, cache.lastCellInk, cache.lastCellUnhinted), known,
+                                        cache.lastCellInk, cache.lastCellUnhinted);
         // A short first line tells the size to within a step; the next lines, longer as a
         // rule, move it to a neighbour where they fit poorly at it and clearly better there.
         const bool refining = cache.cellRefinesLeft > 0;
@@ -566,7 +569,8 @@ CellReading readEntityFontLine(const QImage &line, int baseline, QPair<int, int>
     cache.lastCellInk = bestInk;
     cache.lastCellUnhinted = bestUnhinted;
     cache.cellRefinesLeft = CellRefiningLines;
-    return best;
+    // The line that showed the picture's level may itself be one of the heavier ones.
+    return orHeavier(std::move(best), bestSize, bestInk, bestUnhinted);
 }
 
 QFont entityCellFont(CellStyle style, bool unhinted)

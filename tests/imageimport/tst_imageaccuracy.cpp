@@ -159,6 +159,9 @@ void TestImageAccuracy::textAtOtherSizesAndFaces_data()
     QTest::newRow("90 %") << QStringLiteral("medium-0.9-light.png") << 100.0 << 95.0;
     QTest::newRow("75 %") << QStringLiteral("medium-0.75-light.png") << 100.0 << 100.0;
     QTest::newRow("75 %, dark") << QStringLiteral("medium-0.75-dark.png") << 100.0 << 100.0;
+    // The first line read, a title on its grey band, comes out heavier than the rows that
+    // follow: it too is read a level darker than the picture's.
+    QTest::newRow("75 %, three boxes") << QStringLiteral("shop-0.75-light.png") << 100.0 << 100.0;
     // Small letters four rows high, read in grey.
     QTest::newRow("50 %") << QStringLiteral("medium-0.5-light.png") << 100.0 << 97.0;
     QTest::newRow("50 %, dark") << QStringLiteral("medium-0.5-dark.png") << 91.0 << 95.0;
