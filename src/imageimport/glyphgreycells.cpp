@@ -34,9 +34,19 @@ constexpr double RefinedMargin = 0.8;
 class GreyLine
 {
 public:
-    GreyLine(const QImage &grey, QPair<int, int> core)
-        : m_width(grey.width()), m_height(grey.height()), m_ink(size_t(m_width) * size_t(m_height), 0.f)
+    GreyLine(const QImage &grey, QPair<int, int> core, const QImage &unknown)
+        : m_width(grey.width())
+        , m_height(grey.height())
+        , m_ink(size_t(m_width) * size_t(m_height), 0.f)
+        , m_known(size_t(m_width) * size_t(m_height), 1.f)
     {
+        if (unknown.size() == grey.size()) {
+            for (int y = 0; y < m_height; ++y) {
+                const uchar *row = unknown.constScanLine(y);
+                for (int x = 0; x < m_width; ++x)
+                    m_known[size_t(y) * m_width + x] = row[x] != 0 ? 0.f : 1.f;
+            }
+        }
         std::array<int, 256> counts{};
         for (int y = std::max(core.first, 0); y <= std::min(core.second, m_height - 1); ++y) {
             const uchar *row = grey.constScanLine(y);
@@ -57,12 +67,19 @@ public:
     {
         return x < 0 || y < 0 || x >= m_width || y >= m_height ? 0.f : m_ink[size_t(y) * m_width + x];
     }
+    // 0 where what the picture drew is not known (an underline erased over a letter's tail),
+    // which no character's fit counts; 1 elsewhere.
+    float known(int x, int y) const
+    {
+        return x < 0 || y < 0 || x >= m_width || y >= m_height ? 1.f : m_known[size_t(y) * m_width + x];
+    }
     float darkest() const { return m_ink.empty() ? 0.f : *std::max_element(m_ink.begin(), m_ink.end()); }
 
 private:
     int m_width;
     int m_height;
     std::vector<float> m_ink;
+    std::vector<float> m_known;
 };
 
 struct WordFit
@@ -113,7 +130,7 @@ public:
         for (int r = 0; r < m_face.rows; ++r) {
             for (int x = left; x <= right; ++x) {
                 const double v = m_line.at(x, r + m_shift) / m_gain;
-                sum += v * v;
+                sum += v * v * m_line.known(x, r + m_shift);
             }
         }
         return sum;
@@ -127,12 +144,14 @@ private:
         const int end = right + int(std::ceil(m_face.pitch)) + m_face.width;
         const int span = end - start + 1;
         std::vector<float> rest(size_t(rows) * size_t(span));
+        std::vector<float> known(size_t(rows) * size_t(span));
         for (int r = 0; r < rows; ++r) {
             for (int x = start; x <= end; ++x) {
                 // Only the word's own columns: a neighbouring word's ink is none of its cells'.
                 // Slanted letters lean a column or two past the ink of the line's own rows.
                 const bool inside = x >= left - 2 && x <= right + 2;
                 rest[size_t(r) * span + (x - start)] = inside ? m_line.at(x, r + m_shift) / m_gain : 0.f;
+                known[size_t(r) * span + (x - start)] = m_line.known(x, r + m_shift);
             }
         }
         WordFit fit;
@@ -157,11 +176,12 @@ private:
                 double error = 0;
                 for (int r = 0; r < rows && (!best || error < bestError); ++r) {
                     const float *seen = &rest[size_t(r) * span];
+                    const float *sure = &known[size_t(r) * span];
                     const float *drawn = &glyph.cover[size_t(r) * m_face.width];
                     for (int x = from; x <= to; ++x) {
                         const int c = x - offset;
                         const float d = seen[x - start] - (c >= 0 && c < m_face.width ? drawn[c] : 0.f);
-                        error += d * d;
+                        error += d * d * sure[x - start];
                     }
                 }
                 if (!best || error < bestError) {
@@ -257,11 +277,12 @@ GreyCellFace::GreyCellFace(int scaleKey, CellStyle style, bool lightOnDark)
     }
 }
 
-CellReading readGreyCellLine(const QImage &grey, int baseline, QPair<int, int> core, const GreyCellFace &face)
+CellReading readGreyCellLine(const QImage &grey, int baseline, QPair<int, int> core, const GreyCellFace &face,
+                             const QImage &unknown)
 {
     if (grey.isNull() || face.glyphs[0].empty() || face.pitch < 2)
         return CellReading();
-    const GreyLine line(grey, core);
+    const GreyLine line(grey, core, unknown);
     const float darkest = line.darkest();
     if (darkest < 32)
         return CellReading();
@@ -293,11 +314,12 @@ CellReading readGreyCellLine(const QImage &grey, int baseline, QPair<int, int> c
 }
 
 CellReading readSmallEntityFontLine(const QImage &grey, int baseline, QPair<int, int> core, const QImage &binary,
-                                    GlyphTemplateCache &cache)
+                                    GlyphTemplateCache &cache, const QImage &unknown)
 {
+    const auto readWith = [&](const GreyCellFace &face) { return readGreyCellLine(grey, baseline, core, face, unknown); };
     const auto readAt = [&](int scaleKey) {
-        CellReading upright = readGreyCellLine(grey, baseline, core, cache.greyCellFace(scaleKey, CellStyle::Upright));
-        CellReading slanted = readGreyCellLine(grey, baseline, core, cache.greyCellFace(scaleKey, CellStyle::Slanted));
+        CellReading upright = readWith(cache.greyCellFace(scaleKey, CellStyle::Upright));
+        CellReading slanted = readWith(cache.greyCellFace(scaleKey, CellStyle::Slanted));
         qCDebug(lcGreyCells) << "scale" << scaleKey << "upright" << upright.misfit << upright.text << "slanted"
                              << slanted.misfit << slanted.text;
         return slanted.misfit < upright.misfit ? slanted : upright;
@@ -350,8 +372,7 @@ CellReading readSmallEntityFontLine(const QImage &grey, int baseline, QPair<int,
         for (int scaleKey = from; scaleKey <= to; scaleKey += step) {
             if (scaleKey == bestScale)
                 continue;
-            CellReading reading = readGreyCellLine(grey, baseline, core,
-                                                   cache.greyCellFace(scaleKey, CellStyle::Upright));
+            CellReading reading = readWith(cache.greyCellFace(scaleKey, CellStyle::Upright));
             qCDebug(lcGreyCells) << "search" << scaleKey << reading.misfit << reading.text;
             if (bestScale == 0 || reading.misfit < best.misfit) {
                 best = std::move(reading);
@@ -371,7 +392,7 @@ CellReading readSmallEntityFontLine(const QImage &grey, int baseline, QPair<int,
         const int coarse = bestScale;
         search(coarse - CoarseStep + 1, coarse + CoarseStep - 1, 1);
     }
-    CellReading slanted = readGreyCellLine(grey, baseline, core, cache.greyCellFace(bestScale, CellStyle::Slanted));
+    CellReading slanted = readWith(cache.greyCellFace(bestScale, CellStyle::Slanted));
     if (slanted.misfit < best.misfit)
         best = std::move(slanted);
     if (best.text.isEmpty() || best.misfit > AcceptedMisfit) {

@@ -38,8 +38,10 @@ public:
 
 // Reads one line in grey (Grayscale8, ink dark) whose small letters end on row baseline, as
 // thresholded; rows core.first..core.second are the line itself. misfit: the share of the
-// line's ink the characters leave unexplained (0 a perfect fit).
-CellReading readGreyCellLine(const QImage &grey, int baseline, QPair<int, int> core, const GreyCellFace &face);
+// line's ink the characters leave unexplained (0 a perfect fit). unknown, when given (Grayscale8,
+// the line's size): pixels not 0 are ones whose drawing is not known, which no fit counts.
+CellReading readGreyCellLine(const QImage &grey, int baseline, QPair<int, int> core, const GreyCellFace &face,
+                             const QImage &unknown = QImage());
 
 class GlyphTemplateCache;
 
@@ -47,4 +49,4 @@ class GlyphTemplateCache;
 // picture's first such line was found at, in the slant that fits it better. Empty when the font
 // does not fit.
 CellReading readSmallEntityFontLine(const QImage &grey, int baseline, QPair<int, int> core, const QImage &binary,
-                                    GlyphTemplateCache &cache);
+                                    GlyphTemplateCache &cache, const QImage &unknown = QImage());

@@ -439,16 +439,32 @@ QString readLine(const QImage &binary, const QRect &line, const GlyphTemplateSet
         if (!grey.isNull()
             && (smallHeight <= SmallTextHeight || (smallHeight == SmallTextHeight + 1 && rowTaller))) {
             QImage greyLine = grey.copy(withMargins(binary, area));
-            // Underlines erased from the thresholded line are erased from its grey too.
+            // Underlines erased from the thresholded line are erased from its grey too, with the
+            // grey fringe thresholding left of them. What they drew over (the tail of a g) is
+            // not known: no character is held to it.
             const QImage before = binary.copy(withMargins(binary, area));
+            const auto inkBefore = [&](int x, int y) {
+                return y >= 0 && y < before.height() && before.constScanLine(y)[x] == 0;
+            };
+            QImage unknown(greyLine.size(), QImage::Format_Grayscale8);
+            unknown.fill(0);
+            const auto erase = [&](int x, int y) {
+                greyLine.scanLine(y)[x] = 255;
+                unknown.scanLine(y)[x] = 255;
+            };
             for (int y = 0; y < greyLine.height(); ++y) {
                 for (int x = 0; x < greyLine.width(); ++x) {
-                    if (before.constScanLine(y)[x] == 0 && margins.constScanLine(y)[x] != 0)
-                        greyLine.scanLine(y)[x] = 255;
+                    if (!inkBefore(x, y) || margins.constScanLine(y)[x] == 0)
+                        continue;
+                    erase(x, y);
+                    for (int fringe : {y - 1, y + 1}) {
+                        if (fringe >= 0 && fringe < greyLine.height() && !inkBefore(x, fringe))
+                            greyLine.scanLine(fringe)[x] = 255;
+                    }
                 }
             }
             const CellReading reading = readSmallEntityFontLine(greyLine, shape.baseline + core.first, core, margins,
-                                                                *cells);
+                                                                *cells, unknown);
             qCDebug(lcGlyphs) << "line" << area << "in grey misfit" << reading.misfit << reading.text;
             if (!reading.text.isEmpty()) {
                 if (misfit)

@@ -162,9 +162,10 @@ void TestImageAccuracy::textAtOtherSizesAndFaces_data()
     // The first line read, a title on its grey band, comes out heavier than the rows that
     // follow: it too is read a level darker than the picture's.
     QTest::newRow("75 %, three boxes") << QStringLiteral("shop-0.75-light.png") << 100.0 << 100.0;
-    // Small letters four rows high, read in grey.
-    QTest::newRow("50 %") << QStringLiteral("medium-0.5-light.png") << 100.0 << 97.0;
-    QTest::newRow("50 %, dark") << QStringLiteral("medium-0.5-dark.png") << 91.0 << 95.0;
+    // Small letters four rows high, read in grey. A key's underline runs into the tail of its
+    // g ("region_id"): its grey fringe is erased with it, and what it hid counts for no letter.
+    QTest::newRow("50 %") << QStringLiteral("medium-0.5-light.png") << 100.0 << 100.0;
+    QTest::newRow("50 %, dark") << QStringLiteral("medium-0.5-dark.png") << 91.0 << 97.0;
     // Light on dark, the small letters come out a row taller than on light: five rows, read
     // in grey from the first line on.
     // A title band that low is filled by its letters: the tails of g and _ touch its rule.
