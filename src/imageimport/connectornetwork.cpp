@@ -29,8 +29,13 @@ namespace {
 constexpr int EndDepth = 4;
 // Contacts with one box this close together are one end: the prongs of a crow's foot.
 constexpr int EndMergeDistance = 12;
-// A branch this short that ends in nothing is a marker's bar or a bump of the ink.
+// A branch this short that ends in nothing is a marker's bar or a bump of the ink, in a
+// picture drawn at the application's size, or smaller.
 constexpr int SpurLength = 8;
+// The closed ink of lines drawn at that size covers about this many pixels for each pixel of
+// the thinned lines, and this many more for each time larger they are drawn.
+constexpr double OwnSizeThickness = 4.7;
+constexpr double ThicknessPerScale = 2.0;
 // Junctions this close together are one: the thinned crossing of two thick lines.
 constexpr int JunctionMergeLength = 4;
 // The arcs of a circle marker between the junctions on it are at most this long.
@@ -412,7 +417,7 @@ public:
         buildGraph();
         if (m_chains.size() > MaxNetworkChains)
             return;
-        pruneSpurs();
+        pruneSpurs(spurLength(connector.pixels.size()));
         mergeJunctions();
         measureArms();
         m_crossedAt.assign(m_ends.size(), {-1, -1});
@@ -457,7 +462,8 @@ private:
     void removeStaircases(std::vector<int> &live);
     void buildGraph();
     void walkChain(int start);
-    void pruneSpurs();
+    int spurLength(size_t inked) const;
+    void pruneSpurs(int longest);
     void mergeJunctions();
     std::vector<uchar> onCycles(const std::vector<int> &arcs) const;
     void measureArms();
@@ -846,9 +852,22 @@ int Network::otherNode(const Arm &arm) const
     return node(arm.atFrom ? chain.to : chain.from);
 }
 
-// Loose branches shorter than a marker's bar go, repeatedly, so that a junction left with two
-// lines is a plain bend of one.
-void Network::pruneSpurs()
+// The longest loose branch that is a marker's bar, for a connector of inked pixels. Bars grow
+// with the lines: a picture drawn larger has thicker lines, whose closed ink covers more
+// pixels for each one of the thinned lines.
+int Network::spurLength(size_t inked) const
+{
+    size_t thinned = 0;
+    for (const Chain &chain : m_chains)
+        thinned += chain.cells.size();
+    const double thickness = double(inked) / double(std::max<size_t>(thinned, 1));
+    const double scale = std::max(1.0, 1.0 + (thickness - OwnSizeThickness) / ThicknessPerScale);
+    return int(std::lround(SpurLength * scale));
+}
+
+// Loose branches no longer than longest, a marker's bar, go, repeatedly, so that a junction
+// left with two lines is a plain bend of one.
+void Network::pruneSpurs(int longest)
 {
     bool changed = true;
     while (changed) {
@@ -861,7 +880,7 @@ void Network::pruneSpurs()
             ++degree[size_t(chain.to)];
         }
         for (Chain &chain : m_chains) {
-            if (chain.removed || int(chain.cells.size()) > SpurLength)
+            if (chain.removed || int(chain.cells.size()) > longest)
                 continue;
             const bool looseFrom = !isEnd(chain.from) && degree[size_t(chain.from)] == 1;
             const bool looseTo = !isEnd(chain.to) && degree[size_t(chain.to)] == 1;

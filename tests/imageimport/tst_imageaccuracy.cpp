@@ -97,7 +97,8 @@ private slots:
     void svgRoute();
     void wideDrawing();
     void linesSharingATrunk();
-    void linksAtHalfSize();
+    void linksAtOtherSizes_data();
+    void linksAtOtherSizes();
     void textAtOtherSizesAndFaces_data();
     void textAtOtherSizesAndFaces();
     void importedPicturesForReview_data();
@@ -135,20 +136,39 @@ void TestImageAccuracy::linesSharingATrunk()
                   Floors{100, 100, 100, 100, 100, 100, 0, 0, 0, 100});
 }
 
-// The medium diagram at half its size: lines one pixel wide, marks of a few pixels.
-void TestImageAccuracy::linksAtHalfSize()
+void TestImageAccuracy::linksAtOtherSizes_data()
 {
-    const auto [path, truth] = renderedPicture(QStringLiteral("medium-0.5-light.png"));
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<double>("links");
+    QTest::addColumn<double>("oriented");
+    QTest::addColumn<double>("ends");
+    // Lines one pixel wide, marks of a few pixels.
+    QTest::newRow("50 %") << QStringLiteral("medium-0.5-light.png") << 90.0 << 88.0 << 80.0;
+    // Lines four pixels wide, read at 77 % past the working cap: the stubs of a bar across a
+    // line are longer than those of the application's own size, and a line coming up through
+    // a bar turns onto the track it marks.
+    QTest::newRow("300 %") << QStringLiteral("medium-3-light.png") << 100.0 << 100.0 << 80.0;
+}
+
+// The medium diagram smaller and larger than its own size: every line links its boxes, and
+// none links boxes no line joins.
+void TestImageAccuracy::linksAtOtherSizes()
+{
+    QFETCH(QString, picture);
+    QFETCH(double, links);
+    QFETCH(double, oriented);
+    QFETCH(double, ends);
+    const auto [path, truth] = renderedPicture(picture);
     QVERIFY2(QFileInfo::exists(path), qPrintable(path + QLatin1String(" was not rendered")));
     imageaccuracy::Figures figures;
     QString failure;
     QVERIFY2(imageaccuracy::scorePicture(path, truth, &figures, &failure), qPrintable(failure));
     qInfo("%s", qPrintable(imageaccuracy::describe(figures)));
     QCOMPARE(figures.spuriousBoxes, 0);
-    QVERIFY2(figures.links() >= 90, "links below the floor");
+    QVERIFY2(figures.links() >= links, "links below the floor");
     QCOMPARE(figures.wrongLinks, 0);
-    QVERIFY2(figures.orientedShare() >= 88, "oriented links below the floor");
-    QVERIFY2(figures.endsShare() >= 80, "cardinalities read below the floor");
+    QVERIFY2(figures.orientedShare() >= oriented, "oriented links below the floor");
+    QVERIFY2(figures.endsShare() >= ends, "cardinalities read below the floor");
 }
 
 void TestImageAccuracy::textAtOtherSizesAndFaces_data()
