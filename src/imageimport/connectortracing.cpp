@@ -146,7 +146,7 @@ bool ringAround(const QImage &inked, const QPoint &last, const QPoint &step, int
 // as wide together until one turns away, further than a foot runs (about as far as it spreads),
 // neither narrowing as a foot does from the border on nor widening as an arrow's head does.
 // Lines crossing them there widen them for a few pixels only. gapAt(t) tells whether the ink
-// across at t + 1 out leaves a gap.
+// across at widths[t] leaves a gap.
 template<typename GapAt>
 bool linesSideBySide(const std::vector<int> &widths, size_t spread, const GapAt &gapAt)
 {
@@ -161,7 +161,7 @@ bool linesSideBySide(const std::vector<int> &widths, size_t spread, const GapAt 
         return false;
     int gaps = 0;
     for (size_t t = 0; t < spread; ++t)
-        gaps += widths[t] <= start + 1 && gapAt(int(t) + 1) ? 1 : 0;
+        gaps += widths[t] <= start + 1 && gapAt(t) ? 1 : 0;
     return 2 * gaps >= int(spread);
 }
 
@@ -224,15 +224,15 @@ EndMarks readEndMarks(const QImage &inked, const QRectF &box, const QRect &conta
     const auto widthAt = [&](const QPoint &p) {
         return inkIn(inked, p) ? 1 + reachAt(p, across) + reachAt(p, -across) : 0;
     };
-    // Whether the ink across the line at p, as wide as widthAt takes it, leaves a gap.
-    const auto gapAcross = [&](const QPoint &p) {
+    // Whether the ink across the line at p, width wide as widthAt took it, leaves a gap.
+    const auto gapAcross = [&](const QPoint &p, int width) {
         const auto solid = [&](const QPoint &way) {
             int k = 0;
             while (k < 2 * MarkRingReach && inkIn(inked, p + way * (k + 1)))
                 ++k;
             return k;
         };
-        return inkIn(inked, p) && 1 + solid(across) + solid(-across) < widthAt(p);
+        return inkIn(inked, p) && 1 + solid(across) + solid(-across) < width;
     };
     // A bar lies across the line to both sides alike; ink reaching out to one side only is
     // a line turning away or running past.
@@ -268,7 +268,8 @@ EndMarks readEndMarks(const QImage &inked, const QRectF &box, const QRect &conta
         ++spread;
     marks.fork = spread == 0 ? 0 : int(spread) >= std::max(MinForkLength, line + 1) ? 1 : -1;
     // Two lines ending side by side, a gap narrower than a foot's between them, are no foot.
-    if (marks.fork == 1 && linesSideBySide(widths, spread, [&](int t) { return gapAcross(origin + step * t); }))
+    if (marks.fork == 1
+        && linesSideBySide(widths, spread, [&](size_t t) { return gapAcross(origin + step * int(t + 1), widths[t]); }))
         marks.fork = 0;
     // Runs of ink much wider than the line beyond that, with the line running on past them:
     // where it stops after one, the wide ink is the line turning away.

@@ -38,9 +38,9 @@ public:
         : m_width(grey.width())
         , m_height(grey.height())
         , m_ink(size_t(m_width) * size_t(m_height), 0.f)
-        , m_known(size_t(m_width) * size_t(m_height), 1.f)
     {
         if (unknown.size() == grey.size()) {
+            m_known.assign(size_t(m_width) * size_t(m_height), 1.f);
             for (int y = 0; y < m_height; ++y) {
                 const uchar *row = unknown.constScanLine(y);
                 for (int x = 0; x < m_width; ++x)
@@ -71,15 +71,17 @@ public:
     // which no character's fit counts; 1 elsewhere.
     float known(int x, int y) const
     {
-        return x < 0 || y < 0 || x >= m_width || y >= m_height ? 1.f : m_known[size_t(y) * m_width + x];
+        return m_known.empty() || x < 0 || y < 0 || x >= m_width || y >= m_height ? 1.f
+                                                                                   : m_known[size_t(y) * m_width + x];
     }
+    bool anyUnknown() const { return !m_known.empty(); }
     float darkest() const { return m_ink.empty() ? 0.f : *std::max_element(m_ink.begin(), m_ink.end()); }
 
 private:
     int m_width;
     int m_height;
     std::vector<float> m_ink;
-    std::vector<float> m_known;
+    std::vector<float> m_known;  // empty where all is known
 };
 
 struct WordFit
@@ -144,14 +146,15 @@ private:
         const int end = right + int(std::ceil(m_face.pitch)) + m_face.width;
         const int span = end - start + 1;
         std::vector<float> rest(size_t(rows) * size_t(span));
-        std::vector<float> known(size_t(rows) * size_t(span));
+        std::vector<float> known(m_line.anyUnknown() ? size_t(rows) * size_t(span) : 0);
         for (int r = 0; r < rows; ++r) {
             for (int x = start; x <= end; ++x) {
                 // Only the word's own columns: a neighbouring word's ink is none of its cells'.
                 // Slanted letters lean a column or two past the ink of the line's own rows.
                 const bool inside = x >= left - 2 && x <= right + 2;
                 rest[size_t(r) * span + (x - start)] = inside ? m_line.at(x, r + m_shift) / m_gain : 0.f;
-                known[size_t(r) * span + (x - start)] = m_line.known(x, r + m_shift);
+                if (!known.empty())
+                    known[size_t(r) * span + (x - start)] = m_line.known(x, r + m_shift);
             }
         }
         WordFit fit;
@@ -176,12 +179,12 @@ private:
                 double error = 0;
                 for (int r = 0; r < rows && (!best || error < bestError); ++r) {
                     const float *seen = &rest[size_t(r) * span];
-                    const float *sure = &known[size_t(r) * span];
+                    const float *sure = known.empty() ? nullptr : &known[size_t(r) * span];
                     const float *drawn = &glyph.cover[size_t(r) * m_face.width];
                     for (int x = from; x <= to; ++x) {
                         const int c = x - offset;
                         const float d = seen[x - start] - (c >= 0 && c < m_face.width ? drawn[c] : 0.f);
-                        error += d * d * sure[x - start];
+                        error += sure ? d * d * sure[x - start] : d * d;
                     }
                 }
                 if (!best || error < bestError) {

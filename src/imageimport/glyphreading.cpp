@@ -446,9 +446,12 @@ QString readLine(const QImage &binary, const QRect &line, const GlyphTemplateSet
             const auto inkBefore = [&](int x, int y) {
                 return y >= 0 && y < before.height() && before.constScanLine(y)[x] == 0;
             };
-            QImage unknown(greyLine.size(), QImage::Format_Grayscale8);
-            unknown.fill(0);
+            QImage unknown;
             const auto erase = [&](int x, int y) {
+                if (unknown.isNull()) {
+                    unknown = QImage(greyLine.size(), QImage::Format_Grayscale8);
+                    unknown.fill(0);
+                }
                 greyLine.scanLine(y)[x] = 255;
                 unknown.scanLine(y)[x] = 255;
             };
