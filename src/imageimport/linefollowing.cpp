@@ -228,12 +228,18 @@ DrawnLineFollower::Stop DrawnLineFollower::walk(Walk &walk) const
             // A line coming this way may turn off where the corner behind shows it, or at a T
             // whose corners show nothing (drawn square); where the line going off crosses, or
             // rounds the corner ahead into the way, the followed line goes on.
-            const auto inkOff = [&](int v) {
-                const QPoint p = walk.at(qRound(arm), qRound(walk.middle - side * v));
+            const auto inkOff = [&](int a, int v) {
+                const QPoint p = walk.at(a, qRound(walk.middle - side * v));
                 return inkIn(m_drawn, p);
             };
-            // A line going on past the followed one's far edge crosses it, if only to turn.
-            const bool crossing = armAt(walk, qRound(arm), -side) || (inkOff(PastBand) && inkOff(PastBand + 1));
+            // A line going on past the followed one's far edge crosses it, if only to turn: a
+            // corner rounded just past it rises off the line's rows by a pixel.
+            const int nearRow = walk.along - walk.sign() * (rows + 1);
+            bool crossing = armAt(walk, qRound(arm), -side);
+            for (int k = 0; k <= rows + 1 && !crossing; ++k) {
+                const int a = nearRow + walk.sign() * k;
+                crossing = inkOff(a, PastBand) && inkOff(a, PastBand + 1);
+            }
             if (cornerInk(walk, qRound(arm), side, 1) >= CornerInk
                 || (!crossing && cornerInk(walk, qRound(arm), side, -1) < CornerInk))
                 return {Stop::TurnsOff, side, arm};

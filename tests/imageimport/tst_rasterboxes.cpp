@@ -429,6 +429,8 @@ private slots:
     void linesPassingEachOtherBetweenFacingBoxes();
     void linesTurningUpPastEachOther_data();
     void linesTurningUpPastEachOther();
+    void lineCrossingOnToTurnBesideAnother_data();
+    void lineCrossingOnToTurnBesideAnother();
     void followedWayLostWhere_data();
     void followedWayLostWhere();
     void lineFollowedAlongABorder();
@@ -1244,6 +1246,41 @@ QImage thresholded(const QImage &picture)
             row[x] = row[x] < 128 ? 0 : 255;
     }
     return drawn;
+}
+
+void TestRasterBoxes::lineCrossingOnToTurnBesideAnother_data()
+{
+    QTest::addColumn<qreal>("apart");
+    QTest::newRow("5 px apart") << qreal(5);
+    QTest::newRow("6 px apart") << qreal(6);
+    QTest::newRow("7 px apart") << qreal(7);
+}
+
+// c's line leaves its right side and turns up into b; d's leaves its left side higher up,
+// crosses c's line and turns up a few pixels past it, beside it, into a. Its rounded corner
+// starts within a pixel or two of c's line, rising off the row it crosses on: followed from c,
+// the line goes on up past the crossing, not off to d, and c and d are not linked.
+void TestRasterBoxes::lineCrossingOnToTurnBesideAnother()
+{
+    QFETCH(qreal, apart);
+    const Rects boxes{QRectF(10, 10, 150, 100), QRectF(340, 10, 150, 100), QRectF(10, 240, 192, 207),
+                      QRectF(350, 235, 192, 207)};
+    const qreal x = 250;
+    const Polylines lines{roundedLine({QPointF(340, 40), QPointF(x, 40), QPointF(x, 320), QPointF(202, 320)}),
+                          roundedLine({QPointF(160, 70), QPointF(x - apart, 70), QPointF(x - apart, 300),
+                                       QPointF(350, 300)})};
+    const QImage picture = boxesAndLines(QSize(560, 460), boxes, lines, {}, 2);
+    RecognizedDiagram out;
+    QVERIFY(detectRasterBoxes(picture, out));
+    QCOMPARE(out.entities.size(), boxes.size());
+    QCOMPARE(linkedDrawnBoxes(out, boxes), (Pairs{{0, 3}, {1, 2}}));
+    const QImage drawn = thresholded(picture);
+    const DrawnLineFollower follower(drawn, boxes);
+    const FollowedWays ways = follower.follow(2, QRect(204, 315, 1, 11), {});
+    QVERIFY(!ways.lost && !ways.lines.empty());
+    for (const FollowedLine &line : ways.lines)
+        QCOMPARE(line.boxes.back(), 1);
+
 }
 
 void TestRasterBoxes::followedWayLostWhere_data()
