@@ -2595,7 +2595,7 @@ int dropLinesLeadingElsewhere(std::vector<ConnectorJoin> &joins, const TracedCon
                               const QList<QRectF> &boxes, const QImage &drawn)
 {
     const DrawnLineFollower follower(drawn, boxes);
-    enum class Followed { Unknown, Lost, Tangled, There, Possible, Elsewhere };
+    enum class Followed { Unknown, Lost, Tangled, There, Possible, Elsewhere, Short };
     const auto followed = [&](int from, const QRect &contact, int to) {
         // A contact wider than a crow's foot is lines side by side or one along the border: no
         // one line leaves it.
@@ -2603,6 +2603,10 @@ int dropLinesLeadingElsewhere(std::vector<ConnectorJoin> &joins, const TracedCon
             return Followed::Unknown;
         const FollowedWays ways = follower.follow(from, contact, connector.bridged);
         const auto meets = [&](const FollowedLine &line) { return line.boxes.back() == to; };
+        // A line whose ink stops short of the box it is paired with, among that box's marks,
+        // turns off there: it does not end at the box.
+        if (ways.lost && !ways.tangled && ways.shortOf == to)
+            return Followed::Short;
         if (ways.lost)
             return ways.tangled ? Followed::Tangled : Followed::Lost;
         if (ways.lines.empty())
@@ -2617,7 +2621,7 @@ int dropLinesLeadingElsewhere(std::vector<ConnectorJoin> &joins, const TracedCon
     // slanting: that it leads elsewhere tells nothing. One lost among other lines past a turn
     // is as far from coming back as one leading elsewhere.
     const auto against = [](Followed from, Followed back) {
-        return from == Followed::Elsewhere
+        return (from == Followed::Elsewhere || from == Followed::Short)
             && (back == Followed::Elsewhere || back == Followed::Unknown || back == Followed::Tangled);
     };
     const auto kept = std::remove_if(joins.begin(), joins.end(), [&](const ConnectorJoin &join) {

@@ -451,7 +451,11 @@ FollowedWays DrawnLineFollower::follow(int box, const QRect &contact, const std:
             }
             if (!goesOn(walk, walk.along, GapReach)) {
                 qCDebug(lcFollow) << "  ends in nothing";
-                return lostWay(walk);
+                FollowedWays lost = lostWay(walk);
+                const QPoint last = walk.at(walk.along, qRound(walk.middle));
+                for (int k = ArrivalReach + 1; k <= MarksReach && lost.shortOf < 0; ++k)
+                    lost.shortOf = boxAt(last + walk.step * k, 0);
+                return lost;
             }
         }
     }

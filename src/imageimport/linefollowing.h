@@ -26,6 +26,10 @@ struct FollowedWays
     // Lost where no line leaves the contact, or among other lines past a turn or a branch,
     // not on the first straight run of a line that may go on slanting.
     bool tangled = false;
+    // Lost where its ink stops within the reach of a box's marks, short of its border, the box
+    // straight ahead: the line turns off there among the marks, not ending at that box. -1 for
+    // none.
+    int shortOf = -1;
     // A way went on past a line turning off beside it that it could not turn into: where the
     // ways lead is less sure.
     bool passedTurns = false;

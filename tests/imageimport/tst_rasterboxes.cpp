@@ -1822,6 +1822,15 @@ void TestRasterBoxes::crowdedLinesLinkTheirOwnBoxes_data()
                  QRectF(23.8, 491.0, 192, 207), QRectF(335.7, 476.4, 192, 207), QRectF(614.3, 472.3, 192, 207),
                  QRectF(48.1, 689.7, 192, 207), QRectF(644.6, 693.9, 192, 207), QRectF(355.5, 716.8, 192, 207)}
         << Pairs{{2, 8}, {3, 8}, {3, 10}, {4, 10}, {6, 7}, {7, 10}, {10, 11}} << -1 << -1;
+    // b's line runs left towards a and turns down five pixels out of a's side, among the crow's
+    // feet of a's lines, and runs down along it across them. Thickened, its turn closes into
+    // a's border; as drawn, its ink stops short of a where it turns, its own row blank up to
+    // the border, so it does not end at a: a and b are not linked.
+    QTest::newRow("line turning down through a row of feet")
+        << QStringLiteral("line-turning-down-through-feet.png")
+        << Rects{QRectF(72.1, 34.8, 190, 205), QRectF(351.3, 26.6, 190, 205), QRectF(9.1, 281.3, 190, 205),
+                 QRectF(343.3, 244.3, 190, 205)}
+        << Pairs{{2, 3}} << 2 << 3;
 }
 
 // Pieces cut from the dense picture, where lines run so close that their ink merges as it does
