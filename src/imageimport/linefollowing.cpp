@@ -307,16 +307,24 @@ std::vector<std::pair<int, double>> DrawnLineFollower::onwardTurns(const Walk &w
             ways.push_back(one > other ? std::pair(-1, *before) : std::pair(1, *after));
         }
     }
-    // A turn straight into a box within the reach of its marks follows their ink: lines leave
-    // their boxes square, further out. One along a border, touching it, runs on beside the box.
+    // A turn straight into a box within the reach of its marks follows their ink. One along a
+    // border, touching it, runs on beside the box.
     ways.erase(std::remove_if(ways.begin(), ways.end(),
                               [&](const std::pair<int, double> &way) {
-                                  const QPoint corner = walk.at(qRound(way.second), qRound(walk.middle));
-                                  const QPoint into = walk.horizontal() ? QPoint(0, way.first) : QPoint(way.first, 0);
-                                  return boxAt(corner + into * MarksReach, -ArrivalReach) >= 0;
+                                  return intoMarks(walk, way.first, way.second, -ArrivalReach);
                               }),
                ways.end());
     return ways;
+}
+
+// Whether a turn at along `at` onto side goes straight into a box within the reach of its
+// marks, grown by grow pixels: it follows their ink, as lines leave their boxes square,
+// further out.
+bool DrawnLineFollower::intoMarks(const Walk &walk, int side, double at, int grow) const
+{
+    const QPoint corner = walk.at(qRound(at), qRound(walk.middle));
+    const QPoint into = walk.horizontal() ? QPoint(0, side) : QPoint(side, 0);
+    return boxAt(corner + into * MarksReach, grow) >= 0;
 }
 
 // The walk turned at along `at` onto the line going off on side with its middle there.
@@ -407,6 +415,12 @@ FollowedWays DrawnLineFollower::follow(int box, const QRect &contact, const std:
             if (stop.kind == Stop::TurnsOff) {
                 // The followed line goes on, or is the one turning off.
                 qCDebug(lcFollow) << "  a line turns off at" << walk.at(walk.along, qRound(walk.middle));
+                // Where the followed line goes on, a line turning off into a box's marks
+                // is the line ending there that it crosses, its crow's foot spread round it.
+                if (intoMarks(walk, stop.side, stop.arm, -ArrivalReach)) {
+                    qCDebug(lcFollow) << "  into a box's marks";
+                    continue;
+                }
                 Walk onto = turned(walk, stop.side, stop.arm);
                 if (!goesOn(onto, onto.along, CornerSlack)) {
                     qCDebug(lcFollow) << "  no line off";

@@ -431,6 +431,7 @@ private slots:
     void linesTurningUpPastEachOther();
     void lineCrossingOnToTurnBesideAnother_data();
     void lineCrossingOnToTurnBesideAnother();
+    void lineFollowedPastAFootBesideABox();
     void followedWayLostWhere_data();
     void followedWayLostWhere();
     void lineFollowedAlongABorder();
@@ -1281,6 +1282,25 @@ void TestRasterBoxes::lineCrossingOnToTurnBesideAnother()
     for (const FollowedLine &line : ways.lines)
         QCOMPARE(line.boxes.back(), 1);
 
+}
+
+// A piece of a dense picture: f's line runs left towards e and turns up twelve pixels out of
+// e's side, running up along it across the line of e's crow's foot there. Followed from f, the
+// line goes on up past the foot, to other boxes: a turn into e through its foot's ink, so
+// close to its border, is no line's.
+void TestRasterBoxes::lineFollowedPastAFootBesideABox()
+{
+    // The boxes as they are found, a pixel wider and taller than drawn.
+    const Rects boxes{QRectF(0, 33, 187, 208),   QRectF(309, 50, 193, 208),  QRectF(583, 42, 193, 208),
+                      QRectF(37, 282, 193, 208), QRectF(274, 270, 193, 208), QRectF(600, 291, 193, 208),
+                      QRectF(20, 509, 193, 208), QRectF(297, 487, 193, 208), QRectF(597, 502, 193, 208)};
+    const QImage drawn = thresholded(densePiece(QStringLiteral("line-passing-feet-beside-a-box.png")));
+    QVERIFY(!drawn.isNull());
+    const DrawnLineFollower follower(drawn, boxes);
+    const FollowedWays ways = follower.follow(8, QRect(594, 600, 1, 12), {});
+    QVERIFY(!ways.lost && !ways.lines.empty());
+    for (const FollowedLine &line : ways.lines)
+        QVERIFY(line.boxes.back() != 7);
 }
 
 void TestRasterBoxes::followedWayLostWhere_data()
