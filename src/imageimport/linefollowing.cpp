@@ -58,7 +58,7 @@ constexpr int CornerClear = 2;
 constexpr int MaxTurns = 64;
 // Where the drawing leaves the way open, the followed line may go each way; past this many
 // ways it is not followed.
-constexpr int MaxWays = 8;
+constexpr int MaxWays = 24;
 constexpr int CellSize = 64;
 
 } // namespace

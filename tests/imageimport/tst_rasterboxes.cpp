@@ -432,6 +432,7 @@ private slots:
     void lineCrossingOnToTurnBesideAnother_data();
     void lineCrossingOnToTurnBesideAnother();
     void lineFollowedPastAFootBesideABox();
+    void lineFollowedPastManyJoiningIt();
     void followedWayLostWhere_data();
     void followedWayLostWhere();
     void lineFollowedAlongABorder();
@@ -1301,6 +1302,22 @@ void TestRasterBoxes::lineFollowedPastAFootBesideABox()
     QVERIFY(!ways.lost && !ways.lines.empty());
     for (const FollowedLine &line : ways.lines)
         QVERIFY(line.boxes.back() != 7);
+}
+
+// a's line runs across to b, and ten lines from c above come down onto it, square, where any
+// of them may be a's: followed from a, every way is still followed to its box, b among them.
+void TestRasterBoxes::lineFollowedPastManyJoiningIt()
+{
+    const Rects boxes{QRectF(10, 200, 100, 60), QRectF(700, 200, 100, 60), QRectF(130, 20, 540, 80)};
+    Polylines lines{QPolygonF({QPointF(110, 230), QPointF(700, 230)})};
+    for (int k = 0; k < 10; ++k)
+        lines.append(QPolygonF({QPointF(160 + 50 * k, 100), QPointF(160 + 50 * k, 230)}));
+    const QImage drawn = thresholded(boxesAndLines(QSize(820, 280), boxes, {}, lines, 2));
+    const DrawnLineFollower follower(drawn, boxes);
+    const FollowedWays ways = follower.follow(0, QRect(112, 225, 1, 11), {});
+    QVERIFY(!ways.lost);
+    QVERIFY(std::any_of(ways.lines.cbegin(), ways.lines.cend(),
+                        [](const FollowedLine &line) { return line.boxes.back() == 1; }));
 }
 
 void TestRasterBoxes::followedWayLostWhere_data()
