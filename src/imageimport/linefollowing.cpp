@@ -309,22 +309,18 @@ std::vector<std::pair<int, double>> DrawnLineFollower::onwardTurns(const Walk &w
     }
     // A turn straight into a box within the reach of its marks follows their ink. One along a
     // border, touching it, runs on beside the box.
-    ways.erase(std::remove_if(ways.begin(), ways.end(),
-                              [&](const std::pair<int, double> &way) {
-                                  return intoMarks(walk, way.first, way.second, -ArrivalReach);
-                              }),
-               ways.end());
+    const auto intoBox = [&](const std::pair<int, double> &way) { return intoMarks(walk, way.first, way.second); };
+    ways.erase(std::remove_if(ways.begin(), ways.end(), intoBox), ways.end());
     return ways;
 }
 
 // Whether a turn at along `at` onto side goes straight into a box within the reach of its
-// marks, grown by grow pixels: it follows their ink, as lines leave their boxes square,
-// further out.
-bool DrawnLineFollower::intoMarks(const Walk &walk, int side, double at, int grow) const
+// marks: it follows their ink, as lines leave their boxes square, further out.
+bool DrawnLineFollower::intoMarks(const Walk &walk, int side, double at) const
 {
     const QPoint corner = walk.at(qRound(at), qRound(walk.middle));
     const QPoint into = walk.horizontal() ? QPoint(0, side) : QPoint(side, 0);
-    return boxAt(corner + into * MarksReach, grow) >= 0;
+    return boxAt(corner + into * MarksReach, -ArrivalReach) >= 0;
 }
 
 // The walk turned at along `at` onto the line going off on side with its middle there.
@@ -417,7 +413,7 @@ FollowedWays DrawnLineFollower::follow(int box, const QRect &contact, const std:
                 qCDebug(lcFollow) << "  a line turns off at" << walk.at(walk.along, qRound(walk.middle));
                 // Where the followed line goes on, a line turning off into a box's marks
                 // is the line ending there that it crosses, its crow's foot spread round it.
-                if (intoMarks(walk, stop.side, stop.arm, -ArrivalReach)) {
+                if (intoMarks(walk, stop.side, stop.arm)) {
                     qCDebug(lcFollow) << "  into a box's marks";
                     continue;
                 }

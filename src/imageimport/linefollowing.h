@@ -68,7 +68,7 @@ private:
     int cornerInk(const Walk &walk, int at, int side, int back) const;
     Stop walk(Walk &walk) const;
     std::vector<std::pair<int, double>> onwardTurns(const Walk &walk) const;
-    bool intoMarks(const Walk &walk, int side, double at, int grow) const;
+    bool intoMarks(const Walk &walk, int side, double at) const;
     Walk turned(const Walk &walk, int side, double at) const;
     bool passUnder(Walk &walk, int box, const std::vector<QPoint> &bridged) const;
 
