@@ -207,11 +207,12 @@ EndMarks readEndMarks(const QImage &inked, const QRectF &box, const QRect &conta
         }
     }
     origin = onLine;
-    // The ink across the line, over gaps as narrow as those between a crow's foot's prongs.
-    const auto reachAt = [&](const QPoint &p, const QPoint &way) {
+    // The ink across the line, over gaps as narrow as those between a crow's foot's prongs, or
+    // as narrow as widest.
+    const auto reachAt = [&](const QPoint &p, const QPoint &way, int widest = ProngGap) {
         int reach = 0;
         int gap = 0;
-        for (int k = 1; k <= 2 * MarkRingReach && gap <= ProngGap; ++k) {
+        for (int k = 1; k <= 2 * MarkRingReach && gap <= widest; ++k) {
             if (inkIn(inked, p + way * k)) {
                 reach += gap + 1;
                 gap = 0;
@@ -226,13 +227,7 @@ EndMarks readEndMarks(const QImage &inked, const QRectF &box, const QRect &conta
     };
     // Whether the ink across the line at p, width wide as widthAt took it, leaves a gap.
     const auto gapAcross = [&](const QPoint &p, int width) {
-        const auto solid = [&](const QPoint &way) {
-            int k = 0;
-            while (k < 2 * MarkRingReach && inkIn(inked, p + way * (k + 1)))
-                ++k;
-            return k;
-        };
-        return inkIn(inked, p) && 1 + solid(across) + solid(-across) < width;
+        return inkIn(inked, p) && 1 + reachAt(p, across, 0) + reachAt(p, -across, 0) < width;
     };
     // A bar lies across the line to both sides alike; ink reaching out to one side only is
     // a line turning away or running past.
