@@ -276,9 +276,13 @@ EndMarks readEndMarks(const QImage &inked, const QRectF &box, const QRect &conta
         size_t end = t;
         while (end < widths.size() && widths[end] >= line + BarExtraWidth)
             ++end;
-        // Ink as wide as the whole reading to both sides is a line crossing this one.
-        const bool crossing = std::any_of(widths.cbegin() + t, widths.cbegin() + end,
-                                          [](int width) { return width >= 4 * MarkRingReach; });
+        // Ink running further to either side than any bar reaches is a line crossing this
+        // one, if only to turn just past it.
+        bool crossing = false;
+        for (size_t k = t; k < end && !crossing; ++k) {
+            const QPoint p = origin + step * int(k + 1);
+            crossing = std::max(reachAt(p, across), reachAt(p, -across)) >= 2 * MarkRingReach;
+        }
         bool balanced = false;
         for (size_t k = t; k < end && !balanced; ++k)
             balanced = !oneSided(origin + step * int(k + 1));

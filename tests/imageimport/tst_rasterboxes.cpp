@@ -445,6 +445,8 @@ private slots:
     void forkMarksTheManyEnd();
     void endMarksGiveCardinalities_data();
     void endMarksGiveCardinalities();
+    void lineTurningJustPastAnEndIsNoBar_data();
+    void lineTurningJustPastAnEndIsNoBar();
     void marksOfLinesEndingSideBySide_data();
     void marksOfLinesEndingSideBySide();
     void crowsFootAtAnEndOfABranchingLine_data();
@@ -2134,6 +2136,56 @@ void TestRasterBoxes::endMarksGiveCardinalities()
     const bool leftFirst = out.entities.at(link.oneIndex).rect.left() < out.entities.at(link.manyIndex).rect.left();
     QCOMPARE(leftFirst ? link.oneCardinality : link.manyCardinality, left);
     QCOMPARE(leftFirst ? link.manyCardinality : link.oneCardinality, right);
+}
+
+void TestRasterBoxes::lineTurningJustPastAnEndIsNoBar_data()
+{
+    QTest::addColumn<int>("turn");
+    QTest::newRow("turning 10 pixels past") << 10;
+    QTest::newRow("turning 14 pixels past") << 14;
+    QTest::newRow("turning 18 pixels past") << 18;
+}
+
+// A line leaves a bare, a crow's foot at b. Forty pixels out from a, a line coming down from
+// the picture's edge crosses it and turns away a few pixels past it: it reaches out far to
+// one side and a little to the other, as no bar does. a's end shows no mark.
+void TestRasterBoxes::lineTurningJustPastAnEndIsNoBar()
+{
+    QFETCH(int, turn);
+    QImage picture(QSize(440, 160), QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    const QRectF a(20, 30, 120, 100);
+    const QRectF b(300, 30, 120, 100);
+    const QPointF from(a.right(), 70);
+    const QPointF to(b.left(), 70);
+    {
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Qt::black, 1));
+        for (const QRectF &box : {a, b})
+            drawTable(painter, box);
+        painter.drawLine(from, to);
+        const double x = a.right() + 40;
+        const double level = from.y() + turn;
+        QPainterPath crossing(QPointF(x, 0));
+        crossing.lineTo(x, level - 6);
+        crossing.quadTo(x, level, x - 6, level);
+        crossing.lineTo(x - 20, level);
+        crossing.lineTo(x - 20, picture.height());
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(crossing);
+        painter.setBrush(Qt::white);
+        edgemarkers::paintMarker(&painter, edgemarkers::cardinalityMarker(edgemarkers::Many),
+                                 edgemarkers::markerTransform(to, from));
+    }
+    RecognizedDiagram out;
+    QVERIFY(detectRasterBoxes(picture, out));
+    QCOMPARE(out.entities.size(), qsizetype(2));
+    QCOMPARE(out.links.size(), qsizetype(1));
+    const RecognizedLink &link = out.links.first();
+    const bool leftFirst = out.entities.at(link.oneIndex).rect.left() < out.entities.at(link.manyIndex).rect.left();
+    QCOMPARE(leftFirst ? link.oneCardinality : link.manyCardinality, -1);
+    QCOMPARE(leftFirst ? link.manyCardinality : link.oneCardinality, int(edgemarkers::Many));
 }
 
 void TestRasterBoxes::marksOfLinesEndingSideBySide_data()
