@@ -679,6 +679,13 @@ void linkJoins(const std::vector<ConnectorJoin> &joins, const QImage &inked, con
                         && bare(second, join.second, join.secondContact, join.secondSpread, join.firstSpread))
                     || firstPlain || secondPlain;
                 why = doubtful ? "bare end" : "";
+                // Nor does a line shown with no mark at either end, one of them plainly bare,
+                // though it shares them with other lines: it runs on under both boxes.
+                if (!doubtful && !firstBundled && !secondBundled && !isMarked(first) && !isMarked(second)
+                    && (isBare(first) || isBare(second))) {
+                    doubtful = true;
+                    why = "no mark at either end";
+                }
                 // A line straight across the gap between two facing borders, a crow's foot at
                 // one end and no mark at all at the other, where it meets the border no wider
                 // than at the foot, comes out from under the box it shows nothing at: its other

@@ -426,6 +426,7 @@ private slots:
     void linesSideBySideShowNoCrowsFoot();
     void crowdedLinesLinkTheirOwnBoxes_data();
     void crowdedLinesLinkTheirOwnBoxes();
+    void lineBareAtBothEndsBetweenFacingBoxes();
     void linesPassingEachOtherBetweenFacingBoxes();
     void linesTurningUpPastEachOther_data();
     void linesTurningUpPastEachOther();
@@ -1894,6 +1895,23 @@ void TestRasterBoxes::crowdedLinesLinkTheirOwnBoxes()
     QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("linked where no line is drawn:") + wrong));
     if (one >= 0)
         QVERIFY(found.contains({one, other}));
+}
+
+// A piece of a dense picture: a line runs straight across from c's side to d's, bare at both,
+// where every other line ends in a crow's foot. Another line's way shares its end at c, so c's
+// bare end alone tells nothing, and d's is too narrow to read; with no mark at either end,
+// the line runs on under both boxes: c and d are not linked. (Lines running off the piece
+// may link other boxes wrongly here; only c and d are looked at.)
+void TestRasterBoxes::lineBareAtBothEndsBetweenFacingBoxes()
+{
+    const QImage picture = densePiece(QStringLiteral("line-bare-between-facing-boxes.png"));
+    QVERIFY(!picture.isNull());
+    const Rects boxes{QRectF(65.0, 62.3, 192, 207),   QRectF(316.9, 23.1, 192, 207), QRectF(34.8, 269.7, 192, 207),
+                      QRectF(329.6, 281.2, 192, 207), QRectF(45.2, 505.6, 192, 207), QRectF(343.7, 490.5, 192, 207)};
+    RecognizedDiagram out;
+    QVERIFY(detectRasterBoxes(picture, out));
+    QCOMPARE(out.entities.size(), boxes.size());
+    QVERIFY(!linkedDrawnBoxes(out, boxes).contains({2, 3}));
 }
 
 // a's line to b, boxes stacked close, bends twice between them, its short middle stretch on
