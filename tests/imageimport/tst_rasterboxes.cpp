@@ -206,6 +206,19 @@ Pairs linkedDrawnBoxes(const RecognizedDiagram &out, const Rects &boxes)
 // the lines the case needs, where they run close enough for their ink to merge as it does in
 // no small drawing: the boxes wholly inside, lines between them and lines running off to boxes
 // beyond its edges; the parts of boxes its edges cut are painted over.
+// The cardinalities read at the left and the right end of the one link found between the two
+// boxes of picture, side by side; {-9, -9} where that is not what is found.
+QPair<int, int> leftRightCardinalities(const QImage &picture)
+{
+    RecognizedDiagram out;
+    if (!detectRasterBoxes(picture, out) || out.entities.size() != 2 || out.links.size() != 1)
+        return {-9, -9};
+    const RecognizedLink &link = out.links.first();
+    const bool leftFirst = out.entities.at(link.oneIndex).rect.left() < out.entities.at(link.manyIndex).rect.left();
+    return leftFirst ? QPair<int, int>(link.oneCardinality, link.manyCardinality)
+                     : QPair<int, int>(link.manyCardinality, link.oneCardinality);
+}
+
 QImage densePiece(const QString &name)
 {
     return QImage(testsupport::dataPath(QStringLiteral("imageimport/data/raster/") + name));
@@ -2146,14 +2159,7 @@ void TestRasterBoxes::endMarksGiveCardinalities()
         edgemarkers::paintMarker(&painter, edgemarkers::cardinalityMarker(left), edgemarkers::markerTransform(from, to));
         edgemarkers::paintMarker(&painter, edgemarkers::cardinalityMarker(right), edgemarkers::markerTransform(to, from));
     }
-    RecognizedDiagram out;
-    QVERIFY(detectRasterBoxes(picture, out));
-    QCOMPARE(out.entities.size(), qsizetype(2));
-    QCOMPARE(out.links.size(), qsizetype(1));
-    const RecognizedLink &link = out.links.first();
-    const bool leftFirst = out.entities.at(link.oneIndex).rect.left() < out.entities.at(link.manyIndex).rect.left();
-    QCOMPARE(leftFirst ? link.oneCardinality : link.manyCardinality, left);
-    QCOMPARE(leftFirst ? link.manyCardinality : link.oneCardinality, right);
+    QCOMPARE(leftRightCardinalities(picture), (QPair<int, int>(left, right)));
 }
 
 void TestRasterBoxes::lineTurningJustPastAnEndIsNoBar_data()
@@ -2196,14 +2202,7 @@ void TestRasterBoxes::lineTurningJustPastAnEndIsNoBar()
         edgemarkers::paintMarker(&painter, edgemarkers::cardinalityMarker(edgemarkers::Many),
                                  edgemarkers::markerTransform(to, from));
     }
-    RecognizedDiagram out;
-    QVERIFY(detectRasterBoxes(picture, out));
-    QCOMPARE(out.entities.size(), qsizetype(2));
-    QCOMPARE(out.links.size(), qsizetype(1));
-    const RecognizedLink &link = out.links.first();
-    const bool leftFirst = out.entities.at(link.oneIndex).rect.left() < out.entities.at(link.manyIndex).rect.left();
-    QCOMPARE(leftFirst ? link.oneCardinality : link.manyCardinality, -1);
-    QCOMPARE(leftFirst ? link.manyCardinality : link.oneCardinality, int(edgemarkers::Many));
+    QCOMPARE(leftRightCardinalities(picture), (QPair<int, int>(-1, edgemarkers::Many)));
 }
 
 void TestRasterBoxes::marksOfLinesEndingSideBySide_data()
