@@ -202,10 +202,6 @@ Pairs linkedDrawnBoxes(const RecognizedDiagram &out, const Rects &boxes)
     return found;
 }
 
-// A piece of the 120-box picture the accuracy workload renders, drawn as there but with only
-// the lines the case needs, where they run close enough for their ink to merge as it does in
-// no small drawing: the boxes wholly inside, lines between them and lines running off to boxes
-// beyond its edges; the parts of boxes its edges cut are painted over.
 // The cardinalities read at the left and the right end of the one link found between the two
 // boxes of picture, side by side; {-9, -9} where that is not what is found.
 QPair<int, int> leftRightCardinalities(const QImage &picture)
@@ -219,6 +215,10 @@ QPair<int, int> leftRightCardinalities(const QImage &picture)
                      : QPair<int, int>(link.manyCardinality, link.oneCardinality);
 }
 
+// A piece of a dense picture the accuracy workload renders, where lines run close enough for
+// their ink to merge as it does in no small drawing, some running off its edges to boxes
+// beyond them. Either drawn as there with only the lines its case needs, the parts of boxes
+// its edges cut painted over, or cut from the picture as it is.
 QImage densePiece(const QString &name)
 {
     return QImage(testsupport::dataPath(QStringLiteral("imageimport/data/raster/") + name));
