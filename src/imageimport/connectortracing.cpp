@@ -229,13 +229,6 @@ EndMarks readEndMarks(const QImage &inked, const QRectF &box, const QRect &conta
     const auto gapAcross = [&](const QPoint &p, int width) {
         return inkIn(inked, p) && 1 + reachAt(p, across, 0) + reachAt(p, -across, 0) < width;
     };
-    // A bar lies across the line to both sides alike; ink reaching out to one side only is
-    // a line turning away or running past.
-    const auto oneSided = [&](const QPoint &p) {
-        const int one = reachAt(p, across);
-        const int other = reachAt(p, -across);
-        return BarBalance * std::min(one, other) < std::max(one, other);
-    };
     // The contact lies a few pixels off the border, which at half size is most of a crow's
     // foot: the reading starts where the line leaves the border line itself.
     for (int k = 0; k < MarkBackReach && inkIn(inked, origin) && widthAt(origin) < 2 * MarkRingReach; ++k)
@@ -276,16 +269,18 @@ EndMarks readEndMarks(const QImage &inked, const QRectF &box, const QRect &conta
         size_t end = t;
         while (end < widths.size() && widths[end] >= line + BarExtraWidth)
             ++end;
-        // Ink running further to either side than any bar reaches is a line crossing this
-        // one, if only to turn just past it.
+        // A bar lies across the line to both sides alike: ink reaching out to one side only
+        // is a line turning away or running past, and ink running further to either side than
+        // any bar reaches is a line crossing this one, if only to turn just past it.
         bool crossing = false;
+        bool balanced = false;
         for (size_t k = t; k < end && !crossing; ++k) {
             const QPoint p = origin + step * int(k + 1);
-            crossing = std::max(reachAt(p, across), reachAt(p, -across)) >= 2 * MarkRingReach;
+            const int one = reachAt(p, across);
+            const int other = reachAt(p, -across);
+            crossing = std::max(one, other) >= 2 * MarkRingReach;
+            balanced = balanced || BarBalance * std::min(one, other) >= std::max(one, other);
         }
-        bool balanced = false;
-        for (size_t k = t; k < end && !balanced; ++k)
-            balanced = !oneSided(origin + step * int(k + 1));
         if (int(end - t) <= line + 2 && end + BarRunOn <= widths.size() && !crossing && balanced)
             marks.bar = true;
         t = end;

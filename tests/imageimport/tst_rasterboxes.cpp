@@ -1298,7 +1298,6 @@ void TestRasterBoxes::lineCrossingOnToTurnBesideAnother()
     QVERIFY(!ways.lost && !ways.lines.empty());
     for (const FollowedLine &line : ways.lines)
         QCOMPARE(line.boxes.back(), 1);
-
 }
 
 // A piece of a dense picture: f's line runs left towards e and turns up twelve pixels out of
