@@ -165,16 +165,11 @@ bool linesSideBySide(const std::vector<int> &widths, size_t spread, const GapAt 
     return 2 * gaps >= int(spread);
 }
 
-// Reads, in the thresholded picture, the marks on the line that meets box along contact,
-// walking out from the box along the line for up to readReach pixels: a hole closed by a
-// ring across the line is a circle, ink much wider than the line for no more than a bar's
-// width is a bar.
-EndMarks readEndMarks(const QImage &inked, const QRectF &box, const QRect &contact,
-                      int readReach = MarkReadReach)
+// Where the line meeting box along contact leaves it: the point just off the border, near the
+// middle of the contact, from which ink runs on straight out furthest, and how far it runs
+// (0 where no ink runs out there).
+std::pair<QPoint, int> lineLeaving(const QImage &inked, const QRectF &box, const QRect &contact)
 {
-    EndMarks marks;
-    if (inked.isNull() || contact.isNull())
-        return marks;
     const QPointF c = QRectF(contact).center();
     const int side = contactSide(box, contact);
     const QPoint step = SideSteps[size_t(side)];
@@ -206,7 +201,27 @@ EndMarks readEndMarks(const QImage &inked, const QRectF &box, const QRect &conta
             }
         }
     }
-    origin = onLine;
+    return {onLine, longest};
+}
+
+// Reads, in the thresholded picture, the marks on the line that meets box along contact,
+// walking out from the box along the line for up to readReach pixels: a hole closed by a
+// ring across the line is a circle, ink much wider than the line for no more than a bar's
+// width is a bar.
+EndMarks readEndMarks(const QImage &inked, const QRectF &box, const QRect &contact,
+                      int readReach = MarkReadReach)
+{
+    EndMarks marks;
+    if (inked.isNull() || contact.isNull())
+        return marks;
+    const QPoint step = SideSteps[size_t(contactSide(box, contact))];
+    const QPoint across(step.y(), step.x());
+    // Where no line leaves the border at the contact's middle, nothing there is one line's
+    // mark: the gap between lines side by side, or a line turning along the border.
+    const auto [onLine, run] = lineLeaving(inked, box, contact);
+    if (run == 0)
+        return marks;
+    QPoint origin = onLine;
     // The ink across the line, over gaps as narrow as those between a crow's foot's prongs, or
     // as narrow as widest.
     const auto reachAt = [&](const QPoint &p, const QPoint &way, int widest = ProngGap) {
@@ -650,6 +665,19 @@ void linkJoins(const std::vector<ConnectorJoin> &joins, const QImage &inked, con
                 : secondBundled ? readSharedEndMarks(inked, boxes, boxes.at(join.second), join.secondContact, lineRun, &secondPlain)
                                 : readEndMarks(inked, boxes.at(join.second), join.secondContact, reach);
             if (between && !doubtful && !join.hidden) {
+                // Where lines ending side by side at one end leave no room for both ends' marks
+                // across a short gap, the other end's contact, holding no line at its middle,
+                // may be lines side by side too, a gap between them: read each of them.
+                const bool crowded = (firstBundled || secondBundled)
+                    && contactsApart(join) < join.firstSpread + join.secondSpread;
+                const auto plainSideBySide = [&](int box, const QRect &contact) {
+                    bool plain = false;
+                    if (crowded && lineLeaving(inked, boxes.at(box), contact).second == 0)
+                        readSharedEndMarks(inked, boxes, boxes.at(box), contact, lineRun, &plain);
+                    return plain;
+                };
+                firstPlain = firstPlain || (!firstBundled && plainSideBySide(join.first, join.firstContact));
+                secondPlain = secondPlain || (!secondBundled && plainSideBySide(join.second, join.secondContact));
                 held.markedEnds += int(isMarked(first)) + int(isMarked(second));
                 held.bareEnds += int(isBare(first)) + int(isBare(second));
                 // A bare end as narrow as a line against a crow's foot at the other end is

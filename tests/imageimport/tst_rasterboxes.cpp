@@ -440,6 +440,7 @@ private slots:
     void crowdedLinesLinkTheirOwnBoxes_data();
     void crowdedLinesLinkTheirOwnBoxes();
     void lineBareAtBothEndsBetweenFacingBoxes();
+    void linesAGapApartRunningOnUnderABox();
     void linesPassingEachOtherBetweenFacingBoxes();
     void linesTurningUpPastEachOther_data();
     void linesTurningUpPastEachOther();
@@ -1924,6 +1925,23 @@ void TestRasterBoxes::lineBareAtBothEndsBetweenFacingBoxes()
     QVERIFY(detectRasterBoxes(picture, out));
     QCOMPARE(out.entities.size(), boxes.size());
     QVERIFY(!linkedDrawnBoxes(out, boxes).contains({2, 3}));
+}
+
+// A piece of a dense picture: two lines leave a's bottom in crow's feet close enough for the
+// closed ink to join them, cross the narrow gap to b below and run on under it, meeting its
+// border bare a gap apart. No line leaves b at the middle of their contact, where the gap,
+// closed by the feet's bars above and b's border below, read as a circle's hole: a and b are
+// not linked. (Lines running off the piece may link boxes wrongly here; only a and b are
+// looked at.)
+void TestRasterBoxes::linesAGapApartRunningOnUnderABox()
+{
+    const QImage picture = densePiece(QStringLiteral("lines-a-gap-apart-under-a-box.png"));
+    QVERIFY(!picture.isNull());
+    const Rects boxes{QRectF(13.1, 11.7, 192, 207), QRectF(29.1, 240.1, 192, 207)};
+    RecognizedDiagram out;
+    QVERIFY(detectRasterBoxes(picture, out));
+    QCOMPARE(out.entities.size(), boxes.size());
+    QVERIFY(!linkedDrawnBoxes(out, boxes).contains({0, 1}));
 }
 
 // a's line to b, boxes stacked close, bends twice between them, its short middle stretch on
