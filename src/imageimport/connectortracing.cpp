@@ -361,13 +361,15 @@ bool meetsAcross(const QList<QRectF> &boxes, const QRectF &box, int side, const 
 // the border at its own width. Lines that do not end there (stopping short of the border or at
 // a line the box's rectangle grew over, or plain and coming out at the box's other side) are
 // left out. *bare, when given, tells whether two or more lines were found there and every one
-// meets the border without a mark.
+// meets the border without a mark; *ending how many lines run out from the border there.
 EndMarks readSharedEndMarks(const QImage &inked, const QList<QRectF> &boxes, const QRectF &box, const QRect &contact,
-                            int lineRun = SharedLineRun, bool *bare = nullptr)
+                            int lineRun = SharedLineRun, bool *bare = nullptr, int *ending = nullptr)
 {
     EndMarks agreed;
     if (bare)
         *bare = false;
+    if (ending)
+        *ending = 0;
     if (inked.isNull() || contact.isNull())
         return agreed;
     const int side = contactSide(box, contact);
@@ -459,6 +461,8 @@ EndMarks readSharedEndMarks(const QImage &inked, const QList<QRectF> &boxes, con
     }
     if (bare)
         *bare = found >= 2 && bareLines == found;
+    if (ending)
+        *ending = found;
     return agreed;
 }
 
@@ -658,11 +662,15 @@ void linkJoins(const std::vector<ConnectorJoin> &joins, const QImage &inked, con
                                         : SharedLineRun;
             bool firstPlain = false;
             bool secondPlain = false;
+            int firstEnding = -1;
+            int secondEnding = -1;
             const EndMarks first = doubtful ? EndMarks()
-                : firstBundled ? readSharedEndMarks(inked, boxes, boxes.at(join.first), join.firstContact, lineRun, &firstPlain)
+                : firstBundled ? readSharedEndMarks(inked, boxes, boxes.at(join.first), join.firstContact, lineRun,
+                                                    &firstPlain, &firstEnding)
                                : readEndMarks(inked, boxes.at(join.first), join.firstContact, reach);
             const EndMarks second = doubtful ? EndMarks()
-                : secondBundled ? readSharedEndMarks(inked, boxes, boxes.at(join.second), join.secondContact, lineRun, &secondPlain)
+                : secondBundled ? readSharedEndMarks(inked, boxes, boxes.at(join.second), join.secondContact, lineRun,
+                                                     &secondPlain, &secondEnding)
                                 : readEndMarks(inked, boxes.at(join.second), join.secondContact, reach);
             if (between && !doubtful && !join.hidden) {
                 // Where lines ending side by side at one end leave no room for both ends' marks
@@ -702,6 +710,13 @@ void linkJoins(const std::vector<ConnectorJoin> &joins, const QImage &inked, con
                         && bare(second, join.second, join.secondContact, join.secondSpread, join.firstSpread))
                     || firstPlain || secondPlain;
                 why = doubtful ? "bare end" : "";
+                // A contact wider than a crow's foot where no line runs out from the border, the
+                // other end one line's, is that line turning along the border: it goes on past
+                // the box, hidden on its border.
+                if (!doubtful && ((firstEnding == 0 && !secondBundled) || (secondEnding == 0 && !firstBundled))) {
+                    doubtful = true;
+                    why = "runs along a border";
+                }
                 // Nor does a line shown with no mark at either end, one of them plainly bare,
                 // though it shares them with other lines: it runs on under both boxes.
                 if (!doubtful && !firstBundled && !secondBundled && !isMarked(first) && !isMarked(second)

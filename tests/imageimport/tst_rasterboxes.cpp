@@ -441,6 +441,7 @@ private slots:
     void crowdedLinesLinkTheirOwnBoxes();
     void lineBareAtBothEndsBetweenFacingBoxes();
     void linesAGapApartRunningOnUnderABox();
+    void lineTurningAlongABorder();
     void linesPassingEachOtherBetweenFacingBoxes();
     void linesTurningUpPastEachOther_data();
     void linesTurningUpPastEachOther();
@@ -1938,6 +1939,20 @@ void TestRasterBoxes::linesAGapApartRunningOnUnderABox()
     const QImage picture = densePiece(QStringLiteral("lines-a-gap-apart-under-a-box.png"));
     QVERIFY(!picture.isNull());
     const Rects boxes{QRectF(13.1, 11.7, 192, 207), QRectF(29.1, 240.1, 192, 207)};
+    RecognizedDiagram out;
+    QVERIFY(detectRasterBoxes(picture, out));
+    QCOMPARE(out.entities.size(), boxes.size());
+    QVERIFY(!linkedDrawnBoxes(out, boxes).contains({0, 1}));
+}
+
+// A piece of a dense picture: a's line leaves its bottom in a crow's foot, crosses the gap to b
+// below and turns along b's top border, on it, to run on hidden there. Where it meets b no
+// line runs out from the border: b is not its end.
+void TestRasterBoxes::lineTurningAlongABorder()
+{
+    const QImage picture = densePiece(QStringLiteral("line-turning-along-a-border.png"));
+    QVERIFY(!picture.isNull());
+    const Rects boxes{QRectF(39.2, 29.6, 192, 207), QRectF(37.3, 264.7, 192, 207)};
     RecognizedDiagram out;
     QVERIFY(detectRasterBoxes(picture, out));
     QCOMPARE(out.entities.size(), boxes.size());
