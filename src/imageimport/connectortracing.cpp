@@ -51,6 +51,10 @@ constexpr int ForkRunPerSpread = 2;
 constexpr int BarBalance = 3;
 // A bar lies across a line that runs on past it for at least this many pixels.
 constexpr size_t BarRunOn = 2;
+// How far past a bar a crow's foot spreading away from the box is looked for, and how far out
+// to both sides its prongs reach there.
+constexpr int FootPastRows = 8;
+constexpr int FootPastReach = 2;
 // A line of several ending side by side runs straight out from the border for this many
 // pixels, past its crow's foot, whose outer prongs slant away.
 constexpr int SharedLineRun = 16;
@@ -296,7 +300,19 @@ EndMarks readEndMarks(const QImage &inked, const QRectF &box, const QRect &conta
             crossing = std::max(one, other) >= 2 * MarkRingReach;
             balanced = balanced || BarBalance * std::min(one, other) >= std::max(one, other);
         }
-        if (int(end - t) <= line + 2 && end + BarRunOn <= widths.size() && !crossing && balanced)
+        // Ink spreading to both sides just past the bar, away from the box, over more rows than
+        // a second bar takes, is a crow's foot whose bar this is: across a short gap the other
+        // end's marks reach this one's reading.
+        int spreading = 0;
+        for (int k = 0; k < FootPastRows; ++k) {
+            const QPoint p = origin + step * int(end + 1 + k);
+            const int one = reachAt(p, across);
+            const int other = reachAt(p, -across);
+            spreading += int(std::min(one, other) >= FootPastReach && std::max(one, other) < 2 * MarkRingReach
+                             && BarBalance * std::min(one, other) >= std::max(one, other));
+        }
+        const bool footPast = spreading > line + 2;
+        if (int(end - t) <= line + 2 && end + BarRunOn <= widths.size() && !crossing && balanced && !footPast)
             marks.bar = true;
         t = end;
     }

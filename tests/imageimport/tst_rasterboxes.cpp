@@ -442,6 +442,7 @@ private slots:
     void lineBareAtBothEndsBetweenFacingBoxes();
     void linesAGapApartRunningOnUnderABox();
     void lineTurningAlongABorder();
+    void feetFacingAcrossAShortGap();
     void linesPassingEachOtherBetweenFacingBoxes();
     void linesTurningUpPastEachOther_data();
     void linesTurningUpPastEachOther();
@@ -1957,6 +1958,24 @@ void TestRasterBoxes::lineTurningAlongABorder()
     QVERIFY(detectRasterBoxes(picture, out));
     QCOMPARE(out.entities.size(), boxes.size());
     QVERIFY(!linkedDrawnBoxes(out, boxes).contains({0, 1}));
+}
+
+// A piece of a dense picture: across a gap shorter than two crow's feet with their bars, a's
+// line leaves its bottom in a foot and meets d below bare, and d's line leaves its top in a
+// foot and meets a bare, each running on under the box it meets bare. Read from that box, the
+// foot's bar lies a few pixels out, the foot spreading on past it: the bar is the foot's, the
+// end bare, and a and d are not linked. (Lines running off the piece may link other boxes
+// wrongly here; only a and d are looked at.)
+void TestRasterBoxes::feetFacingAcrossAShortGap()
+{
+    const QImage picture = densePiece(QStringLiteral("feet-facing-across-a-short-gap.png"));
+    QVERIFY(!picture.isNull());
+    const Rects boxes{QRectF(30.7, 27.7, 192, 207),  QRectF(319.2, 9.6, 192, 207), QRectF(74.5, 242.0, 192, 207),
+                      QRectF(317.3, 244.7, 192, 207), QRectF(361.1, 474.8, 192, 207), QRectF(37.6, 495.1, 192, 205)};
+    RecognizedDiagram out;
+    QVERIFY(detectRasterBoxes(picture, out));
+    QCOMPARE(out.entities.size(), boxes.size());
+    QVERIFY(!linkedDrawnBoxes(out, boxes).contains({3, 4}));
 }
 
 // a's line to b, boxes stacked close, bends twice between them, its short middle stretch on
