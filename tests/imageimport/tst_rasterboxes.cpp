@@ -439,10 +439,8 @@ private slots:
     void linesSideBySideShowNoCrowsFoot();
     void crowdedLinesLinkTheirOwnBoxes_data();
     void crowdedLinesLinkTheirOwnBoxes();
-    void lineBareAtBothEndsBetweenFacingBoxes();
-    void linesAGapApartRunningOnUnderABox();
-    void lineTurningAlongABorder();
-    void feetFacingAcrossAShortGap();
+    void boxesALineDoesNotEndAt_data();
+    void boxesALineDoesNotEndAt();
     void linesPassingEachOtherBetweenFacingBoxes();
     void linesTurningUpPastEachOther_data();
     void linesTurningUpPastEachOther();
@@ -1912,70 +1910,58 @@ void TestRasterBoxes::crowdedLinesLinkTheirOwnBoxes()
         QVERIFY(found.contains({one, other}));
 }
 
-// A piece of a dense picture: a line runs straight across from c's side to d's, bare at both,
-// where every other line ends in a crow's foot. Another line's way shares its end at c, so c's
-// bare end alone tells nothing, and d's is too narrow to read; with no mark at either end,
-// the line runs on under both boxes: c and d are not linked. (Lines running off the piece
-// may link other boxes wrongly here; only c and d are looked at.)
-void TestRasterBoxes::lineBareAtBothEndsBetweenFacingBoxes()
+void TestRasterBoxes::boxesALineDoesNotEndAt_data()
 {
-    const QImage picture = densePiece(QStringLiteral("line-bare-between-facing-boxes.png"));
-    QVERIFY(!picture.isNull());
-    const Rects boxes{QRectF(65.0, 62.3, 192, 207),   QRectF(316.9, 23.1, 192, 207), QRectF(34.8, 269.7, 192, 207),
-                      QRectF(329.6, 281.2, 192, 207), QRectF(45.2, 505.6, 192, 207), QRectF(343.7, 490.5, 192, 207)};
-    RecognizedDiagram out;
-    QVERIFY(detectRasterBoxes(picture, out));
-    QCOMPARE(out.entities.size(), boxes.size());
-    QVERIFY(!linkedDrawnBoxes(out, boxes).contains({2, 3}));
+    // Pieces of dense pictures, where every line ends in a crow's foot. Lines running off a
+    // piece may link other boxes wrongly there: only the pair each case is about is looked at.
+    QTest::addColumn<QString>("piece");
+    QTest::addColumn<Rects>("boxes");
+    QTest::addColumn<int>("one");
+    QTest::addColumn<int>("other");
+    // A line runs straight across from 2's side to 3's, bare at both. Another line's way shares
+    // its end at 2, so 2's bare end alone tells nothing, and 3's is too narrow to read; with no
+    // mark at either end, the line runs on under both boxes.
+    QTest::newRow("line bare between facing boxes")
+        << QStringLiteral("line-bare-between-facing-boxes.png")
+        << Rects{QRectF(65.0, 62.3, 192, 207),   QRectF(316.9, 23.1, 192, 207), QRectF(34.8, 269.7, 192, 207),
+                 QRectF(329.6, 281.2, 192, 207), QRectF(45.2, 505.6, 192, 207), QRectF(343.7, 490.5, 192, 207)}
+        << 2 << 3;
+    // Two lines leave 0's bottom in crow's feet close enough for the closed ink to join them,
+    // cross the narrow gap to 1 below and run on under it, meeting its border bare a gap apart.
+    // No line leaves 1 at the middle of their contact, where the gap, closed by the feet's bars
+    // above and the border below, read as a circle's hole.
+    QTest::newRow("lines a gap apart under a box")
+        << QStringLiteral("lines-a-gap-apart-under-a-box.png")
+        << Rects{QRectF(13.1, 11.7, 192, 207), QRectF(29.1, 240.1, 192, 207)} << 0 << 1;
+    // 0's line leaves its bottom in a crow's foot, crosses the gap to 1 below and turns along
+    // 1's top border, on it, to run on hidden there: where it meets 1 no line runs out.
+    QTest::newRow("line turning along a border")
+        << QStringLiteral("line-turning-along-a-border.png")
+        << Rects{QRectF(39.2, 29.6, 192, 207), QRectF(37.3, 264.7, 192, 207)} << 0 << 1;
+    // Across a gap shorter than two crow's feet with their bars, 3's line leaves its bottom in
+    // a foot and meets 4 below bare, and 4's leaves its top in a foot and meets 3 bare, each
+    // running on under the box it meets bare. Read from that box, the foot's bar lies a few
+    // pixels out, the foot spreading on past it: the bar is the foot's, the end bare.
+    QTest::newRow("feet facing across a short gap")
+        << QStringLiteral("feet-facing-across-a-short-gap.png")
+        << Rects{QRectF(30.7, 27.7, 192, 207),  QRectF(319.2, 9.6, 192, 207), QRectF(74.5, 242.0, 192, 207),
+                 QRectF(317.3, 244.7, 192, 207), QRectF(361.1, 474.8, 192, 207), QRectF(37.6, 495.1, 192, 205)}
+        << 3 << 4;
 }
 
-// A piece of a dense picture: two lines leave a's bottom in crow's feet close enough for the
-// closed ink to join them, cross the narrow gap to b below and run on under it, meeting its
-// border bare a gap apart. No line leaves b at the middle of their contact, where the gap,
-// closed by the feet's bars above and b's border below, read as a circle's hole: a and b are
-// not linked. (Lines running off the piece may link boxes wrongly here; only a and b are
-// looked at.)
-void TestRasterBoxes::linesAGapApartRunningOnUnderABox()
+// Lines meeting two boxes where neither ends: one and other are not linked.
+void TestRasterBoxes::boxesALineDoesNotEndAt()
 {
-    const QImage picture = densePiece(QStringLiteral("lines-a-gap-apart-under-a-box.png"));
+    QFETCH(QString, piece);
+    QFETCH(Rects, boxes);
+    QFETCH(int, one);
+    QFETCH(int, other);
+    const QImage picture = densePiece(piece);
     QVERIFY(!picture.isNull());
-    const Rects boxes{QRectF(13.1, 11.7, 192, 207), QRectF(29.1, 240.1, 192, 207)};
     RecognizedDiagram out;
     QVERIFY(detectRasterBoxes(picture, out));
     QCOMPARE(out.entities.size(), boxes.size());
-    QVERIFY(!linkedDrawnBoxes(out, boxes).contains({0, 1}));
-}
-
-// A piece of a dense picture: a's line leaves its bottom in a crow's foot, crosses the gap to b
-// below and turns along b's top border, on it, to run on hidden there. Where it meets b no
-// line runs out from the border: b is not its end.
-void TestRasterBoxes::lineTurningAlongABorder()
-{
-    const QImage picture = densePiece(QStringLiteral("line-turning-along-a-border.png"));
-    QVERIFY(!picture.isNull());
-    const Rects boxes{QRectF(39.2, 29.6, 192, 207), QRectF(37.3, 264.7, 192, 207)};
-    RecognizedDiagram out;
-    QVERIFY(detectRasterBoxes(picture, out));
-    QCOMPARE(out.entities.size(), boxes.size());
-    QVERIFY(!linkedDrawnBoxes(out, boxes).contains({0, 1}));
-}
-
-// A piece of a dense picture: across a gap shorter than two crow's feet with their bars, a's
-// line leaves its bottom in a foot and meets d below bare, and d's line leaves its top in a
-// foot and meets a bare, each running on under the box it meets bare. Read from that box, the
-// foot's bar lies a few pixels out, the foot spreading on past it: the bar is the foot's, the
-// end bare, and a and d are not linked. (Lines running off the piece may link other boxes
-// wrongly here; only a and d are looked at.)
-void TestRasterBoxes::feetFacingAcrossAShortGap()
-{
-    const QImage picture = densePiece(QStringLiteral("feet-facing-across-a-short-gap.png"));
-    QVERIFY(!picture.isNull());
-    const Rects boxes{QRectF(30.7, 27.7, 192, 207),  QRectF(319.2, 9.6, 192, 207), QRectF(74.5, 242.0, 192, 207),
-                      QRectF(317.3, 244.7, 192, 207), QRectF(361.1, 474.8, 192, 207), QRectF(37.6, 495.1, 192, 205)};
-    RecognizedDiagram out;
-    QVERIFY(detectRasterBoxes(picture, out));
-    QCOMPARE(out.entities.size(), boxes.size());
-    QVERIFY(!linkedDrawnBoxes(out, boxes).contains({3, 4}));
+    QVERIFY(!linkedDrawnBoxes(out, boxes).contains({one, other}));
 }
 
 // a's line to b, boxes stacked close, bends twice between them, its short middle stretch on
