@@ -688,6 +688,13 @@ void linkJoins(const std::vector<ConnectorJoin> &joins, const QImage &inked, con
                 : secondBundled ? readSharedEndMarks(inked, boxes, boxes.at(join.second), join.secondContact, lineRun,
                                                      &secondPlain, &secondEnding)
                                 : readEndMarks(inked, boxes.at(join.second), join.secondContact, reach);
+            // A loop back to its box with a crow's foot at one end and plainly none at the other
+            // is two lines meeting the box: the bare one runs on under it.
+            if (!between && !doubtful
+                && ((isBare(first) && second.fork == 1) || (isBare(second) && first.fork == 1))) {
+                doubtful = true;
+                why = "bare end";
+            }
             if (between && !doubtful && !join.hidden) {
                 // Where lines ending side by side at one end leave no room for both ends' marks
                 // across a short gap, the other end's contact, holding no line at its middle,

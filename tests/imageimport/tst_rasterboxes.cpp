@@ -1947,9 +1947,14 @@ void TestRasterBoxes::boxesALineDoesNotEndAt_data()
         << Rects{QRectF(30.7, 27.7, 192, 207),  QRectF(319.2, 9.6, 192, 207), QRectF(74.5, 242.0, 192, 207),
                  QRectF(317.3, 244.7, 192, 207), QRectF(361.1, 474.8, 192, 207), QRectF(37.6, 495.1, 192, 205)}
         << 3 << 4;
+    // From 1's bottom a line bare there, running on under 1, and a line in a crow's foot each
+    // turn towards the other on their way down to crow's feet at 2 below, where they meet.
+    QTest::newRow("lines from a box meeting below it")
+        << QStringLiteral("lines-from-a-box-meeting-below-it.png")
+        << Rects{QRectF(17.0, 0.0, 192, 37), QRectF(62.4, 45.5, 192, 207), QRectF(44.8, 305.2, 192, 207)} << 1 << 1;
 }
 
-// Lines meeting two boxes where neither ends: one and other are not linked.
+// Lines meeting boxes where they do not end: one and other are not linked.
 void TestRasterBoxes::boxesALineDoesNotEndAt()
 {
     QFETCH(QString, piece);
