@@ -82,6 +82,9 @@ struct EndMarks
     // Lines ending side by side, some with a crow's foot and some plainly without: every
     // crow's foot among them shows a circle.
     bool circledFeet = false;
+    // No line leaves the border at the contact's middle: the gap between lines side by side,
+    // or a line turning along the border. Nothing there is one line's mark.
+    bool lineless = false;
 };
 
 // The first ink from p within reach steps of step, or 0 when there is none.
@@ -220,10 +223,9 @@ EndMarks readEndMarks(const QImage &inked, const QRectF &box, const QRect &conta
         return marks;
     const QPoint step = SideSteps[size_t(contactSide(box, contact))];
     const QPoint across(step.y(), step.x());
-    // Where no line leaves the border at the contact's middle, nothing there is one line's
-    // mark: the gap between lines side by side, or a line turning along the border.
     const auto [onLine, run] = lineLeaving(inked, box, contact);
-    if (run == 0)
+    marks.lineless = run == 0;
+    if (marks.lineless)
         return marks;
     QPoint origin = onLine;
     // The ink across the line, over gaps as narrow as those between a crow's foot's prongs, or
@@ -245,6 +247,11 @@ EndMarks readEndMarks(const QImage &inked, const QRectF &box, const QRect &conta
         return inkIn(inked, p) ? 1 + reachAt(p, across) + reachAt(p, -across) : 0;
     };
     // Whether the ink across the line at p, width wide as widthAt took it, leaves a gap.
+    // How far ink reaches out to either side of the line at p, and whether alike to both, as a
+    // bar's or a crow's foot's does: ink reaching out to one side only is a line turning away
+    // or running past.
+    const auto reachesAt = [&](const QPoint &p) { return std::pair(reachAt(p, across), reachAt(p, -across)); };
+    const auto alike = [](int one, int other) { return BarBalance * std::min(one, other) >= std::max(one, other); };
     const auto gapAcross = [&](const QPoint &p, int width) {
         return inkIn(inked, p) && 1 + reachAt(p, across, 0) + reachAt(p, -across, 0) < width;
     };
@@ -288,28 +295,23 @@ EndMarks readEndMarks(const QImage &inked, const QRectF &box, const QRect &conta
         size_t end = t;
         while (end < widths.size() && widths[end] >= line + BarExtraWidth)
             ++end;
-        // A bar lies across the line to both sides alike: ink reaching out to one side only
-        // is a line turning away or running past, and ink running further to either side than
-        // any bar reaches is a line crossing this one, if only to turn just past it.
+        // A bar lies across the line to both sides alike, and ink running further to either
+        // side than any bar reaches is a line crossing this one, if only to turn just past it.
         bool crossing = false;
         bool balanced = false;
         for (size_t k = t; k < end && !crossing; ++k) {
-            const QPoint p = origin + step * int(k + 1);
-            const int one = reachAt(p, across);
-            const int other = reachAt(p, -across);
+            const auto [one, other] = reachesAt(origin + step * int(k + 1));
             crossing = std::max(one, other) >= 2 * MarkRingReach;
-            balanced = balanced || BarBalance * std::min(one, other) >= std::max(one, other);
+            balanced = balanced || alike(one, other);
         }
         // Ink spreading to both sides just past the bar, away from the box, over more rows than
         // a second bar takes, is a crow's foot whose bar this is: across a short gap the other
         // end's marks reach this one's reading.
         int spreading = 0;
         for (int k = 0; k < FootPastRows; ++k) {
-            const QPoint p = origin + step * int(end + 1 + k);
-            const int one = reachAt(p, across);
-            const int other = reachAt(p, -across);
+            const auto [one, other] = reachesAt(origin + step * int(end + 1 + k));
             spreading += int(std::min(one, other) >= FootPastReach && std::max(one, other) < 2 * MarkRingReach
-                             && BarBalance * std::min(one, other) >= std::max(one, other));
+                             && alike(one, other));
         }
         const bool footPast = spreading > line + 2;
         if (int(end - t) <= line + 2 && end + BarRunOn <= widths.size() && !crossing && balanced && !footPast)
@@ -701,14 +703,14 @@ void linkJoins(const std::vector<ConnectorJoin> &joins, const QImage &inked, con
                 // may be lines side by side too, a gap between them: read each of them.
                 const bool crowded = (firstBundled || secondBundled)
                     && contactsApart(join) < join.firstSpread + join.secondSpread;
-                const auto plainSideBySide = [&](int box, const QRect &contact) {
+                const auto plainSideBySide = [&](const EndMarks &marks, int box, const QRect &contact) {
                     bool plain = false;
-                    if (crowded && lineLeaving(inked, boxes.at(box), contact).second == 0)
+                    if (crowded && marks.lineless)
                         readSharedEndMarks(inked, boxes, boxes.at(box), contact, lineRun, &plain);
                     return plain;
                 };
-                firstPlain = firstPlain || (!firstBundled && plainSideBySide(join.first, join.firstContact));
-                secondPlain = secondPlain || (!secondBundled && plainSideBySide(join.second, join.secondContact));
+                firstPlain = firstPlain || plainSideBySide(first, join.first, join.firstContact);
+                secondPlain = secondPlain || plainSideBySide(second, join.second, join.secondContact);
                 held.markedEnds += int(isMarked(first)) + int(isMarked(second));
                 held.bareEnds += int(isBare(first)) + int(isBare(second));
                 // A bare end as narrow as a line against a crow's foot at the other end is
