@@ -330,13 +330,20 @@ QImage thresholdedCrop(const QImage &picture, const QRect &area)
     return crop;
 }
 
+// The rows above and below a line that hold the tops and tails of its letters: an underscore
+// of a heavy face lies a third of the line's height below it.
+int lineMargin(int lineHeight)
+{
+    return std::max(3, lineHeight / 3);
+}
+
 // The line with a few rows above and below, which hold the tops and tails of letters that
 // the line's rows may cut; rules and underlines are erased. The line's own rows are given
 // back in the copy's coordinates.
 QRect withMargins(const QImage &binary, const QRect &area)
 {
-    constexpr int Margin = 3;
-    return QRect(area.left(), area.top() - Margin, area.width(), area.height() + 2 * Margin).intersected(binary.rect());
+    const int margin = lineMargin(area.height());
+    return QRect(area.left(), area.top() - margin, area.width(), area.height() + 2 * margin).intersected(binary.rect());
 }
 
 QImage lineWithMargins(const QImage &binary, const QRect &area, QPair<int, int> *core,
@@ -370,6 +377,45 @@ QImage lineWithMargins(const QImage &binary, const QRect &area, QPair<int, int> 
     return line;
 }
 
+// A line read in the entity font fitting worse than this may be in another face.
+constexpr double LooseCellFit = 0.15;
+
+// What the lines read so far have shown of a picture's face, to be taken back where a line
+// tried in a face shows nothing.
+struct FoundFaces
+{
+    int lastCellSize, lastCellInk;
+    bool lastCellUnhinted;
+    int cellSearchesLeft, cellRefinesLeft;
+    int wordFamily, wordScale, wordInk, wordSearchesLeft, wordRefinesLeft, wordRechecksLeft;
+    double wordPitchSum;
+    int wordPitches;
+};
+
+FoundFaces foundFaces(const GlyphTemplateCache &cache)
+{
+    return {cache.lastCellSize, cache.lastCellInk, cache.lastCellUnhinted, cache.cellSearchesLeft,
+            cache.cellRefinesLeft, cache.wordFamily, cache.wordScale, cache.wordInk, cache.wordSearchesLeft,
+            cache.wordRefinesLeft, cache.wordRechecksLeft, cache.wordPitchSum, cache.wordPitches};
+}
+
+void restoreFoundFaces(GlyphTemplateCache &cache, const FoundFaces &found)
+{
+    cache.lastCellSize = found.lastCellSize;
+    cache.lastCellInk = found.lastCellInk;
+    cache.lastCellUnhinted = found.lastCellUnhinted;
+    cache.cellSearchesLeft = found.cellSearchesLeft;
+    cache.cellRefinesLeft = found.cellRefinesLeft;
+    cache.wordFamily = found.wordFamily;
+    cache.wordScale = found.wordScale;
+    cache.wordInk = found.wordInk;
+    cache.wordSearchesLeft = found.wordSearchesLeft;
+    cache.wordRefinesLeft = found.wordRefinesLeft;
+    cache.wordRechecksLeft = found.wordRechecksLeft;
+    cache.wordPitchSum = found.wordPitchSum;
+    cache.wordPitches = found.wordPitches;
+}
+
 // grey, when given, is the picture binary was thresholded from, in the same pixels.
 QString readLine(const QImage &binary, const QRect &line, const GlyphTemplateSet &templates, TextHeights *heights,
                  GlyphTemplateCache *cells, bool *inFace = nullptr, double *misfit = nullptr,
@@ -395,6 +441,8 @@ QString readLine(const QImage &binary, const QRect &line, const GlyphTemplateSet
         QPair<int, int> core;
         std::vector<bool> underlined;
         const QImage margins = lineWithMargins(binary, area, &core, &underlined);
+        double cellsMisfit = 1.0;
+        double wordsMisfit = 1.0;
         const auto readCells = [&]() {
             TextHeights lineHeights = shape.heights;
             // A line of small letters only is read at the size the picture has shown when
@@ -410,6 +458,7 @@ QString readLine(const QImage &binary, const QRect &line, const GlyphTemplateSet
                                                            lineHeights.small, lineHeights.tall, *cells);
             qCDebug(lcGlyphs) << "line" << area << "entity font at" << cells->lastCellSize << "misfit"
                               << reading.misfit << reading.text;
+            cellsMisfit = reading.misfit;
             if (misfit && !reading.text.isEmpty())
                 *misfit = reading.misfit;
             return reading.text;
@@ -427,6 +476,7 @@ QString readLine(const QImage &binary, const QRect &line, const GlyphTemplateSet
             }
             qCDebug(lcGlyphs) << "line" << area << "proportional face" << cells->wordFamily << "misfit"
                               << reading.misfit << reading.text;
+            wordsMisfit = reading.misfit;
             if (misfit && !reading.text.isEmpty())
                 *misfit = reading.misfit;
             return reading.text;
@@ -481,7 +531,24 @@ QString readLine(const QImage &binary, const QRect &line, const GlyphTemplateSet
             return QString();
         // The face the picture has shown so far is tried first.
         const bool wordsFirst = cells->wordFamily >= 0 && cells->lastCellSize == 0;
+        const bool sizeKnown = cells->lastCellSize > 0;
         QString text = wordsFirst ? readWords() : readCells();
+        // Another sans-serif face may fit the entity font loosely on the line that first finds
+        // its size, and the whole picture would then be read in it: a loose first fit is
+        // weighed against the faces, and where one fits better the picture is read in faces.
+        if (!wordsFirst && !text.isEmpty() && !sizeKnown && cells->lastCellSize > 0 && cellsMisfit > LooseCellFit) {
+            const FoundFaces before = foundFaces(*cells);
+            cells->lastCellSize = 0;
+            const QString words = readWords();
+            if (!words.isEmpty() && wordsMisfit < cellsMisfit) {
+                cells->cellSearchesLeft = 0;
+                text = words;
+            } else {
+                restoreFoundFaces(*cells, before);
+                if (misfit)
+                    *misfit = cellsMisfit;
+            }
+        }
         if (text.isEmpty())
             text = wordsFirst ? readCells() : readWords();
         if (!text.isEmpty()) {
@@ -559,8 +626,8 @@ LineGrey greyOfLine(const QImage &grey, const QRect &line)
 // given back in the copy's coordinates.
 QImage lineThresholded(const QImage &grey, const QRect &line, int threshold, QRect *inCopy)
 {
-    constexpr int Margin = 3;
-    const QRect grown = line.adjusted(0, -Margin, 0, Margin).intersected(grey.rect());
+    const int margin = lineMargin(line.height());
+    const QRect grown = line.adjusted(0, -margin, 0, margin).intersected(grey.rect());
     *inCopy = line.translated(-grown.topLeft());
     QImage copy(grown.size(), QImage::Format_Grayscale8);
     for (int y = 0; y < grown.height(); ++y) {

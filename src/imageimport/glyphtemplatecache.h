@@ -50,6 +50,7 @@ public:
     int wordInk = 0;
     int wordSearchesLeft = 3;
     int wordRefinesLeft = 0;  // lines that may still move the size found
+    int wordRechecksLeft = 2;  // lines fitting the face loosely that may search the faces again
     double wordPitchSum = 0;  // the pitches the lines read so far show of a monospaced face
     int wordPitches = 0;
     // The picture draws light text on a dark ground: the proportional faces are drawn so too,

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <numeric>
 
 Q_LOGGING_CATEGORY(lcWords, "velmora.imageimport.text.words", QtWarningMsg)
@@ -38,6 +39,13 @@ constexpr std::array<WordStyle, 4> Styles = {WordStyle::Regular, WordStyle::Bold
 // at its size.
 constexpr double AcceptedMisfit = 0.15;
 constexpr double AcceptedAtKnownFace = 0.25;
+// A word fitting this loosely is tried a row or two off the line's baseline too, and taken
+// there where it fits clearly better.
+constexpr double LooseWordFit = 0.3;
+constexpr double ShiftedWordMargin = 0.7;
+// A line fitting the picture's face this loosely may show the face was taken for a like one.
+constexpr double LooseKnownFit = 0.2;
+constexpr double RecheckMargin = 0.75;
 constexpr double PlainlyRegular = 0.08;
 // How far a line's size may lie from what the height of its small letters tells.
 constexpr double SizeLatitude = 0.12;
@@ -298,12 +306,13 @@ bool smallHeightAgrees(int faceHeight, int smallHeight)
 }
 
 FaceReading readInStyles(const QImage &line, int baseline, QPair<int, int> core, const std::vector<bool> &underlined,
-                         GlyphTemplateCache &cache, int family, int scaleKey, int ink, int spread = 0)
+                         GlyphTemplateCache &cache, int family, int scaleKey, int ink, int spread = 0,
+                         bool wordsOffBaseline = false)
 {
     FaceReading best;
     for (WordStyle style : Styles) {
         FaceReading reading = readWordLine(line, baseline, core, underlined,
-                                           cache.wordFace(family, style, scaleKey, ink, spread));
+                                           cache.wordFace(family, style, scaleKey, ink, spread), wordsOffBaseline);
         if (best.text.isEmpty() || (!reading.text.isEmpty() && reading.differing < best.differing))
             best = std::move(reading);
         if (style == WordStyle::Regular && best.misfit <= PlainlyRegular)
@@ -448,7 +457,7 @@ WordFace::WordFace(const QString &family, WordStyle style, int scaleKey, int ink
 }
 
 FaceReading readWordLine(const QImage &line, int baseline, QPair<int, int> core, const std::vector<bool> &underlined,
-                         const WordFace &face)
+                         const WordFace &face, bool wordsOffBaseline)
 {
     FaceReading reading;
     if (line.isNull() || face.glyphs.empty() || face.smallHeight <= 0)
@@ -470,12 +479,31 @@ FaceReading readWordLine(const QImage &line, int baseline, QPair<int, int> core,
     int differing = 0;
     int union_ = 0;
     int previousRight = -1;
+    // A word may stand a row or two off the line's baseline: another tool draws the cells of a
+    // row apart, an underlined one raised over its underline. A word fitting poorly is also
+    // tried there.
+    std::vector<std::unique_ptr<WordMatcher>> shifted;
+    const auto readWord = [&](int x, int right, bool withoutCapitalI = false) {
+        WordFit word = matcher.read(x, right, inked, withoutCapitalI);
+        if (!wordsOffBaseline || word.text.isEmpty() || word.differing <= LooseWordFit * word.inked)
+            return word;
+        if (shifted.empty()) {
+            for (int shift : {-1, 1, -2, 2})
+                shifted.push_back(std::make_unique<WordMatcher>(bits, baseline + shift, face));
+        }
+        for (const std::unique_ptr<WordMatcher> &other : shifted) {
+            WordFit fit = other->read(x, right, inked, withoutCapitalI);
+            if (!fit.text.isEmpty() && fit.differing * word.inked < word.differing * fit.inked * ShiftedWordMargin)
+                word = std::move(fit);
+        }
+        return word;
+    };
     for (const auto &[x, right] : columnRuns(inked, wordGap)) {
-        WordFit word = matcher.read(x, right, inked);
+        WordFit word = readWord(x, right);
         if (word.text.contains(u'I') && mostlySmallLetters(word.text)) {
             // In many sans-serif faces I is the stem of l, and of i where the dot has run into
             // it; among small letters it is one of those.
-            WordFit small = matcher.read(x, right, inked, true);
+            WordFit small = readWord(x, right, true);
             if (!small.text.isEmpty())
                 word = std::move(small);
         }
@@ -523,93 +551,14 @@ FaceReading readWordLine(const QImage &line, int baseline, QPair<int, int> core,
     return reading;
 }
 
-FaceReading readProportionalLine(const QImage &line, int baseline, QPair<int, int> core, int smallHeight,
-                                 const std::vector<bool> &underlined, GlyphTemplateCache &cache)
+namespace {
+
+// Every face tried on a line at the sizes its small letters tell; the one fitting best is
+// taken for the picture where it fits as a searched face must.
+FaceReading searchFaces(const QImage &line, int baseline, QPair<int, int> core, int smallHeight,
+                        const std::vector<bool> &underlined, GlyphTemplateCache &cache,
+                        double accepted = AcceptedMisfit)
 {
-    if (smallHeight <= 0)
-        return FaceReading();
-    // A line of a picture in the entity font that its grid could not place is read in that
-    // font at the size the picture has shown.
-    if (cache.wordFamily < 0 && cache.lastCellSize > 0) {
-        cache.wordFamily = EntityFontFamily;
-        cache.wordScale = cache.lastCellSize;
-        cache.wordInk = cache.lastCellInk;
-    }
-    // Once a picture has shown its face and size, lines of that height are read in it, at the
-    // picture's ink level and a level either side, each character also a little lighter and
-    // heavier (thin strokes come out of thresholding lighter than bars).
-    if (cache.wordFamily >= 0) {
-        const WordFace &known = cache.wordFace(cache.wordFamily, WordStyle::Regular, cache.wordScale, cache.wordInk);
-        if (smallHeightAgrees(known.smallHeight, smallHeight)) {
-            FaceReading reading;
-            int readInk = cache.wordInk;
-            // The ink level of the line the face was found on, a level either side, and the
-            // middle one.
-            std::vector<int> inks{cache.wordInk, cache.wordInk - 2 * InkSpread, cache.wordInk + 2 * InkSpread};
-            if (std::find(inks.begin(), inks.end(), MiddleInk) == inks.end())
-                inks.push_back(MiddleInk);
-            for (int ink : inks) {
-                FaceReading other = readInStyles(line, baseline, core, underlined, cache, cache.wordFamily,
-                                                 cache.wordScale, ink, InkSpread);
-                if (reading.text.isEmpty() || (!other.text.isEmpty() && other.misfit < reading.misfit)) {
-                    reading = std::move(other);
-                    readInk = ink;
-                }
-                if (reading.misfit <= PlainlyRegular)
-                    break;
-            }
-            // The size found on one short line may be a little off: the next few lines may
-            // move it where they fit clearly better or, in a monospaced face, to the pitch they
-            // show together.
-            const bool monospaced = size_t(cache.wordFamily) == EntityFontFamily;
-            if (cache.wordRefinesLeft > 0 && monospaced) {
-                --cache.wordRefinesLeft;
-                // The pitch is measured to about a step: a step off is no reason to move.
-                const int pitchScale = scaleOfPitch(cache, line, core, cache.wordScale);
-                const int moved = std::abs(pitchScale - cache.wordScale);
-                if (pitchScale > 0 && moved >= 2 && moved <= 2 * SearchStep) {
-                    FaceReading other = readInStyles(line, baseline, core, underlined, cache, cache.wordFamily,
-                                                     pitchScale, readInk, InkSpread);
-                    qCDebug(lcWords) << "pitch moves the size from" << cache.wordScale << "to" << pitchScale;
-                    cache.wordScale = pitchScale;
-                    if (!other.text.isEmpty())
-                        reading = std::move(other);
-                }
-            } else if (cache.wordRefinesLeft > 0) {
-                --cache.wordRefinesLeft;
-                int bestScale = cache.wordScale;
-                FaceReading better;
-                for (int step : {-6, -4, -2, 2, 4, 6}) {
-                    FaceReading other = readInStyles(line, baseline, core, underlined, cache, cache.wordFamily,
-                                                     cache.wordScale + step, readInk, InkSpread);
-                    if (!other.text.isEmpty() && other.misfit < reading.misfit * RefinedMargin
-                        && (better.text.isEmpty() || other.misfit < better.misfit)) {
-                        better = std::move(other);
-                        bestScale = cache.wordScale + step;
-                    }
-                }
-                if (!better.text.isEmpty()) {
-                    reading = std::move(better);
-                    cache.wordScale = bestScale;
-                }
-            }
-            qCDebug(lcWords) << "known face" << Families[size_t(cache.wordFamily)] << cache.wordScale << "misfit"
-                             << reading.misfit << reading.text;
-            if (reading.misfit <= AcceptedAtKnownFace)
-                return reading;
-            return FaceReading{QString(), reading.misfit, reading.differing, {}};
-        }
-        // Letters measured otherwise (a bold title whose tails the line cut, a rule touching
-        // it) are most often still in the picture's face and size: taken there when they fit
-        // as well as a searched face must, before searching every face again.
-        const FaceReading same = readInStyles(line, baseline, core, underlined, cache, cache.wordFamily,
-                                              cache.wordScale, cache.wordInk, InkSpread);
-        qCDebug(lcWords) << "known face at other heights" << smallHeight << "misfit" << same.misfit << same.text;
-        if (!same.text.isEmpty() && same.misfit <= AcceptedMisfit)
-            return same;
-    }
-    if (cache.wordSearchesLeft <= 0)
-        return FaceReading();
     // The best reading of each face at the middle ink level, with its scale.
     std::array<std::pair<FaceReading, int>, Families.size()> ofFamily;
     for (size_t family = 0; family < Families.size(); ++family) {
@@ -683,7 +632,15 @@ FaceReading readProportionalLine(const QImage &line, int baseline, QPair<int, in
     }
     qCDebug(lcWords) << "searched faces: best" << (bestFamily >= 0 ? Families[size_t(bestFamily)] : "none")
                      << bestScale << "ink" << bestInk << "misfit" << best.misfit << best.text;
-    if (bestFamily < 0 || best.misfit > AcceptedMisfit) {
+    // A line whose words stand off its baseline (an underlined name raised over its underline,
+    // cells drawn apart) fits the face poorly there and well a row or two off.
+    if (bestFamily >= 0 && best.misfit > accepted) {
+        FaceReading offBaseline =
+            readInStyles(line, baseline, core, underlined, cache, bestFamily, bestScale, bestInk, InkSpread, true);
+        if (!offBaseline.text.isEmpty() && offBaseline.misfit < best.misfit)
+            best = std::move(offBaseline);
+    }
+    if (bestFamily < 0 || best.misfit > accepted) {
         --cache.wordSearchesLeft;
         return FaceReading{QString(), best.misfit, best.differing, {}};
     }
@@ -711,6 +668,120 @@ FaceReading readProportionalLine(const QImage &line, int baseline, QPair<int, in
     if (!spread.text.isEmpty() && spread.misfit < best.misfit)
         best = std::move(spread);
     return best;
+}
+
+} // namespace
+
+FaceReading readProportionalLine(const QImage &line, int baseline, QPair<int, int> core, int smallHeight,
+                                 const std::vector<bool> &underlined, GlyphTemplateCache &cache)
+{
+    if (smallHeight <= 0)
+        return FaceReading();
+    // A line of a picture in the entity font that its grid could not place is read in that
+    // font at the size the picture has shown.
+    if (cache.wordFamily < 0 && cache.lastCellSize > 0) {
+        cache.wordFamily = EntityFontFamily;
+        cache.wordScale = cache.lastCellSize;
+        cache.wordInk = cache.lastCellInk;
+    }
+    // Once a picture has shown its face and size, lines of that height are read in it, at the
+    // picture's ink level and a level either side, each character also a little lighter and
+    // heavier (thin strokes come out of thresholding lighter than bars).
+    if (cache.wordFamily >= 0) {
+        const WordFace &known = cache.wordFace(cache.wordFamily, WordStyle::Regular, cache.wordScale, cache.wordInk);
+        if (smallHeightAgrees(known.smallHeight, smallHeight)) {
+            FaceReading reading;
+            int readInk = cache.wordInk;
+            // The ink level of the line the face was found on, a level either side, and the
+            // middle one.
+            std::vector<int> inks{cache.wordInk, cache.wordInk - 2 * InkSpread, cache.wordInk + 2 * InkSpread};
+            if (std::find(inks.begin(), inks.end(), MiddleInk) == inks.end())
+                inks.push_back(MiddleInk);
+            for (int ink : inks) {
+                FaceReading other = readInStyles(line, baseline, core, underlined, cache, cache.wordFamily,
+                                                 cache.wordScale, ink, InkSpread);
+                if (reading.text.isEmpty() || (!other.text.isEmpty() && other.misfit < reading.misfit)) {
+                    reading = std::move(other);
+                    readInk = ink;
+                }
+                if (reading.misfit <= PlainlyRegular)
+                    break;
+            }
+            // Words a row or two off the baseline are looked for on a line fitting loosely; they
+            // keep a line the face would give up only where they fit as a searched face must.
+            if (reading.misfit > AcceptedMisfit) {
+                FaceReading offBaseline = readInStyles(line, baseline, core, underlined, cache, cache.wordFamily,
+                                                       cache.wordScale, readInk, InkSpread, true);
+                if (!offBaseline.text.isEmpty() && offBaseline.misfit < reading.misfit
+                    && (reading.misfit <= AcceptedAtKnownFace || offBaseline.misfit <= AcceptedMisfit))
+                    reading = std::move(offBaseline);
+            }
+            // The size found on one short line may be a little off: the next few lines may
+            // move it where they fit clearly better or, in a monospaced face, to the pitch they
+            // show together.
+            const bool monospaced = size_t(cache.wordFamily) == EntityFontFamily;
+            if (cache.wordRefinesLeft > 0 && monospaced) {
+                --cache.wordRefinesLeft;
+                // The pitch is measured to about a step: a step off is no reason to move.
+                const int pitchScale = scaleOfPitch(cache, line, core, cache.wordScale);
+                const int moved = std::abs(pitchScale - cache.wordScale);
+                if (pitchScale > 0 && moved >= 2 && moved <= 2 * SearchStep) {
+                    FaceReading other = readInStyles(line, baseline, core, underlined, cache, cache.wordFamily,
+                                                     pitchScale, readInk, InkSpread);
+                    qCDebug(lcWords) << "pitch moves the size from" << cache.wordScale << "to" << pitchScale;
+                    cache.wordScale = pitchScale;
+                    if (!other.text.isEmpty())
+                        reading = std::move(other);
+                }
+            } else if (cache.wordRefinesLeft > 0) {
+                --cache.wordRefinesLeft;
+                int bestScale = cache.wordScale;
+                FaceReading better;
+                for (int step : {-6, -4, -2, 2, 4, 6}) {
+                    FaceReading other = readInStyles(line, baseline, core, underlined, cache, cache.wordFamily,
+                                                     cache.wordScale + step, readInk, InkSpread);
+                    if (!other.text.isEmpty() && other.misfit < reading.misfit * RefinedMargin
+                        && (better.text.isEmpty() || other.misfit < better.misfit)) {
+                        better = std::move(other);
+                        bestScale = cache.wordScale + step;
+                    }
+                }
+                if (!better.text.isEmpty()) {
+                    reading = std::move(better);
+                    cache.wordScale = bestScale;
+                }
+            }
+            qCDebug(lcWords) << "known face" << Families[size_t(cache.wordFamily)] << cache.wordScale << "misfit"
+                             << reading.misfit << reading.text;
+            // A face found on a title, bold and short, may be a face like the picture's own:
+            // a line fitting it loosely searches the faces again, a few times a picture.
+            if (reading.misfit > LooseKnownFit && cache.wordRechecksLeft > 0) {
+                --cache.wordRechecksLeft;
+                const int searchesLeft = cache.wordSearchesLeft;
+                // A face fitting clearly better than the one taken is taken instead, though it
+                // fits this line no better than a known face may.
+                const double accepted = std::clamp(reading.misfit * RecheckMargin, AcceptedMisfit, AcceptedAtKnownFace);
+                FaceReading searched = searchFaces(line, baseline, core, smallHeight, underlined, cache, accepted);
+                cache.wordSearchesLeft = searchesLeft;
+                if (!searched.text.isEmpty())
+                    return searched;
+            }
+            if (reading.misfit <= AcceptedAtKnownFace)
+                return reading;
+            return FaceReading{QString(), reading.misfit, reading.differing, {}};
+        }
+        // Letters measured otherwise (a bold title whose tails the line cut, a rule touching
+        // it) are most often still in the picture's face and size: taken there when they fit
+        // as well as a searched face must, before searching every face again.
+        const FaceReading same = readInStyles(line, baseline, core, underlined, cache, cache.wordFamily,
+                                              cache.wordScale, cache.wordInk, InkSpread);
+        qCDebug(lcWords) << "known face at other heights" << smallHeight << "misfit" << same.misfit << same.text;
+        if (!same.text.isEmpty() && same.misfit <= AcceptedMisfit)
+            return same;
+    }
+    if (cache.wordSearchesLeft <= 0)
+        return FaceReading();
+    return searchFaces(line, baseline, core, smallHeight, underlined, cache);
 }
 
 void restoreDottedStems(FaceReading &reading, const QImage &grey, int baseline, int smallHeight)

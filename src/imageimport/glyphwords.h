@@ -64,9 +64,9 @@ void restoreDottedStems(FaceReading &reading, const QImage &grey, int baseline, 
 // Reads one line (Grayscale8, ink 0) whose small letters end on row baseline; rows
 // core.first..core.second are the line itself. underlined: the columns under which an
 // underline was erased (empty when none), where a gap between words is the underscore the
-// underline hid.
+// underline hid. wordsOffBaseline: a word fitting poorly is also tried a row or two off it.
 FaceReading readWordLine(const QImage &line, int baseline, QPair<int, int> core, const std::vector<bool> &underlined,
-                         const WordFace &face);
+                         const WordFace &face, bool wordsOffBaseline = false);
 
 class GlyphTemplateCache;
 

@@ -149,6 +149,8 @@ private slots:
     void routeBySuffix_data();
     void routeBySuffix();
     void largePictureIsRead();
+    void picturesDrawnElsewhere_data();
+    void picturesDrawnElsewhere();
     void reportTellsWhatToCheck();
     void recognitionRunsOnAWorkerThread();
     void failures_data();
@@ -499,6 +501,45 @@ void TestImagePipeline::rendererLimitsOfThisQt()
         renderer.render(&painter);
     }
     qInfo("uses rendered in %lld ms", timer.elapsed());
+}
+
+void TestImagePipeline::picturesDrawnElsewhere_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<QStringList>("names");
+    // Its bold title fits the entity font loosely; its rows fit it not at all.
+    QTest::newRow("Liberation Sans, bold title")
+        << "drawn-elsewhere-liberation-sans.png" << QStringList{QStringLiteral("policies")}
+        << QStringList{QStringLiteral("policy_id"), QStringLiteral("policy_holder_id"),
+                       QStringLiteral("insurance_provider_id"), QStringLiteral("starts_on"), QStringLiteral("ends_on")};
+    // The underscores of the bold titles lie four rows under their letters.
+    QTest::newRow("DejaVu Sans, underscores low")
+        << "drawn-elsewhere-dejavu-sans.png" << QStringList{QStringLiteral("order_item"), QStringLiteral("stock_level")}
+        << QStringList{QStringLiteral("order_item_id"), QStringLiteral("sales_order_id"), QStringLiteral("product_id"),
+                       QStringLiteral("qty"), QStringLiteral("warehouse_id"), QStringLiteral("on_hand")};
+}
+
+// Boxes drawn by another tool in another face are read in that face: a title that happens to
+// fit the entity font loosely does not make the picture read in it.
+void TestImagePipeline::picturesDrawnElsewhere()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, titles);
+    QFETCH(QStringList, names);
+    const RecognizedDiagram result =
+        recognizeImageFile(testsupport::dataPath(QStringLiteral("imageimport/data/raster/") + file));
+    QStringList read;
+    QStringList readNames;
+    for (const RecognizedEntity &entity : result.entities) {
+        read.append(entity.title);
+        for (const RecognizedAttribute &attribute : entity.attributes)
+            readNames.append(attribute.name);
+    }
+    for (const QString &title : titles)
+        QVERIFY2(read.contains(title), qPrintable(read.join(u' ')));
+    for (const QString &name : names)
+        QVERIFY2(readNames.contains(name), qPrintable(readNames.join(u' ')));
 }
 
 void TestImagePipeline::finalPass_data()
