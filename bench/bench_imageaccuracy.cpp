@@ -158,6 +158,24 @@ void imageAccuracy()
         dir.setAutoRemove(false);
         bench::report(QStringLiteral("pictures kept in"), dir.path());
     }
+    // VELMORA_ACCURACY_EXTRA=<folder> scores the pictures there instead, each with the truth file
+    // beside it (<picture>.truth.json): pictures other tools drew (tools/image_peers).
+    if (const QString extra = qEnvironmentVariable("VELMORA_ACCURACY_EXTRA"); !extra.isEmpty()) {
+        const QDir given(extra);
+        const QStringList kinds{QStringLiteral("*.png"), QStringLiteral("*.jpg"), QStringLiteral("*.svg")};
+        for (const QString &name : given.entryList(kinds, QDir::Files, QDir::Name)) {
+            imageaccuracy::Figures figures;
+            QString failure;
+            QElapsedTimer timer;
+            timer.start();
+            const QString path = given.filePath(name);
+            if (!imageaccuracy::scorePicture(path, path + QLatin1String(".truth.json"), &figures, &failure))
+                bench::report(QStringLiteral("cannot score"), failure);
+            else
+                bench::report(name, imageaccuracy::describe(figures) + QStringLiteral(", %1 ms").arg(timer.elapsed()));
+        }
+        return;
+    }
     QStringList groups;
     QHash<QString, imageaccuracy::Figures> totals;
     QHash<QString, qint64> slowest;
