@@ -8,11 +8,15 @@
 #include <utility>
 #include <vector>
 
-// The ink of a line as bit rows, read 64 columns at a time from any column.
+// Ink erased from a line under an underline: what the letters drew there is not known.
+constexpr uchar ErasedInk = 254;
+
+// The ink of a line as bit rows, read 64 columns at a time from any column; or, given a grey,
+// the pixels of that grey.
 class LineBits
 {
 public:
-    explicit LineBits(const QImage &line)
+    explicit LineBits(const QImage &line, uchar grey = 0)
         : m_height(line.height())
         , m_words((line.width() + 63) / 64)
         , m_bits(size_t(m_height) * size_t(m_words), 0)
@@ -21,7 +25,7 @@ public:
             const uchar *row = line.constScanLine(y);
             quint64 *out = &m_bits[size_t(y) * size_t(m_words)];
             for (int x = 0; x < line.width(); ++x) {
-                if (row[x] == 0)
+                if (row[x] == grey)
                     out[x / 64] |= quint64(1) << (x % 64);
             }
         }

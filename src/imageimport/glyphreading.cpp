@@ -346,7 +346,9 @@ QRect withMargins(const QImage &binary, const QRect &area)
     return QRect(area.left(), area.top() - margin, area.width(), area.height() + 2 * margin).intersected(binary.rect());
 }
 
-QImage lineWithMargins(const QImage &binary, const QRect &area, QPair<int, int> *core,
+// Ink erased under the baseline (the line's own rows, baseline counted from its top) is
+// marked as erased, not as background: only tails run through an underline there.
+QImage lineWithMargins(const QImage &binary, const QRect &area, int baseline, QPair<int, int> *core,
                        std::vector<bool> *underlined = nullptr)
 {
     const QRect grown = withMargins(binary, area);
@@ -364,7 +366,7 @@ QImage lineWithMargins(const QImage &binary, const QRect &area, QPair<int, int> 
             while (end < line.width() && row[end] == 0)
                 ++end;
             if (end - x > longest) {
-                std::fill(row + x, row + end, uchar(255));
+                std::fill(row + x, row + end, y > first + baseline ? ErasedInk : uchar(255));
                 if (underlined) {
                     underlined->resize(size_t(line.width()), false);
                     std::fill(underlined->begin() + x, underlined->begin() + end, true);
@@ -440,7 +442,7 @@ QString readLine(const QImage &binary, const QRect &line, const GlyphTemplateSet
     if (cells && shape.baseline >= 0) {
         QPair<int, int> core;
         std::vector<bool> underlined;
-        const QImage margins = lineWithMargins(binary, area, &core, &underlined);
+        const QImage margins = lineWithMargins(binary, area, shape.baseline, &core, &underlined);
         double cellsMisfit = 1.0;
         double wordsMisfit = 1.0;
         const auto readCells = [&]() {

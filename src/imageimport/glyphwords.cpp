@@ -16,6 +16,7 @@
 #include <limits>
 #include <memory>
 #include <numeric>
+#include <optional>
 
 Q_LOGGING_CATEGORY(lcWords, "velmora.imageimport.text.words", QtWarningMsg)
 
@@ -112,8 +113,10 @@ struct WordFit
 class WordMatcher
 {
 public:
-    WordMatcher(const LineBits &bits, int baseline, const WordFace &face)
-        : m_bits(bits), m_face(face), m_shift(baseline - face.baseline)
+    // unknown: the pixels of the line whose ink an erased underline took, where no character
+    // is held to what it drew (none where null).
+    WordMatcher(const LineBits &bits, const LineBits *unknown, int baseline, const WordFace &face)
+        : m_bits(bits), m_unknown(unknown), m_face(face), m_shift(baseline - face.baseline)
         , m_penalty(std::max(2, face.smallHeight / 2))
         , m_overlap(face.slanted ? std::max(2, face.smallHeight / 2) : 1)
         , m_spaceGap(face.slanted ? std::max(2, int(std::lround(0.7 * face.space)))
@@ -135,12 +138,16 @@ public:
         int endColumn = -1;
         const size_t rows = size_t(m_face.lastRow - m_face.firstRow + 1);
         std::vector<quint64> window(rows);
+        std::vector<quint64> known(rows, ~quint64(0));
         for (int x = left; x <= right; ++x) {
             const Step &here = steps[size_t(x - left)];
             if (here.cost == std::numeric_limits<int>::max() || !inked[size_t(x)])
                 continue;
-            for (size_t r = 0; r < rows; ++r)
+            for (size_t r = 0; r < rows; ++r) {
                 window[r] = m_bits.window(m_face.firstRow + int(r) + m_shift, x);
+                if (m_unknown)
+                    known[r] = ~m_unknown->window(m_face.firstRow + int(r) + m_shift, x);
+            }
             for (size_t g = 0; g < m_face.glyphs.size(); ++g) {
                 const WordFace::Glyph &glyph = m_face.glyphs[g];
                 const int last = x + glyph.width - 1;
@@ -170,7 +177,7 @@ public:
                 int either = 0;
                 for (size_t r = 0; r < rows && least + differing < bound; ++r) {
                     const quint64 seen = window[r] & mask;
-                    const quint64 drawn = glyph.rows[r];
+                    const quint64 drawn = glyph.rows[r] & known[r];
                     const quint64 nearSeen = seen | (seen << 1) | (seen >> 1);
                     const quint64 nearDrawn = drawn | (drawn << 1) | (drawn >> 1);
                     differing += qPopulationCount(seen ^ drawn)
@@ -281,6 +288,7 @@ private:
     }
 
     const LineBits &m_bits;
+    const LineBits *m_unknown;
     const WordFace &m_face;
     int m_shift;
     int m_penalty;
@@ -475,7 +483,11 @@ FaceReading readWordLine(const QImage &line, int baseline, QPair<int, int> core,
     // Words lie apart by about a space; letters of a word by a column or two.
     const int wordGap = std::max(3, int(std::lround(face.space)));
     const LineBits bits(line);
-    const WordMatcher matcher(bits, baseline, face);
+    std::optional<LineBits> unknown;
+    if (!underlined.empty())
+        unknown.emplace(line, ErasedInk);
+    const LineBits *erased = unknown ? &*unknown : nullptr;
+    const WordMatcher matcher(bits, erased, baseline, face);
     int differing = 0;
     int union_ = 0;
     int previousRight = -1;
@@ -489,7 +501,7 @@ FaceReading readWordLine(const QImage &line, int baseline, QPair<int, int> core,
             return word;
         if (shifted.empty()) {
             for (int shift : {-1, 1, -2, 2})
-                shifted.push_back(std::make_unique<WordMatcher>(bits, baseline + shift, face));
+                shifted.push_back(std::make_unique<WordMatcher>(bits, erased, baseline + shift, face));
         }
         for (const std::unique_ptr<WordMatcher> &other : shifted) {
             WordFit fit = other->read(x, right, inked, withoutCapitalI);

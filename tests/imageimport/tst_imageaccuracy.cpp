@@ -196,11 +196,14 @@ void TestImageAccuracy::textAtOtherSizesAndFaces_data()
     QTest::newRow("300 %") << QStringLiteral("shop-3-light.png") << 100.0 << 100.0;
     QTest::newRow("DejaVu Sans") << QStringLiteral("medium-dejavusans-light.png") << 100.0 << 100.0;
     QTest::newRow("Liberation Sans") << QStringLiteral("medium-liberationsans-light.png") << 91.0 << 90.0;
+    // The underlines of the keys' names run through the tails of their y and p: what they hid
+    // counts for no letter.
+    QTest::newRow("Liberation Sans, dark") << QStringLiteral("medium-liberationsans-dark.png") << 100.0 << 100.0;
     QTest::newRow("Inter") << QStringLiteral("medium-inter-light.png") << 100.0 << 97.0;
     QTest::newRow("Inter, dark") << QStringLiteral("medium-inter-dark.png") << 91.0 << 81.0;
     // Bold titles whose letters measure otherwise than the names below them.
     QTest::newRow("Inter, long names") << QStringLiteral("long-names-inter-light.png") << 100.0 << 100.0;
-    QTest::newRow("Inter, long names, dark") << QStringLiteral("long-names-inter-dark.png") << 50.0 << 92.0;
+    QTest::newRow("Inter, long names, dark") << QStringLiteral("long-names-inter-dark.png") << 50.0 << 96.0;
     // A bold title of i and l ("order_line"), read before the face is known.
     QTest::newRow("Inter, three boxes") << QStringLiteral("shop-inter-light.png") << 100.0 << 100.0;
     QTest::newRow("Inter, three boxes, dark") << QStringLiteral("shop-inter-dark.png") << 100.0 << 90.0;

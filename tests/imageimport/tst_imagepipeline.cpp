@@ -513,6 +513,11 @@ void TestImagePipeline::picturesDrawnElsewhere_data()
         << "drawn-elsewhere-liberation-sans.png" << QStringList{QStringLiteral("policies")}
         << QStringList{QStringLiteral("policy_id"), QStringLiteral("policy_holder_id"),
                        QStringLiteral("insurance_provider_id"), QStringLiteral("starts_on"), QStringLiteral("ends_on")};
+    // The underline of the key's name runs through the tails of its p and y.
+    QTest::newRow("Liberation Sans, tails under an underline")
+        << "drawn-elsewhere-underlined-tails.png" << QStringList{QStringLiteral("policy_coverages")}
+        << QStringList{QStringLiteral("policy_coverage_id"), QStringLiteral("policy_id"),
+                       QStringLiteral("coverage_type_id"), QStringLiteral("limit_amount"), QStringLiteral("deductible")};
     // The underscores of the bold titles lie four rows under their letters.
     QTest::newRow("DejaVu Sans, underscores low")
         << "drawn-elsewhere-dejavu-sans.png" << QStringList{QStringLiteral("order_item"), QStringLiteral("stock_level")}
