@@ -386,36 +386,32 @@ constexpr double LooseCellFit = 0.15;
 // tried in a face shows nothing.
 struct FoundFaces
 {
-    int lastCellSize, lastCellInk;
-    bool lastCellUnhinted;
-    int cellSearchesLeft, cellRefinesLeft;
-    int wordFamily, wordScale, wordInk, wordSearchesLeft, wordRefinesLeft, wordRechecksLeft;
-    double wordPitchSum;
-    int wordPitches;
+    int lastCellSize = 0, lastCellInk = 0;
+    bool lastCellUnhinted = false;
+    int cellSearchesLeft = 0, cellRefinesLeft = 0;
+    int wordFamily = -1, wordScale = 0, wordInk = 0, wordSearchesLeft = 0, wordRefinesLeft = 0, wordRechecksLeft = 0;
+    double wordPitchSum = 0;
+    int wordPitches = 0;
 };
 
-FoundFaces foundFaces(const GlyphTemplateCache &cache)
+// Copies what was found of the face from the cache to a FoundFaces or back: one list of what
+// there is to keep.
+template<typename To, typename From>
+void copyFoundFaces(To &to, const From &from)
 {
-    return {cache.lastCellSize, cache.lastCellInk, cache.lastCellUnhinted, cache.cellSearchesLeft,
-            cache.cellRefinesLeft, cache.wordFamily, cache.wordScale, cache.wordInk, cache.wordSearchesLeft,
-            cache.wordRefinesLeft, cache.wordRechecksLeft, cache.wordPitchSum, cache.wordPitches};
-}
-
-void restoreFoundFaces(GlyphTemplateCache &cache, const FoundFaces &found)
-{
-    cache.lastCellSize = found.lastCellSize;
-    cache.lastCellInk = found.lastCellInk;
-    cache.lastCellUnhinted = found.lastCellUnhinted;
-    cache.cellSearchesLeft = found.cellSearchesLeft;
-    cache.cellRefinesLeft = found.cellRefinesLeft;
-    cache.wordFamily = found.wordFamily;
-    cache.wordScale = found.wordScale;
-    cache.wordInk = found.wordInk;
-    cache.wordSearchesLeft = found.wordSearchesLeft;
-    cache.wordRefinesLeft = found.wordRefinesLeft;
-    cache.wordRechecksLeft = found.wordRechecksLeft;
-    cache.wordPitchSum = found.wordPitchSum;
-    cache.wordPitches = found.wordPitches;
+    to.lastCellSize = from.lastCellSize;
+    to.lastCellInk = from.lastCellInk;
+    to.lastCellUnhinted = from.lastCellUnhinted;
+    to.cellSearchesLeft = from.cellSearchesLeft;
+    to.cellRefinesLeft = from.cellRefinesLeft;
+    to.wordFamily = from.wordFamily;
+    to.wordScale = from.wordScale;
+    to.wordInk = from.wordInk;
+    to.wordSearchesLeft = from.wordSearchesLeft;
+    to.wordRefinesLeft = from.wordRefinesLeft;
+    to.wordRechecksLeft = from.wordRechecksLeft;
+    to.wordPitchSum = from.wordPitchSum;
+    to.wordPitches = from.wordPitches;
 }
 
 // grey, when given, is the picture binary was thresholded from, in the same pixels.
@@ -539,14 +535,15 @@ QString readLine(const QImage &binary, const QRect &line, const GlyphTemplateSet
         // its size, and the whole picture would then be read in it: a loose first fit is
         // weighed against the faces, and where one fits better the picture is read in faces.
         if (!wordsFirst && !text.isEmpty() && !sizeKnown && cells->lastCellSize > 0 && cellsMisfit > LooseCellFit) {
-            const FoundFaces before = foundFaces(*cells);
+            FoundFaces before;
+            copyFoundFaces(before, *cells);
             cells->lastCellSize = 0;
             const QString words = readWords();
             if (!words.isEmpty() && wordsMisfit < cellsMisfit) {
                 cells->cellSearchesLeft = 0;
                 text = words;
             } else {
-                restoreFoundFaces(*cells, before);
+                copyFoundFaces(*cells, before);
                 if (misfit)
                     *misfit = cellsMisfit;
             }
