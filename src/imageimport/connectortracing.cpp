@@ -246,12 +246,12 @@ EndMarks readEndMarks(const QImage &inked, const QRectF &box, const QRect &conta
     const auto widthAt = [&](const QPoint &p) {
         return inkIn(inked, p) ? 1 + reachAt(p, across) + reachAt(p, -across) : 0;
     };
-    // Whether the ink across the line at p, width wide as widthAt took it, leaves a gap.
     // How far ink reaches out to either side of the line at p, and whether alike to both, as a
     // bar's or a crow's foot's does: ink reaching out to one side only is a line turning away
     // or running past.
     const auto reachesAt = [&](const QPoint &p) { return std::pair(reachAt(p, across), reachAt(p, -across)); };
     const auto alike = [](int one, int other) { return BarBalance * std::min(one, other) >= std::max(one, other); };
+    // Whether the ink across the line at p, width wide as widthAt took it, leaves a gap.
     const auto gapAcross = [&](const QPoint &p, int width) {
         return inkIn(inked, p) && 1 + reachAt(p, across, 0) + reachAt(p, -across, 0) < width;
     };

@@ -14,7 +14,6 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
-#include <memory>
 #include <numeric>
 #include <optional>
 
@@ -494,17 +493,17 @@ FaceReading readWordLine(const QImage &line, int baseline, QPair<int, int> core,
     // A word may stand a row or two off the line's baseline: another tool draws the cells of a
     // row apart, an underlined one raised over its underline. A word fitting poorly is also
     // tried there.
-    std::vector<std::unique_ptr<WordMatcher>> shifted;
+    std::vector<WordMatcher> shifted;
     const auto readWord = [&](int x, int right, bool withoutCapitalI = false) {
         WordFit word = matcher.read(x, right, inked, withoutCapitalI);
         if (!wordsOffBaseline || word.text.isEmpty() || word.differing <= LooseWordFit * word.inked)
             return word;
         if (shifted.empty()) {
             for (int shift : {-1, 1, -2, 2})
-                shifted.push_back(std::make_unique<WordMatcher>(bits, erased, baseline + shift, face));
+                shifted.emplace_back(bits, erased, baseline + shift, face);
         }
-        for (const std::unique_ptr<WordMatcher> &other : shifted) {
-            WordFit fit = other->read(x, right, inked, withoutCapitalI);
+        for (const WordMatcher &other : shifted) {
+            WordFit fit = other.read(x, right, inked, withoutCapitalI);
             if (!fit.text.isEmpty() && fit.differing * word.inked < word.differing * fit.inked * ShiftedWordMargin)
                 word = std::move(fit);
         }
