@@ -195,10 +195,11 @@ void runRasterRoute(const QString &path)
     });
     bench::report(QStringLiteral("  regions, boxes"), QStringLiteral("%1, %2").arg(regions.size()).arg(boxes.size()));
     // Text is read from the picture before the closing, as the route reads it.
-    timedText(timed(QStringLiteral("thresholdImage"), [&] { return thresholdImage(picture); }), boxes);
-    const QImage joined = timed(QStringLiteral("joinDashes"), [&] { return joinDashes(working, boxes); });
+    const QImage inked = timed(QStringLiteral("thresholdImage"), [&] { return thresholdImage(picture); });
+    timedText(inked, boxes);
+    const JoinedLines joined = timed(QStringLiteral("joinLineGaps"), [&] { return joinLineGaps(working, inked, boxes); });
     const QList<RecognizedLink> links =
-        timed(QStringLiteral("connectors"), [&] { return traceConnectors(joined, boxes); });
+        timed(QStringLiteral("connectors"), [&] { return traceConnectors(joined.working, boxes, joined.inked); });
     bench::report(QStringLiteral("  links"), QString::number(links.size()));
     RecognizedDiagram diagram;
     const bool found = timed(QStringLiteral("detectRasterBoxes, whole route (target 20000)"),

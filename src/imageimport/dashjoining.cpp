@@ -1,14 +1,18 @@
-// Dashed lines (the links of views) are drawn as short pieces of ink with gaps between them;
-// the gaps are inked so that connector tracing follows the line as one.
+// Dashed lines (the links of views) are drawn as short pieces of ink with gaps between them,
+// and other tools' square lines may stop short of the box they end at, their end mark standing
+// alone in the gap: the gaps are inked so that connector tracing follows the line as one.
 #include "boxtouchindex.h"
 #include "recognitionsteps.h"
 
 #include <QImage>
+#include <QLoggingCategory>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
+
+Q_DECLARE_LOGGING_CATEGORY(lcLinks)
 
 namespace {
 
@@ -18,6 +22,15 @@ constexpr int MinDashLength = 5;
 constexpr int MaxDashGap = 10;
 // How far back from its tip a dash's direction is taken.
 constexpr int TipReach = 6;
+// A line's loose end is joined to a box straight ahead within this many pixels, over nothing
+// but background and small pieces of ink (its end mark: a bar, a circle). graphviz's square
+// lines stop 14 pixels short of a bar standing 6 pixels off the box.
+constexpr int MaxLooseGap = 40;
+// A loose end is the end of a line running straight and thin behind it for this many pixels.
+constexpr int LooseEndRun = 20;
+constexpr int MaxLooseEndWidth = 4;
+// A line running this close beside a box's border is turning round the box where it stops.
+constexpr int BesideBorderReach = 6;
 
 constexpr std::array<QPoint, 8> Neighbours = {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1),
                                               QPoint(1, 1), QPoint(1, -1), QPoint(-1, 1), QPoint(-1, -1)};
@@ -50,7 +63,9 @@ public:
     {
     }
 
-    QImage join()
+    const QImage &joined() const { return m_joined; }
+
+    void joinDashes()
     {
         std::vector<QPoint> pixels;
         int piece = 0;
@@ -61,6 +76,7 @@ public:
                 collectPiece(QPoint(x, y), piece, pixels);
                 if (isDash(pixels))
                     m_dashes.push_back({piece, pixels});
+                m_pieceSizes.push_back(int(pixels.size()));
                 ++piece;
             }
         }
@@ -70,7 +86,59 @@ public:
             bridgeFrom(dash, one);
             bridgeFrom(dash, other);
         }
-        return m_joined;
+    }
+
+    // Joins each loose end of a line, running along a row or column, to the box it points at
+    // across a gap of background and small pieces, in the working image and in inked (the
+    // thresholded picture it was closed from, where the line's marks are read), there as wide
+    // as the line runs in it. Pieces are those joinDashes found.
+    void joinLooseEnds(QImage &inked)
+    {
+        struct Gap
+        {
+            QPoint tip;
+            QPoint step;
+            int length;
+        };
+        std::vector<Gap> gaps;
+        for (int y = 0; y < m_height; ++y) {
+            for (int x = 0; x < m_width; ++x) {
+                const int piece = m_piece[at(x, y)];
+                if (piece < 0 || m_pieceSizes[size_t(piece)] <= MaxDashPixels)
+                    continue;
+                for (const QPoint &step : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
+                    const QPoint tip(x, y);
+                    if (const int length = gapToBox(tip, step); length > 0)
+                        gaps.push_back({tip, step, length});
+                }
+            }
+        }
+        qCDebug(lcLinks, "loose line ends joined to a box ahead: %d", int(gaps.size()));
+        // Inked only now, so that no gap joined makes another line's end look loose or not.
+        for (const Gap &gap : gaps) {
+            const QPoint across(gap.step.y(), gap.step.x());
+            // The line's rows in inked, where it runs a little behind the tip; the closing may
+            // have carried the tip a pixel past the line as drawn.
+            const QPoint behind = gap.tip - gap.step * 2;
+            int low = 0;
+            int high = 0;
+            if (inkIn(inked, behind)) {
+                while (low > -MaxLooseEndWidth && inkIn(inked, behind + across * (low - 1)))
+                    --low;
+                while (high < MaxLooseEndWidth && inkIn(inked, behind + across * (high + 1)))
+                    ++high;
+            }
+            for (int t = -1; t <= gap.length; ++t) {
+                const QPoint p = gap.tip + gap.step * t;
+                if (t > 0)
+                    m_joined.scanLine(p.y())[p.x()] = 0;
+                for (int k = low; k <= high; ++k) {
+                    const QPoint q = p + across * k;
+                    if (inked.rect().contains(q) && !m_index.isCovered(q.x(), q.y()))
+                        inked.scanLine(q.y())[q.x()] = 0;
+                }
+            }
+        }
     }
 
 private:
@@ -143,6 +211,49 @@ private:
         }
     }
 
+    bool inkOutside(const QPoint &p) const { return inside(p) && traceable(p.x(), p.y()); }
+
+    // How many pixels of gap lie between tip, the last pixel of a line running thin and
+    // straight up to it along step, and a box's cover straight ahead; 0 where tip is no such
+    // end, or where no box lies ahead within MaxLooseGap over nothing but background and small
+    // pieces of ink.
+    int gapToBox(const QPoint &tip, const QPoint &step) const
+    {
+        const QPoint across(step.y(), step.x());
+        const QPoint next = tip + step;
+        if (!inside(next) || m_index.isCovered(next.x(), next.y()) || inkOutside(next) || inkOutside(next + across)
+            || inkOutside(next - across))
+            return 0;
+        for (int k = 0; k < LooseEndRun; ++k) {
+            const QPoint p = tip - step * k;
+            if (!inkOutside(p))
+                return 0;
+            int width = 1;
+            for (const int way : {1, -1}) {
+                for (int w = 1; width <= MaxLooseEndWidth && inkOutside(p + across * way * w); ++w)
+                    ++width;
+            }
+            if (width > MaxLooseEndWidth)
+                return 0;
+            for (int w = -BesideBorderReach; w <= BesideBorderReach; ++w) {
+                const QPoint beside = p + across * w;
+                if (inside(beside) && m_index.isCovered(beside.x(), beside.y()))
+                    return 0;
+            }
+        }
+        for (int t = 1; t <= MaxLooseGap; ++t) {
+            const QPoint p = tip + step * t;
+            if (!inside(p))
+                return 0;
+            if (m_index.isCovered(p.x(), p.y()))
+                return t - 1;
+            const int piece = m_piece[at(p.x(), p.y())];
+            if (piece >= 0 && m_pieceSizes[size_t(piece)] > MaxDashPixels)
+                return 0;
+        }
+        return 0;
+    }
+
     void inkBetween(const QPoint &from, const QPoint &to)
     {
         const int steps = std::max(std::abs(to.x() - from.x()), std::abs(to.y() - from.y()));
@@ -160,6 +271,7 @@ private:
     BoxTouchIndex m_index;
     std::vector<int> m_piece;
     std::vector<Dash> m_dashes;
+    std::vector<int> m_pieceSizes;
 };
 
 } // namespace
@@ -168,5 +280,19 @@ QImage joinDashes(const QImage &working, const QList<QRectF> &boxes)
 {
     if (working.isNull())
         return working;
-    return DashJoiner(working, boxes).join();
+    DashJoiner joiner(working, boxes);
+    joiner.joinDashes();
+    return joiner.joined();
+}
+
+JoinedLines joinLineGaps(const QImage &working, const QImage &inked, const QList<QRectF> &boxes)
+{
+    if (working.isNull() || inked.size() != working.size())
+        return {joinDashes(working, boxes), inked};
+    DashJoiner joiner(working, boxes);
+    joiner.joinDashes();
+    JoinedLines joined{QImage(), inked};
+    joiner.joinLooseEnds(joined.inked);
+    joined.working = joiner.joined();
+    return joined;
 }

@@ -1079,6 +1079,7 @@ bool detectRasterBoxes(const QImage &picture, RecognizedDiagram &out)
     const QImage linesApart = withLinesBesideBorders(working, inked, boxes, &freed);
     const QList<QRectF> traced = withWholeBorders(linesApart, boxes, inked);
     out.report.unfollowedLines = 0;
-    out.links = traceConnectors(joinDashes(linesApart, traced), traced, inked, &out.report.unfollowedLines, freed);
+    const JoinedLines joined = joinLineGaps(linesApart, inked, traced);
+    out.links = traceConnectors(joined.working, traced, joined.inked, &out.report.unfollowedLines, freed);
     return true;
 }

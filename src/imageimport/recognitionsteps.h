@@ -291,6 +291,18 @@ QList<RecognizedLink> traceConnectors(const QImage &working, const QList<QRectF>
 // is joined to it.
 QImage joinDashes(const QImage &working, const QList<QRectF> &boxes);
 
+// The working image and inked, the thresholded picture it was closed from, with the gaps of
+// broken lines outside the boxes inked: those of dashed lines, as joinDashes, and the gap
+// between a line's loose end and a box straight ahead that it points at, as other tools draw
+// square lines stopping short of the box, their end mark standing alone in the gap. In inked
+// the gap is inked as wide as the line runs there, for its marks to be read.
+struct JoinedLines
+{
+    QImage working;
+    QImage inked;
+};
+JoinedLines joinLineGaps(const QImage &working, const QImage &inked, const QList<QRectF> &boxes);
+
 // The boxes whose border is kept out of connectors: those with ink inside (a title, rows).
 // A box with nothing inside is as likely background closed off where lines cross, whose
 // "border" is the lines themselves.

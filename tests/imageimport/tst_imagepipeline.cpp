@@ -151,6 +151,7 @@ private slots:
     void largePictureIsRead();
     void picturesDrawnElsewhere_data();
     void picturesDrawnElsewhere();
+    void linesStoppingShortOfTheirBoxes();
     void reportTellsWhatToCheck();
     void recognitionRunsOnAWorkerThread();
     void failures_data();
@@ -545,6 +546,23 @@ void TestImagePipeline::picturesDrawnElsewhere()
         QVERIFY2(read.contains(title), qPrintable(read.join(u' ')));
     for (const QString &name : names)
         QVERIFY2(readNames.contains(name), qPrintable(readNames.join(u' ')));
+}
+
+// Another tool's square lines stop short of the box they end at, with the end's bar standing
+// alone in the gap, or a circle and a bar: each line still links the boxes it runs between.
+void TestImagePipeline::linesStoppingShortOfTheirBoxes()
+{
+    const RecognizedDiagram result = recognizeImageFile(
+        testsupport::dataPath(QStringLiteral("imageimport/data/raster/lines-short-of-their-boxes.png")));
+    QStringList linked;
+    for (const RecognizedLink &link : result.links) {
+        QStringList pair{result.entities.value(link.oneIndex).title, result.entities.value(link.manyIndex).title};
+        pair.sort();
+        linked.append(pair.join(u'-'));
+    }
+    linked.sort();
+    QCOMPARE(linked, (QStringList{QStringLiteral("address-country"), QStringLiteral("address-customer"),
+                                  QStringLiteral("country-region")}));
 }
 
 void TestImagePipeline::finalPass_data()
