@@ -41,6 +41,22 @@ def dot_source(diagram, font, splines):
     return "\n".join(lines), index
 
 
+def arrow_nearer(edge, key, one, other, halves):
+    """Whether the arrow an edge draws under key lies nearer node one than node other (halves:
+    each node's centre and half size, in dot's points)."""
+    points = [p for op in edge.get(key, []) for p in op.get("points", [])]
+    if not points:
+        return False
+    cx = sum(p[0] for p in points) / len(points)
+    cy = sum(p[1] for p in points) / len(points)
+
+    def gap(node):
+        x, y, w, h = halves[node]
+        return max(abs(cx - x) - w, 0) + max(abs(cy - y) - h, 0)
+
+    return gap(one) < gap(other)
+
+
 def main():
     diagram_path, stem, font = sys.argv[1], sys.argv[2], sys.argv[3]
     dpi = float(sys.argv[4]) if len(sys.argv) > 4 else 96.0
@@ -52,12 +68,25 @@ def main():
                                      check=True).stdout)
     height = float(laid["bb"].split(",")[3])
     boxes = {}
+    halves = {}
     for node in laid["objects"]:
         if "pos" not in node:
             continue
         x, y = map(float, node["pos"].split(","))
         w, h = float(node["width"]) * 72, float(node["height"]) * 72
         boxes[int(node["name"][1:])] = (x - w / 2 + PAD, height - y - h / 2 + PAD, w, h)
+        halves[int(node["name"][1:])] = (x, y, w / 2, h / 2)
+    # The truth gives each end the mark drawn there. dot 2.43 routing square lines draws an
+    # edge's tail arrow at its head node and the head arrow at its tail.
+    names = {obj["_gvid"]: int(obj["name"][1:]) for obj in laid["objects"] if "name" in obj}
+    drawn = {}
+    for edge in laid.get("edges", []):
+        drawn.setdefault((names[edge["tail"]], names[edge["head"]]), []).append(edge)
+    edges = diagram["edges"]
+    for k, edge in enumerate(edges):
+        tail, head = index[edge["from"]], index[edge["to"]]
+        if tail != head and arrow_nearer(drawn[(tail, head)].pop(0), "_tdraw_", head, tail, halves):
+            edges[k] = dict(edge, startCard=edge["endCard"], endCard=edge["startCard"])
     for fmt, scale in (("png", dpi / 72.0), ("svg", 1.0)):
         path = "%s.%s" % (stem, fmt)
         subprocess.run(["dot", "-T" + fmt, "-Gdpi=%g" % dpi, "-o", path], input=source, text=True, check=True)
