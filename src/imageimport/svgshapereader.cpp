@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -32,6 +33,7 @@ constexpr double OneMarkMinLength = 5;
 constexpr double OneMarkMaxLength = 18;
 constexpr double ManyMarkMinSize = 4;
 constexpr double ManyMarkMaxSize = 20;
+constexpr qsizetype MaxBarCorners = 12;  // a filled bar is a polygon of a few corners
 constexpr double GlyphMaxSize = 28;       // a path piece under this both ways is glyph-sized
 constexpr double PathSegmentMinLength = 10;
 constexpr double ClosingGap = 0.01;       // a subpath ending this near its start is closed
@@ -146,6 +148,30 @@ QLatin1StringView entryNameAt(QStringView text, qsizetype at)
             return name;
     }
     return QLatin1StringView();
+}
+
+// Whether a filled polygon is a bar across a line: its corners all lie within a bar's
+// thickness of the line through the two farthest apart, as long as a bar. Drawn at a slant,
+// a bar's bounding box is as large as a crow's foot's.
+bool isThinBar(const QList<QPointF> &points)
+{
+    if (points.size() > MaxBarCorners)
+        return false;
+    QLineF axis;
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        for (qsizetype j = i + 1; j < points.size(); ++j) {
+            if (QLineF(points.at(i), points.at(j)).length() > axis.length())
+                axis = QLineF(points.at(i), points.at(j));
+        }
+    }
+    const double length = axis.length();
+    if (length < OneMarkMinLength || length > OneMarkMaxLength)
+        return false;
+    const QPointF along = (axis.p2() - axis.p1()) / length;
+    return std::all_of(points.cbegin(), points.cend(), [&](const QPointF &p) {
+        const QPointF d = p - axis.p1();
+        return std::abs(d.x() * along.y() - d.y() * along.x()) <= OneMarkMaxThickness;
+    });
 }
 
 // The path data reader of one "d" attribute: commands and queued numbers into points, and
@@ -451,6 +477,10 @@ private:
             return;
         if (polygon) {
             const QRectF box = pointsBoundingBox(points);
+            if (isThinBar(points)) {
+                m_shapes.addOneMarker(box);
+                return;
+            }
             if (box.width() >= ManyMarkMinSize && box.width() <= ManyMarkMaxSize
                 && box.height() >= ManyMarkMinSize && box.height() <= ManyMarkMaxSize) {
                 m_shapes.addManyMarker(box);
@@ -572,31 +602,33 @@ QList<RecognizedEntity> layOutEntities(const QList<QRectF> &boxes, const BoxGrid
 }
 
 // Where a connector's end meets a box, looking back along the connector: t how far back from
-// the end, l how far aside.
+// the box, l how far aside. Another tool may end the connector short of the box, with its
+// marks drawn in the gap.
 struct EndFrame
 {
     QPointF end;
     QPointF back;   // unit vector from the end back along the connector
     QPointF aside;  // unit vector across it
+    double gap = 0; // how far the end stops short of the box
 
-    double along(const QPointF &p) const { return QPointF::dotProduct(p - end, back); }
+    double along(const QPointF &p) const { return QPointF::dotProduct(p - end, back) + gap; }
     double across(const QPointF &p) const { return QPointF::dotProduct(p - end, aside); }
 };
 
-std::optional<EndFrame> endFrame(const QPointF &end, const QPointF &before)
+std::optional<EndFrame> endFrame(const QPointF &end, const QPointF &before, double gap)
 {
     const QPointF d = before - end;
     const double length = std::hypot(d.x(), d.y());
     if (!(length > 0))
         return std::nullopt;
     const QPointF back = d / length;
-    return EndFrame{end, back, QPointF(-back.y(), back.x())};
+    return EndFrame{end, back, QPointF(-back.y(), back.x()), gap};
 }
 
-// The cardinality the strokes and circles at one end of a connector draw: prongs spreading
-// from a point on the line towards the box (a crow's foot) mean many, a circle on the line
-// means zero, bars across the line alone mean exactly one. -1 when the end carries none of
-// them (filled marks are matched to ends when the links are oriented).
+// The cardinality the marks at one end of a connector draw: prongs spreading from a point on
+// the line towards the box (a crow's foot, or a filled polygon as large) mean many, a circle on
+// the line means zero, bars across the line alone (strokes or filled) mean exactly one. -1 when
+// the end carries none of them.
 int endCardinality(const EndFrame &frame, const SvgShapeLists &shapes)
 {
     const auto onLine = [&](const QPointF &p) { return std::abs(frame.across(p)) <= MarkAxisTolerance; };
@@ -627,6 +659,10 @@ int endCardinality(const EndFrame &frame, const SvgShapeLists &shapes)
         if (inReach(centre) && onLine(centre) && frame.along(centre) > MarkOvershoot)
             zero = true;
     }
+    for (const QRectF &mark : shapes.manyMarkers())
+        many = many || inReach(mark.center());
+    for (const QRectF &mark : shapes.oneMarkers())
+        bar = bar || inReach(mark.center());
     if (many)
         return zero ? 3 : 1;
     if (bar || zero)
@@ -640,15 +676,43 @@ int boxHolding(const BoxGrid &grid, const QPointF &point)
     return grid.nearest(point, InsideTolerance);
 }
 
+// How far a connector ending at `end`, running along `way`, stops short of box: along its
+// way where it points into the box (a line meeting a border at a slant ends further from it
+// than straight across), else straight across to the box; at most as far as marks are read.
+double gapAhead(const QRectF &box, const QPointF &end, const QPointF &way)
+{
+    double from = 0;
+    double to = std::numeric_limits<double>::infinity();
+    const auto slab = [&](double p, double d, double low, double high) {
+        if (std::abs(d) < 1e-9) {
+            if (p < low || p > high)
+                to = -1;
+            return;
+        }
+        const double a = (low - p) / d;
+        const double b = (high - p) / d;
+        from = std::max(from, std::min(a, b));
+        to = std::min(to, std::max(a, b));
+    };
+    const double length = std::hypot(way.x(), way.y());
+    if (length > 0) {
+        slab(end.x(), way.x() / length, box.left(), box.right());
+        slab(end.y(), way.y() / length, box.top(), box.bottom());
+    }
+    const double gap = length > 0 && to >= from ? from : distanceToBox(box, end);
+    return std::min(gap, MarkReach);
+}
+
 // The cardinalities read at the two ends of a stretch of a connector.
 std::pair<int, int> stretchCardinalities(const QList<QPointF> &points, qsizetype first, qsizetype last,
-                                         const SvgShapeLists &shapes)
+                                         const QRectF &firstBox, const QRectF &lastBox, const SvgShapeLists &shapes)
 {
-    const auto at = [&](qsizetype end, qsizetype before) {
-        const std::optional<EndFrame> frame = endFrame(points.at(end), points.at(before));
+    const auto at = [&](qsizetype end, qsizetype before, const QRectF &box) {
+        const std::optional<EndFrame> frame =
+            endFrame(points.at(end), points.at(before), gapAhead(box, points.at(end), points.at(end) - points.at(before)));
         return frame ? endCardinality(*frame, shapes) : -1;
     };
-    return {at(first, first + 1), at(last, last - 1)};
+    return {at(first, first + 1, firstBox), at(last, last - 1, lastBox)};
 }
 
 // How far a stretch of a connector gets from box: a loop of a box's relationship with
@@ -681,7 +745,8 @@ QList<RecognizedLink> findLinks(const QList<QRectF> &boxes, const BoxGrid &grid,
                 return;
             if (startBox == endBox && farthestFrom(boxes.at(startBox), polyline, start, end) < SelfLoopReach)
                 return;
-            const auto [first, second] = stretchCardinalities(polyline, start, end, shapes);
+            const auto [first, second] =
+                stretchCardinalities(polyline, start, end, boxes.at(startBox), boxes.at(endBox), shapes);
             keepLongestLink(table, startBox, endBox, QLineF(polyline.at(start), polyline.at(end)), first, second);
         };
         for (qsizetype i = 1; i < last; ++i) {
@@ -697,12 +762,13 @@ QList<RecognizedLink> findLinks(const QList<QRectF> &boxes, const BoxGrid &grid,
     for (const QLineF &line : shapes.lines()) {
         if (line.length() < SegmentMinLength)
             continue;
-        const QList<QPointF> points{line.p1(), line.p2()};
-        const auto [first, second] = stretchCardinalities(points, 0, 1, shapes);
         const int a = grid.nearest(line.p1(), LinkReach);
         const int b = grid.nearest(line.p2(), LinkReach);
-        if (a != b)
-            keepLongestLink(table, a, b, line, first, second);
+        if (a == b || a < 0 || b < 0)
+            continue;
+        const QList<QPointF> points{line.p1(), line.p2()};
+        const auto [first, second] = stretchCardinalities(points, 0, 1, boxes.at(a), boxes.at(b), shapes);
+        keepLongestLink(table, a, b, line, first, second);
     }
     return table.links;
 }

@@ -172,6 +172,10 @@ void TestSvgShapes::endMarks_data()
                                          << QStringList();
     QTest::newRow("scaled into a mark") << QByteArray("<g transform='scale(0.5)'><polygon points='0,0 24,12 0,24'/></g>")
                                         << QStringList{"0,0,12,12"} << QStringList();
+    // A filled bar drawn at a slant has a bounding box as large as a crow's foot's.
+    QTest::newRow("slanted filled bar")
+        << QByteArray("<polygon points='0,0 6,8 4.72,8.96 -1.28,0.96'/>") << QStringList()
+        << QStringList{"-1.28,0,7.28,8.96"};
 }
 
 void TestSvgShapes::endMarks()
@@ -358,6 +362,7 @@ void TestSvgShapes::links()
 
 void TestSvgShapes::cardinalitiesFromEndMarks_data()
 {
+    QTest::addColumn<QByteArray>("line");
     QTest::addColumn<QByteArray>("marks");
     QTest::addColumn<int>("first");
     QTest::addColumn<int>("second");
@@ -369,21 +374,39 @@ void TestSvgShapes::cardinalitiesFromEndMarks_data()
                                     "<polyline points='186,30 200,25.1'/><polyline points='186,30 200,34.9'/>";
     const QByteArray zeroOrManyAtSecond = "<circle cx='178.16' cy='30' r='4.9'/><polyline points='186,30 200,30'/>"
                                           "<polyline points='186,30 200,25.1'/><polyline points='186,30 200,34.9'/>";
-    QTest::newRow("unmarked") << QByteArray() << -1 << -1;
-    QTest::newRow("one to many") << oneAtFirst + manyAtSecond << 0 << 1;
-    QTest::newRow("zero or one to zero or many") << zeroOrOneAtFirst + zeroOrManyAtSecond << 2 << 3;
+    const QByteArray across("M100 30 L200 30");
+    QTest::newRow("unmarked") << across << QByteArray() << -1 << -1;
+    QTest::newRow("one to many") << across << oneAtFirst + manyAtSecond << 0 << 1;
+    QTest::newRow("zero or one to zero or many") << across << zeroOrOneAtFirst + zeroOrManyAtSecond << 2 << 3;
+    // Other tools fill their marks: a bar (here at a slant, as a curved line meets its box) and
+    // a crow's foot of three prongs drawn as one polygon.
+    const QByteArray filledCrowsFoot("<polygon points='188,30 200,26 196,30 200,30 196,30 200,34 188,30'/>");
+    QTest::newRow("filled, slanted bar to crow's foot")
+        << across << "<polygon points='100.31,26.94 104.31,33.86 105.69,33.06 101.69,26.14'/>" + filledCrowsFoot << 0
+        << 1;
+    // ... and may stop the line short of the box, its marks in the gap.
+    QTest::newRow("filled, in the gaps short of the boxes")
+        << QByteArray("M111.6 30 L181.6 30")
+        << "<polygon points='100.8,26 102.4,26 102.4,34 100.8,34'/><ellipse cx='108.4' cy='30' rx='3.2' ry='3.2'/>"
+           "<ellipse cx='184.8' cy='30' rx='3.2' ry='3.2'/>" + filledCrowsFoot
+        << 2 << 3;
+    // A curved line meets the box at a slant: the gap runs along its way, further than straight
+    // across to the box.
+    QTest::newRow("filled, short of a box met at a slant")
+        << QByteArray("M100 30 L180 -12 L205 -5")
+        << QByteArray("<polygon points='211.30,-3.24 221.78,3.85 222.86,0.00 223.94,-3.85 211.30,-3.24'/>") << -1 << 1;
 }
 
-// Strokes and circles at a connector's ends give the cardinalities there.
+// Strokes, filled marks and circles at a connector's ends give the cardinalities there.
 void TestSvgShapes::cardinalitiesFromEndMarks()
 {
+    QFETCH(QByteArray, line);
     QFETCH(QByteArray, marks);
     QFETCH(int, first);
     QFETCH(int, second);
     RecognizedDiagram out;
     QVERIFY(readBytes(document("<rect x='0' y='0' width='100' height='60'/><rect x='200' y='0' width='100' height='60'/>"
-                               "<path d='M100 30 L200 30'/>"
-                               + marks),
+                               "<path d='" + line + "'/>" + marks),
                       out));
     QCOMPARE(out.links.size(), 1);
     QCOMPARE(out.links.first().oneCardinality, first);
