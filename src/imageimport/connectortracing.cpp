@@ -31,6 +31,8 @@ constexpr int MarkHoleLength = 24;
 constexpr int MarkRingReach = 12;
 // A line runs on past the ring of a circle drawn on it for at least this many pixels.
 constexpr int CircleRunOn = 3;
+// A circle the line is drawn through, its hole halved by the line, is at least this wide.
+constexpr int MinThroughCircle = 5;
 // A bar is at least this much wider than the line, along no more of it than its own width.
 constexpr int BarExtraWidth = 3;
 // The widest gap between the prongs of a crow's foot where they meet the box.
@@ -46,6 +48,10 @@ constexpr int MinForkLength = 3;
 // A crow's foot runs along its line no further than this many times as far as it spreads.
 constexpr int ForkRunPerSpread = 2;
 
+// A bar drawn against the border is as wide, within this many pixels, all the way out from it,
+// and at least this many times as wide as it runs out.
+constexpr int BarUnevenness = 2;
+constexpr int BarSpreadPerRun = 2;
 // A bar reaches out to either side of its line no more than this many times as far as to the
 // other.
 constexpr int BarBalance = 3;
@@ -281,13 +287,33 @@ EndMarks readEndMarks(const QImage &inked, const QRectF &box, const QRect &conta
     while (spread < widths.size() && widths[spread] >= line + 2)
         ++spread;
     marks.fork = spread == 0 ? 0 : int(spread) >= std::max(MinForkLength, line + 1) ? 1 : -1;
+    // Ink meeting the border along all its width and as wide all the way out from it, much wider
+    // than it runs, then the line alone: a bar drawn against the border, not a foot, which
+    // narrows as it leaves the border.
+    if (marks.fork == 1 && spread < widths.size() && widths[spread] <= line + 1) {
+        const auto [narrowest, widest] = std::minmax_element(widths.cbegin(), widths.cbegin() + qsizetype(spread));
+        const int met = std::max(contact.width(), contact.height());
+        if (*widest - *narrowest <= BarUnevenness && widths.front() - widths[spread - 1] <= BarUnevenness
+            && int(spread) * BarSpreadPerRun <= *narrowest && met + BarUnevenness >= *widest) {
+            marks.fork = 0;
+            marks.bar = true;
+        }
+    }
     // Two lines ending side by side, a gap narrower than a foot's between them, are no foot.
     if (marks.fork == 1
         && linesSideBySide(widths, spread, [&](size_t t) { return gapAcross(origin + step * int(t + 1), widths[t]); }))
         marks.fork = 0;
+    // A foot narrows to its tip; ink widening again past it, before the line runs alone, is the
+    // next mark drawn against the foot.
+    size_t past = spread;
+    if (marks.fork == 1) {
+        const auto tip = std::min_element(widths.cbegin(), widths.cbegin() + qsizetype(spread));
+        if (std::any_of(tip, widths.cbegin() + qsizetype(spread), [&](int w) { return w >= *tip + BarExtraWidth; }))
+            past = size_t(tip - widths.cbegin()) + 1;
+    }
     // Runs of ink much wider than the line beyond that, with the line running on past them:
     // where it stops after one, the wide ink is the line turning away.
-    for (size_t t = std::max<size_t>(spread, 2); t < widths.size();) {
+    for (size_t t = std::max<size_t>(past, 2); t < widths.size();) {
         if (widths[t] < line + BarExtraWidth) {
             ++t;
             continue;
@@ -316,6 +342,15 @@ EndMarks readEndMarks(const QImage &inked, const QRectF &box, const QRect &conta
         const bool footPast = spreading > line + 2;
         if (int(end - t) <= line + 2 && end + BarRunOn <= widths.size() && !crossing && balanced && !footPast)
             marks.bar = true;
+        // About as long as it is wide, widest in its middle and holed across there, with the line
+        // running on past it: a circle the line is drawn through.
+        const int length = int(end - t);
+        const int widest = *std::max_element(widths.cbegin() + qsizetype(t), widths.cbegin() + qsizetype(end));
+        const size_t middle = (t + end) / 2;
+        if (length >= MinThroughCircle && std::abs(length - widest) <= std::max(2, widest / 4)
+            && widths[t] < widest && widths[end - 1] < widest && end + CircleRunOn <= widths.size() && !crossing
+            && balanced && gapAcross(origin + step * int(middle + 1), widths[middle]))
+            marks.circle = true;
         t = end;
     }
     return marks;

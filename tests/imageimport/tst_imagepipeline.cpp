@@ -549,20 +549,24 @@ void TestImagePipeline::picturesDrawnElsewhere()
 }
 
 // Another tool's square lines stop short of the box they end at, with the end's bar standing
-// alone in the gap, or a circle and a bar: each line still links the boxes it runs between.
+// alone in the gap, or a circle and a bar: each line still links the boxes it runs between. Its
+// marks are read as that tool draws them: a bar against the border, and a circle the line runs
+// through beyond a crow's foot.
 void TestImagePipeline::linesStoppingShortOfTheirBoxes()
 {
     const RecognizedDiagram result = recognizeImageFile(
         testsupport::dataPath(QStringLiteral("imageimport/data/raster/lines-short-of-their-boxes.png")));
     QStringList linked;
     for (const RecognizedLink &link : result.links) {
-        QStringList pair{result.entities.value(link.oneIndex).title, result.entities.value(link.manyIndex).title};
-        pair.sort();
-        linked.append(pair.join(u'-'));
+        QStringList ends{QStringLiteral("%1 %2").arg(result.entities.value(link.oneIndex).title).arg(link.oneCardinality),
+                         QStringLiteral("%1 %2").arg(result.entities.value(link.manyIndex).title).arg(link.manyCardinality)};
+        ends.sort();
+        linked.append(ends.join(QStringLiteral(" - ")));
     }
     linked.sort();
-    QCOMPARE(linked, (QStringList{QStringLiteral("address-country"), QStringLiteral("address-customer"),
-                                  QStringLiteral("country-region")}));
+    // 0 one, 1 many, 2 zero or one, 3 zero or many.
+    QCOMPARE(linked, (QStringList{QStringLiteral("address 0 - country 1"), QStringLiteral("address 3 - customer 2"),
+                                  QStringLiteral("country 0 - region 3")}));
 }
 
 void TestImagePipeline::finalPass_data()
