@@ -29,6 +29,11 @@ constexpr int MarkReadReach = 64;
 // A circle's hole is at most this long along the line, and its ring this far to either side.
 constexpr int MarkHoleLength = 24;
 constexpr int MarkRingReach = 12;
+// A line leaving its border at a slant drifts aside at least SlantDrift pixels over its first
+// SlantRows rows out, by no more than the steps of SlantSteps from row to row.
+constexpr int SlantRows = 12;
+constexpr int SlantDrift = 6;
+constexpr std::array<int, 5> SlantSteps = {0, 1, -1, 2, -2};
 // A line runs on past the ring of a circle drawn on it for at least this many pixels.
 constexpr int CircleRunOn = 3;
 // A circle the line is drawn through, its hole halved by the line, is at least this wide.
@@ -360,6 +365,30 @@ EndMarks readEndMarks(const QImage &inked, const QRectF &box, const QRect &conta
 bool isBare(const EndMarks &marks)
 {
     return marks.fork == 0 && !marks.bar && !marks.circle;
+}
+
+// Whether the line meeting box along contact leaves it at a slant, as other tools draw curved
+// lines: its ink runs on row after row out from the border, drifting aside further than a line
+// is wide. Its marks are read straight out from the border, which the line soon leaves: no mark
+// read there tells that the line ends bare.
+bool leavesAtSlant(const QImage &inked, const QRectF &box, const QRect &contact)
+{
+    if (inked.isNull() || contact.isNull())
+        return false;
+    const QPoint step = SideSteps[size_t(contactSide(box, contact))];
+    const QPoint across(step.y(), step.x());
+    QPoint at = lineLeaving(inked, box, contact).first;
+    int drift = 0;
+    for (int t = 0; t < SlantRows; ++t) {
+        const QPoint next = at + step;
+        const auto aside = std::find_if(SlantSteps.cbegin(), SlantSteps.cend(),
+                                        [&](int d) { return inkIn(inked, next + across * d); });
+        if (aside == SlantSteps.cend())
+            return false;
+        at = next + across * *aside;
+        drift += *aside;
+    }
+    return std::abs(drift) >= SlantDrift;
 }
 
 // Whether a line meeting box's border plainly at `at`, just off the border on side, comes out
@@ -746,8 +775,13 @@ void linkJoins(const std::vector<ConnectorJoin> &joins, const QImage &inked, con
                 };
                 firstPlain = firstPlain || plainSideBySide(first, join.first, join.firstContact);
                 secondPlain = secondPlain || plainSideBySide(second, join.second, join.secondContact);
+                // Marks unread on a line leaving its box at a slant show no bare end.
+                const bool firstSlanted = leavesAtSlant(inked, boxes.at(join.first), join.firstContact);
+                const bool secondSlanted = leavesAtSlant(inked, boxes.at(join.second), join.secondContact);
+                const bool firstBare = isBare(first) && !firstSlanted;
+                const bool secondBare = isBare(second) && !secondSlanted;
                 held.markedEnds += int(isMarked(first)) + int(isMarked(second));
-                held.bareEnds += int(isBare(first)) + int(isBare(second));
+                held.bareEnds += int(firstBare) + int(secondBare);
                 // A bare end as narrow as a line against a crow's foot at the other end is
                 // plain. Otherwise an end other lines share shows no one line's marks, and one
                 // meeting its border clearly wider than the line's other end holds some mark
@@ -755,19 +789,20 @@ void linkJoins(const std::vector<ConnectorJoin> &joins, const QImage &inked, con
                 // Past a corner the border of the next side, or a line crossing close by, reads
                 // as a bar: only a crow's foot or a circle shows a line ending there, whoever
                 // else's line meets the box beside it.
-                const auto bare = [&](const EndMarks &marks, int box, const QRect &contact, int spread, int other) {
+                const auto bare = [&](const EndMarks &marks, bool plainlyBare, int box, const QRect &contact, int spread,
+                                      int other) {
                     const bool againstFork = other <= MaxForkSpread && spread + ForkSpreadMargin <= other;
                     if (pastCorner(boxes.at(box), contact))
                         return marks.fork == 0 && !marks.circle;
-                    return isBare(marks)
-                        && (againstFork || (spread < other + ForkSpreadMargin && !shared(box, contact)));
+                    return plainlyBare && (againstFork || (spread < other + ForkSpreadMargin && !shared(box, contact)));
                 };
                 // Lines side by side that each meet a box plainly, where the picture shows an
                 // end's marks, run on under it: what lies beside them are the other end's marks.
                 doubtful =
-                    (!firstBundled && bare(first, join.first, join.firstContact, join.firstSpread, join.secondSpread))
+                    (!firstBundled
+                     && bare(first, firstBare, join.first, join.firstContact, join.firstSpread, join.secondSpread))
                     || (!secondBundled
-                        && bare(second, join.second, join.secondContact, join.secondSpread, join.firstSpread))
+                        && bare(second, secondBare, join.second, join.secondContact, join.secondSpread, join.firstSpread))
                     || firstPlain || secondPlain;
                 why = doubtful ? "bare end" : "";
                 // A contact wider than a crow's foot where no line runs out from the border, the
@@ -780,7 +815,7 @@ void linkJoins(const std::vector<ConnectorJoin> &joins, const QImage &inked, con
                 // Nor does a line shown with no mark at either end, one of them plainly bare,
                 // though it shares them with other lines: it runs on under both boxes.
                 if (!doubtful && !firstBundled && !secondBundled && !isMarked(first) && !isMarked(second)
-                    && (isBare(first) || isBare(second))) {
+                    && (firstBare || secondBare)) {
                     doubtful = true;
                     why = "no mark at either end";
                 }

@@ -152,6 +152,7 @@ private slots:
     void picturesDrawnElsewhere_data();
     void picturesDrawnElsewhere();
     void linesStoppingShortOfTheirBoxes();
+    void curvedLinesLeavingBoxesAtASlant();
     void reportTellsWhatToCheck();
     void recognitionRunsOnAWorkerThread();
     void failures_data();
@@ -567,6 +568,22 @@ void TestImagePipeline::linesStoppingShortOfTheirBoxes()
     // 0 one, 1 many, 2 zero or one, 3 zero or many.
     QCOMPARE(linked, (QStringList{QStringLiteral("address 0 - country 1"), QStringLiteral("address 3 - customer 2"),
                                   QStringLiteral("country 0 - region 3")}));
+}
+
+// Another tool's curved lines leave their boxes at a slant, where the marks read straight out
+// from the border miss the line: that shows no bare end, and the lines are linked.
+void TestImagePipeline::curvedLinesLeavingBoxesAtASlant()
+{
+    const RecognizedDiagram result = recognizeImageFile(
+        testsupport::dataPath(QStringLiteral("imageimport/data/raster/curved-lines-at-a-slant.png")));
+    QStringList linked;
+    for (const RecognizedLink &link : result.links) {
+        QStringList pair{result.entities.value(link.oneIndex).title, result.entities.value(link.manyIndex).title};
+        pair.sort();
+        linked.append(pair.join(u'-'));
+    }
+    for (const QString &pair : {QStringLiteral("beneficiaries-policy_holders"), QStringLiteral("policy_holders-vehicles")})
+        QVERIFY2(linked.contains(pair), qPrintable(linked.join(u' ')));
 }
 
 void TestImagePipeline::finalPass_data()
