@@ -776,10 +776,9 @@ void linkJoins(const std::vector<ConnectorJoin> &joins, const QImage &inked, con
                 firstPlain = firstPlain || plainSideBySide(first, join.first, join.firstContact);
                 secondPlain = secondPlain || plainSideBySide(second, join.second, join.secondContact);
                 // Marks unread on a line leaving its box at a slant show no bare end.
-                const bool firstSlanted = leavesAtSlant(inked, boxes.at(join.first), join.firstContact);
-                const bool secondSlanted = leavesAtSlant(inked, boxes.at(join.second), join.secondContact);
-                const bool firstBare = isBare(first) && !firstSlanted;
-                const bool secondBare = isBare(second) && !secondSlanted;
+                const bool firstBare = isBare(first) && !leavesAtSlant(inked, boxes.at(join.first), join.firstContact);
+                const bool secondBare =
+                    isBare(second) && !leavesAtSlant(inked, boxes.at(join.second), join.secondContact);
                 held.markedEnds += int(isMarked(first)) + int(isMarked(second));
                 held.bareEnds += int(firstBare) + int(secondBare);
                 // A bare end as narrow as a line against a crow's foot at the other end is
