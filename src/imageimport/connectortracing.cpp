@@ -38,6 +38,16 @@ constexpr std::array<int, 5> SlantSteps = {0, 1, -1, 2, -2};
 constexpr int CircleRunOn = 3;
 // A circle the line is drawn through, its hole halved by the line, is at least this wide.
 constexpr int MinThroughCircle = 5;
+// A ring's hole read beside a line followed at a slant: at least this wide, filling this share
+// of its bounds (a round hole fills about four fifths), this far clear of the box.
+constexpr int MinHoleWidth = 3;
+constexpr double HoleFillShare = 0.6;
+constexpr int MinHoleClearance = 3;
+// Round a ring, this far out from its hole, only the line and the marks against it lead away.
+constexpr int RingOutside = 4;
+constexpr int MaxRingLeads = 3;
+// A crow's foot read from the border narrows by at least this much to its tip.
+constexpr int FootTaper = 4;
 // A bar is at least this much wider than the line, along no more of it than its own width.
 constexpr int BarExtraWidth = 3;
 // The widest gap between the prongs of a crow's foot where they meet the box.
@@ -159,6 +169,60 @@ bool ringAround(const QImage &inked, const QPoint &last, const QPoint &step, int
     return a > 0 && b > 0 && std::abs(a - b) <= std::max(2, length / 3);
 }
 
+// Whether the background at seed is the hole of a ring: closed off by ink within a square
+// MarkHoleLength wide, round (no more than a third longer one way than the other) and filling
+// most of its bounds, as a circle's hole does and the triangles between a crow's foot's prongs
+// and the border do not, and clear of box's border.
+bool ringHole(const QImage &inked, const QRectF &box, const QPoint &seed)
+{
+    const QRect image = inked.rect();
+    if (!image.contains(seed) || inkIn(inked, seed))
+        return false;
+    const QRect edge = box.toAlignedRect().adjusted(-MinHoleClearance, -MinHoleClearance, MinHoleClearance,
+                                                     MinHoleClearance);
+    std::vector<QPoint> open{seed};
+    QSet<QPoint> seen{seed};
+    QRect bounds(seed, QSize(1, 1));
+    for (size_t k = 0; k < open.size(); ++k) {
+        const QPoint p = open[k];
+        if (edge.contains(p))
+            return false;
+        for (const QPoint &d : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
+            const QPoint q = p + d;
+            if (seen.contains(q) || inkIn(inked, q))
+                continue;
+            if (!image.contains(q))
+                return false;
+            bounds |= QRect(q, QSize(1, 1));
+            if (bounds.width() > MarkHoleLength || bounds.height() > MarkHoleLength)
+                return false;
+            seen.insert(q);
+            open.push_back(q);
+        }
+    }
+    const int longer = std::max(bounds.width(), bounds.height());
+    const int shorter = std::min(bounds.width(), bounds.height());
+    if (shorter < MinHoleWidth || 4 * shorter < 3 * longer
+        || HoleFillShare * bounds.width() * bounds.height() > double(open.size()))
+        return false;
+    // A ring stands alone round its hole but for the line through it and the marks against it;
+    // the cell between lines crossing each other is closed by lines running on past it.
+    const QRect around = bounds.adjusted(-RingOutside, -RingOutside, RingOutside, RingOutside);
+    std::vector<QPoint> perimeter;
+    for (int x = around.left(); x < around.right(); ++x)
+        perimeter.emplace_back(x, around.top());
+    for (int y = around.top(); y < around.bottom(); ++y)
+        perimeter.emplace_back(around.right(), y);
+    for (int x = around.right(); x > around.left(); --x)
+        perimeter.emplace_back(x, around.bottom());
+    for (int y = around.bottom(); y > around.top(); --y)
+        perimeter.emplace_back(around.left(), y);
+    int runs = 0;
+    for (size_t k = 0; k < perimeter.size(); ++k)
+        runs += int(inkIn(inked, perimeter[k]) && !inkIn(inked, perimeter[(k + 1) % perimeter.size()]));
+    return runs <= MaxRingLeads;
+}
+
 // Whether the widths read out from a border, over the first spread of them that are wider than
 // the line, are lines ending side by side rather than a crow's foot: a gap between them, and
 // as wide together until one turns away, further than a foot runs (about as far as it spreads),
@@ -222,6 +286,30 @@ std::pair<QPoint, int> lineLeaving(const QImage &inked, const QRectF &box, const
     return {onLine, longest};
 }
 
+// Whether the line meeting box along contact leaves it at a slant, as other tools draw curved
+// lines: its ink runs on row after row out from the border, drifting aside further than a line
+// is wide. Its marks are read straight out from the border, which the line soon leaves: no mark
+// read there tells that the line ends bare.
+bool leavesAtSlant(const QImage &inked, const QRectF &box, const QRect &contact)
+{
+    if (inked.isNull() || contact.isNull())
+        return false;
+    const QPoint step = SideSteps[size_t(contactSide(box, contact))];
+    const QPoint across(step.y(), step.x());
+    QPoint at = lineLeaving(inked, box, contact).first;
+    int drift = 0;
+    for (int t = 0; t < SlantRows; ++t) {
+        const QPoint next = at + step;
+        const auto aside = std::find_if(SlantSteps.cbegin(), SlantSteps.cend(),
+                                        [&](int d) { return inkIn(inked, next + across * d); });
+        if (aside == SlantSteps.cend())
+            return false;
+        at = next + across * *aside;
+        drift += *aside;
+    }
+    return std::abs(drift) >= SlantDrift;
+}
+
 // Reads, in the thresholded picture, the marks on the line that meets box along contact,
 // walking out from the box along the line for up to readReach pixels: a hole closed by a
 // ring across the line is a circle, ink much wider than the line for no more than a bar's
@@ -270,21 +358,51 @@ EndMarks readEndMarks(const QImage &inked, const QRectF &box, const QRect &conta
     // foot: the reading starts where the line leaves the border line itself.
     for (int k = 0; k < MarkBackReach && inkIn(inked, origin) && widthAt(origin) < 2 * MarkRingReach; ++k)
         origin -= step;
+    // Where each width was read: straight out from the border, or following a line that leaves
+    // its box at a slant, as other tools draw curved lines, a pixel or two aside per row.
     std::vector<int> widths;
+    std::vector<QPoint> points;
+    int slanted = -1;
+    const QPoint straight = origin;
     for (int t = 1; t <= readReach; ++t) {
         const QPoint p = origin + step * t;
         const int width = widthAt(p);
         if (width > 0) {
             widths.push_back(width);
+            points.push_back(p);
+            // A line followed aside from the border's column may meet its circle off centre: the
+            // ring's hole lies beside the reading.
+            if (origin != straight && (ringHole(inked, box, p + across * (1 + reachAt(p, across, 0)))
+                                       || ringHole(inked, box, p - across * (1 + reachAt(p, -across, 0))))) {
+                marks.circle = true;
+                break;
+            }
             continue;
         }
         // The line stops here: it has ended or turned, unless a ring closes a hole around it.
         const int length = inkWithin(inked, p - step, step, MarkHoleLength);
-        marks.circle = length > 1 && ringAround(inked, p - step, step, length);
-        break;
+        marks.circle = length > 1 && (ringAround(inked, p - step, step, length) || ringHole(inked, box, p));
+        if (marks.circle)
+            break;
+        if (slanted < 0)
+            slanted = int(leavesAtSlant(inked, box, contact));
+        // Past a foot's tip, or along a line leaving at a slant, the line goes on a pixel or two
+        // aside.
+        const bool pastFoot =
+            widths.size() >= size_t(MinForkLength) && widths.front() >= widths.back() + FootTaper;
+        const auto aside = std::find_if(SlantSteps.cbegin() + 1, SlantSteps.cend(),
+                                        [&](int d) { return (slanted == 1 || pastFoot) && inkIn(inked, p + across * d); });
+        if (aside == SlantSteps.cend())
+            break;
+        origin += across * *aside;
+        --t;
     }
     if (widths.empty())
         return marks;
+    // Where the reading stood k rows past the last width read.
+    const auto pointAt = [&](size_t k) {
+        return k < points.size() ? points[k] : points.back() + step * int(k + 1 - points.size());
+    };
     const int line = *std::min_element(widths.cbegin(), widths.cend());
     // A crow's foot spreads from the border and narrows over more of the line than a bar
     // takes; the line alone meets the border no wider than it is.
@@ -306,7 +424,7 @@ EndMarks readEndMarks(const QImage &inked, const QRectF &box, const QRect &conta
     }
     // Two lines ending side by side, a gap narrower than a foot's between them, are no foot.
     if (marks.fork == 1
-        && linesSideBySide(widths, spread, [&](size_t t) { return gapAcross(origin + step * int(t + 1), widths[t]); }))
+        && linesSideBySide(widths, spread, [&](size_t t) { return gapAcross(pointAt(t), widths[t]); }))
         marks.fork = 0;
     // A foot narrows to its tip; ink widening again past it, before the line runs alone, is the
     // next mark drawn against the foot.
@@ -331,7 +449,7 @@ EndMarks readEndMarks(const QImage &inked, const QRectF &box, const QRect &conta
         bool crossing = false;
         bool balanced = false;
         for (size_t k = t; k < end && !crossing; ++k) {
-            const auto [one, other] = reachesAt(origin + step * int(k + 1));
+            const auto [one, other] = reachesAt(pointAt(k));
             crossing = std::max(one, other) >= 2 * MarkRingReach;
             balanced = balanced || alike(one, other);
         }
@@ -340,7 +458,7 @@ EndMarks readEndMarks(const QImage &inked, const QRectF &box, const QRect &conta
         // end's marks reach this one's reading.
         int spreading = 0;
         for (int k = 0; k < FootPastRows; ++k) {
-            const auto [one, other] = reachesAt(origin + step * int(end + 1 + k));
+            const auto [one, other] = reachesAt(pointAt(end + size_t(k)));
             spreading += int(std::min(one, other) >= FootPastReach && std::max(one, other) < 2 * MarkRingReach
                              && alike(one, other));
         }
@@ -354,7 +472,7 @@ EndMarks readEndMarks(const QImage &inked, const QRectF &box, const QRect &conta
         const size_t middle = (t + end) / 2;
         if (length >= MinThroughCircle && std::abs(length - widest) <= std::max(2, widest / 4)
             && widths[t] < widest && widths[end - 1] < widest && end + CircleRunOn <= widths.size() && !crossing
-            && balanced && gapAcross(origin + step * int(middle + 1), widths[middle]))
+            && balanced && gapAcross(pointAt(middle), widths[middle]))
             marks.circle = true;
         t = end;
     }
@@ -365,30 +483,6 @@ EndMarks readEndMarks(const QImage &inked, const QRectF &box, const QRect &conta
 bool isBare(const EndMarks &marks)
 {
     return marks.fork == 0 && !marks.bar && !marks.circle;
-}
-
-// Whether the line meeting box along contact leaves it at a slant, as other tools draw curved
-// lines: its ink runs on row after row out from the border, drifting aside further than a line
-// is wide. Its marks are read straight out from the border, which the line soon leaves: no mark
-// read there tells that the line ends bare.
-bool leavesAtSlant(const QImage &inked, const QRectF &box, const QRect &contact)
-{
-    if (inked.isNull() || contact.isNull())
-        return false;
-    const QPoint step = SideSteps[size_t(contactSide(box, contact))];
-    const QPoint across(step.y(), step.x());
-    QPoint at = lineLeaving(inked, box, contact).first;
-    int drift = 0;
-    for (int t = 0; t < SlantRows; ++t) {
-        const QPoint next = at + step;
-        const auto aside = std::find_if(SlantSteps.cbegin(), SlantSteps.cend(),
-                                        [&](int d) { return inkIn(inked, next + across * d); });
-        if (aside == SlantSteps.cend())
-            return false;
-        at = next + across * *aside;
-        drift += *aside;
-    }
-    return std::abs(drift) >= SlantDrift;
 }
 
 // Whether a line meeting box's border plainly at `at`, just off the border on side, comes out

@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QThread>
@@ -151,7 +152,8 @@ private slots:
     void largePictureIsRead();
     void picturesDrawnElsewhere_data();
     void picturesDrawnElsewhere();
-    void linesStoppingShortOfTheirBoxes();
+    void otherToolsEndMarks_data();
+    void otherToolsEndMarks();
     void curvedLinesLeavingBoxesAtASlant();
     void reportTellsWhatToCheck();
     void recognitionRunsOnAWorkerThread();
@@ -549,25 +551,46 @@ void TestImagePipeline::picturesDrawnElsewhere()
         QVERIFY2(readNames.contains(name), qPrintable(readNames.join(u' ')));
 }
 
-// Another tool's square lines stop short of the box they end at, with the end's bar standing
-// alone in the gap, or a circle and a bar: each line still links the boxes it runs between. Its
-// marks are read as that tool draws them: a bar against the border, and a circle the line runs
-// through beyond a crow's foot.
-void TestImagePipeline::linesStoppingShortOfTheirBoxes()
+void TestImagePipeline::otherToolsEndMarks_data()
 {
-    const RecognizedDiagram result = recognizeImageFile(
-        testsupport::dataPath(QStringLiteral("imageimport/data/raster/lines-short-of-their-boxes.png")));
-    QStringList linked;
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<QStringList>("linked");  // a pattern for each link's ends, sorted
+
+    // 0 one, 1 many, 2 zero or one, 3 zero or many.
+    // Square lines stop short of the box they end at, with the end's bar standing alone in the
+    // gap, or a circle and a bar: each line still links the boxes it runs between. Its marks are
+    // read as that tool draws them: a bar against the border, and a circle the line runs through
+    // beyond a crow's foot.
+    QTest::newRow("lines stopping short of their boxes")
+        << QStringLiteral("lines-short-of-their-boxes.png")
+        << QStringList{QStringLiteral("address 0 - country 1"), QStringLiteral("address 3 - customer 2"),
+                       QStringLiteral("country 0 - region 3")};
+    // A line meeting its box at a slant has its crow's foot against the border off the middle of
+    // where the line meets it, and its circle off the column read out from there. (The row is
+    // about that end: the slanted bar at the other end is not checked.)
+    QTest::newRow("circle off the line's column")
+        << QStringLiteral("circle-off-the-column.png") << QStringList{QStringLiteral("invoices -?\\d - payments 3")};
+}
+
+void TestImagePipeline::otherToolsEndMarks()
+{
+    QFETCH(QString, picture);
+    QFETCH(QStringList, linked);
+    const RecognizedDiagram result =
+        recognizeImageFile(testsupport::dataPath(QStringLiteral("imageimport/data/raster/") + picture));
+    QStringList read;
     for (const RecognizedLink &link : result.links) {
         QStringList ends{QStringLiteral("%1 %2").arg(result.entities.value(link.oneIndex).title).arg(link.oneCardinality),
                          QStringLiteral("%1 %2").arg(result.entities.value(link.manyIndex).title).arg(link.manyCardinality)};
         ends.sort();
-        linked.append(ends.join(QStringLiteral(" - ")));
+        read.append(ends.join(QStringLiteral(" - ")));
     }
-    linked.sort();
-    // 0 one, 1 many, 2 zero or one, 3 zero or many.
-    QCOMPARE(linked, (QStringList{QStringLiteral("address 0 - country 1"), QStringLiteral("address 3 - customer 2"),
-                                  QStringLiteral("country 0 - region 3")}));
+    read.sort();
+    QCOMPARE(read.size(), linked.size());
+    for (qsizetype k = 0; k < read.size(); ++k) {
+        const QRegularExpression pattern(QRegularExpression::anchoredPattern(linked.at(k)));
+        QVERIFY2(pattern.match(read.at(k)).hasMatch(), qPrintable(read.join(QStringLiteral(", "))));
+    }
 }
 
 // Another tool's curved lines leave their boxes at a slant, where the marks read straight out
