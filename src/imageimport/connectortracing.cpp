@@ -412,12 +412,17 @@ EndMarks readEndMarks(const QImage &inked, const QRectF &box, const QRect &conta
     marks.fork = spread == 0 ? 0 : int(spread) >= std::max(MinForkLength, line + 1) ? 1 : -1;
     // Ink meeting the border along all its width and as wide all the way out from it, much wider
     // than it runs, then the line alone: a bar drawn against the border, not a foot, which
-    // narrows as it leaves the border.
+    // narrows as it leaves the border. A bar the line meets at a slant reads unevenly wide, but
+    // still over no more than half its width, and drops at once to the line where a foot
+    // narrows to its tip.
     if (marks.fork == 1 && spread < widths.size() && widths[spread] <= line + 1) {
         const auto [narrowest, widest] = std::minmax_element(widths.cbegin(), widths.cbegin() + qsizetype(spread));
         const int met = std::max(contact.width(), contact.height());
-        if (*widest - *narrowest <= BarUnevenness && widths.front() - widths[spread - 1] <= BarUnevenness
-            && int(spread) * BarSpreadPerRun <= *narrowest && met + BarUnevenness >= *widest) {
+        const bool flat = *widest - *narrowest <= BarUnevenness && widths.front() - widths[spread - 1] <= BarUnevenness
+            && int(spread) * BarSpreadPerRun <= *narrowest;
+        const bool abrupt = 2 * widths[spread - 1] >= *widest && 2 * int(spread) <= *widest
+            && 2 * widths[spread] <= widths[spread - 1];
+        if ((flat || abrupt) && met + BarUnevenness >= *widest) {
             marks.fork = 0;
             marks.bar = true;
         }

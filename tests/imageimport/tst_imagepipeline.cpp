@@ -570,6 +570,10 @@ void TestImagePipeline::otherToolsEndMarks_data()
     // about that end: the slanted bar at the other end is not checked.)
     QTest::newRow("circle off the line's column")
         << QStringLiteral("circle-off-the-column.png") << QStringList{QStringLiteral("invoices -?\\d - payments 3")};
+    // A bar drawn against the border where a line meets it at a slant reads wider than it runs
+    // and unevenly so, then drops at once to the line: no crow's foot, which narrows to its tip.
+    QTest::newRow("slanted bar against the border")
+        << QStringLiteral("slanted-bar-against-the-border.png") << QStringList{QStringLiteral("claims 0 - incidents 3")};
 }
 
 void TestImagePipeline::otherToolsEndMarks()
