@@ -43,9 +43,16 @@ constexpr int MinThroughCircle = 5;
 constexpr int MinHoleWidth = 3;
 constexpr double HoleFillShare = 0.6;
 constexpr int MinHoleClearance = 3;
-// Round a ring, this far out from its hole, only the line and the marks against it lead away.
+// Round a ring, this far out from its hole, only the line and the marks against it lead away,
+// over no more than this share of the way round.
 constexpr int RingOutside = 4;
 constexpr int MaxRingLeads = 3;
+constexpr double MaxRingLeadShare = 0.3;
+// Where a reading stops at a circle met off its middle, the ink it stops on is followed this
+// far for the ring, whose hole is at least this wide: the smaller circles of lines side by side
+// at half size lie that close to each other's readings.
+constexpr int RingSeekReach = 12;
+constexpr int MinBesideHoleWidth = 5;
 // A crow's foot read from the border narrows by at least this much to its tip.
 constexpr int FootTaper = 4;
 // A bar is at least this much wider than the line, along no more of it than its own width.
@@ -173,7 +180,7 @@ bool ringAround(const QImage &inked, const QPoint &last, const QPoint &step, int
 // MarkHoleLength wide, round (no more than a third longer one way than the other) and filling
 // most of its bounds, as a circle's hole does and the triangles between a crow's foot's prongs
 // and the border do not, and clear of box's border.
-bool ringHole(const QImage &inked, const QRectF &box, const QPoint &seed)
+bool ringHole(const QImage &inked, const QRectF &box, const QPoint &seed, int minWidth = MinHoleWidth)
 {
     const QRect image = inked.rect();
     if (!image.contains(seed) || inkIn(inked, seed))
@@ -202,11 +209,12 @@ bool ringHole(const QImage &inked, const QRectF &box, const QPoint &seed)
     }
     const int longer = std::max(bounds.width(), bounds.height());
     const int shorter = std::min(bounds.width(), bounds.height());
-    if (shorter < MinHoleWidth || 4 * shorter < 3 * longer
+    if (shorter < minWidth || 4 * shorter < 3 * longer
         || HoleFillShare * bounds.width() * bounds.height() > double(open.size()))
         return false;
     // A ring stands alone round its hole but for the line through it and the marks against it;
-    // the cell between lines crossing each other is closed by lines running on past it.
+    // the cell between lines crossing each other is closed by lines running on past it, and the
+    // gap between a crow's foot's prongs by thick ink all round.
     const QRect around = bounds.adjusted(-RingOutside, -RingOutside, RingOutside, RingOutside);
     std::vector<QPoint> perimeter;
     for (int x = around.left(); x < around.right(); ++x)
@@ -218,9 +226,41 @@ bool ringHole(const QImage &inked, const QRectF &box, const QPoint &seed)
     for (int y = around.bottom(); y > around.top(); --y)
         perimeter.emplace_back(around.left(), y);
     int runs = 0;
-    for (size_t k = 0; k < perimeter.size(); ++k)
-        runs += int(inkIn(inked, perimeter[k]) && !inkIn(inked, perimeter[(k + 1) % perimeter.size()]));
-    return runs <= MaxRingLeads;
+    int met = 0;
+    for (size_t k = 0; k < perimeter.size(); ++k) {
+        const bool ink = inkIn(inked, perimeter[k]);
+        runs += int(ink && !inkIn(inked, perimeter[(k + 1) % perimeter.size()]));
+        met += int(ink);
+    }
+    return runs <= MaxRingLeads && double(met) <= MaxRingLeadShare * double(perimeter.size());
+}
+
+// Whether the ink at last, where a reading out from box stops, is joined to a ring, within
+// RingSeekReach of it and away from the border: a circle met off its middle, as a line at a
+// slant or a crow's foot at a corner meets it, whose hole the reading passes by.
+bool ringBeside(const QImage &inked, const QRectF &box, const QPoint &last)
+{
+    const QRect window(last - QPoint(RingSeekReach, RingSeekReach),
+                       QSize(2 * RingSeekReach + 1, 2 * RingSeekReach + 1));
+    const QRect edge = box.toAlignedRect().adjusted(-MinHoleClearance, -MinHoleClearance, MinHoleClearance,
+                                                     MinHoleClearance);
+    if (!inkIn(inked, last))
+        return false;
+    std::vector<QPoint> open{last};
+    QSet<QPoint> seen{last};
+    for (size_t k = 0; k < open.size(); ++k) {
+        for (const QPoint &d : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
+            const QPoint q = open[k] + d;
+            if (!window.contains(q) || edge.contains(q) || seen.contains(q))
+                continue;
+            seen.insert(q);
+            if (inkIn(inked, q))
+                open.push_back(q);
+            else if (ringHole(inked, box, q, MinBesideHoleWidth))
+                return true;
+        }
+    }
+    return false;
 }
 
 // Whether the widths read out from a border, over the first spread of them that are wider than
@@ -381,7 +421,9 @@ EndMarks readEndMarks(const QImage &inked, const QRectF &box, const QRect &conta
         }
         // The line stops here: it has ended or turned, unless a ring closes a hole around it.
         const int length = inkWithin(inked, p - step, step, MarkHoleLength);
-        marks.circle = length > 1 && (ringAround(inked, p - step, step, length) || ringHole(inked, box, p));
+        marks.circle = length > 1 && ringAround(inked, p - step, step, length);
+        if (!marks.circle && ringBeside(inked, box, p - step))
+            marks.circle = true;
         if (marks.circle)
             break;
         if (slanted < 0)

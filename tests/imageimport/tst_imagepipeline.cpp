@@ -154,7 +154,6 @@ private slots:
     void picturesDrawnElsewhere();
     void otherToolsEndMarks_data();
     void otherToolsEndMarks();
-    void curvedLinesLeavingBoxesAtASlant();
     void reportTellsWhatToCheck();
     void recognitionRunsOnAWorkerThread();
     void failures_data();
@@ -574,6 +573,16 @@ void TestImagePipeline::otherToolsEndMarks_data()
     // and unevenly so, then drops at once to the line: no crow's foot, which narrows to its tip.
     QTest::newRow("slanted bar against the border")
         << QStringLiteral("slanted-bar-against-the-border.png") << QStringList{QStringLiteral("claims 0 - incidents 3")};
+    // Curved lines leave their boxes at a slant, where the marks read straight out from the
+    // border miss the line: that shows no bare end, and the lines are linked. A circle met off
+    // its middle, at a box's corner, is read from its hole beside the reading (the crow's foot
+    // against that corner is not yet read, nor the bars where the two lines meet their box).
+    QTest::newRow("curved lines leaving their boxes at a slant")
+        << QStringLiteral("curved-lines-at-a-slant.png")
+        << QStringList{QStringLiteral("beneficiaries [23] - policy_holders -?\\d"),
+                       QStringLiteral("phone_numbers 3 - policy_holders 0"),
+                       QStringLiteral("policy_holders -?\\d - vehicles [23]"),
+                       QStringLiteral("policy_holders 0 - risk_scores 3")};
 }
 
 void TestImagePipeline::otherToolsEndMarks()
@@ -590,27 +599,11 @@ void TestImagePipeline::otherToolsEndMarks()
         read.append(ends.join(QStringLiteral(" - ")));
     }
     read.sort();
-    QCOMPARE(read.size(), linked.size());
+    QVERIFY2(read.size() == linked.size(), qPrintable(read.join(QStringLiteral(", "))));
     for (qsizetype k = 0; k < read.size(); ++k) {
         const QRegularExpression pattern(QRegularExpression::anchoredPattern(linked.at(k)));
         QVERIFY2(pattern.match(read.at(k)).hasMatch(), qPrintable(read.join(QStringLiteral(", "))));
     }
-}
-
-// Another tool's curved lines leave their boxes at a slant, where the marks read straight out
-// from the border miss the line: that shows no bare end, and the lines are linked.
-void TestImagePipeline::curvedLinesLeavingBoxesAtASlant()
-{
-    const RecognizedDiagram result = recognizeImageFile(
-        testsupport::dataPath(QStringLiteral("imageimport/data/raster/curved-lines-at-a-slant.png")));
-    QStringList linked;
-    for (const RecognizedLink &link : result.links) {
-        QStringList pair{result.entities.value(link.oneIndex).title, result.entities.value(link.manyIndex).title};
-        pair.sort();
-        linked.append(pair.join(u'-'));
-    }
-    for (const QString &pair : {QStringLiteral("beneficiaries-policy_holders"), QStringLiteral("policy_holders-vehicles")})
-        QVERIFY2(linked.contains(pair), qPrintable(linked.join(u' ')));
 }
 
 void TestImagePipeline::finalPass_data()
