@@ -53,8 +53,10 @@ constexpr double MaxRingLeadShare = 0.3;
 // at half size lie that close to each other's readings.
 constexpr int RingSeekReach = 12;
 constexpr int MinBesideHoleWidth = 5;
-// A crow's foot read from the border narrows by at least this much to its tip.
+// A crow's foot read from the border narrows by at least this much to its tip, from its widest
+// row among the first few.
 constexpr int FootTaper = 4;
+constexpr size_t FootLeadRows = 3;
 // A bar is at least this much wider than the line, along no more of it than its own width.
 constexpr int BarExtraWidth = 3;
 // The widest gap between the prongs of a crow's foot where they meet the box.
@@ -468,6 +470,19 @@ EndMarks readEndMarks(const QImage &inked, const QRectF &box, const QRect &conta
             marks.fork = 0;
             marks.bar = true;
         }
+    }
+    // A reading that stops at a circle holds no line alone to measure the foot against: ink
+    // narrowing steadily from near the border to the circle is the foot drawn against it. The
+    // first rows may cross the border's own ink, or the corner a foot is drawn against.
+    if (marks.circle && marks.fork != 1) {
+        const size_t lead = size_t(std::max_element(widths.cbegin(), widths.cbegin() + qsizetype(std::min<size_t>(
+                                                                                              widths.size(), FootLeadRows)))
+                                   - widths.cbegin());
+        bool narrowing = widths.size() - lead >= size_t(MinForkLength);
+        for (size_t t = lead + 1; t < widths.size() && narrowing; ++t)
+            narrowing = widths[t] <= widths[t - 1];
+        if (narrowing && widths[lead] - widths.back() >= FootTaper)
+            marks.fork = 1;
     }
     // Two lines ending side by side, a gap narrower than a foot's between them, are no foot.
     if (marks.fork == 1
@@ -983,6 +998,15 @@ void linkJoins(const std::vector<ConnectorJoin> &joins, const QImage &inked, con
             if (alone && (first.fork == 1 || second.fork == 1)) {
                 firstMany = first.fork == 1;
                 secondMany = second.fork == 1;
+            }
+            // So does one at an end no other line meets, where the other end, which another line
+            // shares, shows none.
+            if (!alone && first.fork != 1 && second.fork == 1 && !shared(join.second, join.secondContact)) {
+                firstMany = false;
+                secondMany = true;
+            } else if (!alone && second.fork != 1 && first.fork == 1 && !shared(join.first, join.firstContact)) {
+                firstMany = true;
+                secondMany = false;
             }
             // Beside an end bundled with other lines' the contacts tell nothing: the crow's foot
             // read at this line's own end, which no other line shares, does.

@@ -575,11 +575,13 @@ void TestImagePipeline::otherToolsEndMarks_data()
         << QStringLiteral("slanted-bar-against-the-border.png") << QStringList{QStringLiteral("claims 0 - incidents 3")};
     // Curved lines leave their boxes at a slant, where the marks read straight out from the
     // border miss the line: that shows no bare end, and the lines are linked. A circle met off
-    // its middle, at a box's corner, is read from its hole beside the reading (the crow's foot
-    // against that corner is not yet read, nor the bars where the two lines meet their box).
+    // its middle, at a box's corner, is read from its hole beside the reading, and the crow's
+    // foot between it and the border, at an end no other line meets, makes that end many (not
+    // yet where the foot is only two rows deep at vehicles; nor are the bars read where the two
+    // lines leave policy_holders together).
     QTest::newRow("curved lines leaving their boxes at a slant")
         << QStringLiteral("curved-lines-at-a-slant.png")
-        << QStringList{QStringLiteral("beneficiaries [23] - policy_holders -?\\d"),
+        << QStringList{QStringLiteral("beneficiaries 3 - policy_holders -?\\d"),
                        QStringLiteral("phone_numbers 3 - policy_holders 0"),
                        QStringLiteral("policy_holders -?\\d - vehicles [23]"),
                        QStringLiteral("policy_holders 0 - risk_scores 3")};
