@@ -53,6 +53,7 @@ constexpr double MaxRingLeadShare = 0.3;
 // at half size lie that close to each other's readings.
 constexpr int RingSeekReach = 12;
 constexpr int MinBesideHoleWidth = 5;
+constexpr int RingBesideWidth = 4;
 // A crow's foot read from the border narrows by at least this much to its tip, from its widest
 // row among the first few.
 constexpr int FootTaper = 4;
@@ -182,33 +183,52 @@ bool ringAround(const QImage &inked, const QPoint &last, const QPoint &step, int
 // MarkHoleLength wide, round (no more than a third longer one way than the other) and filling
 // most of its bounds, as a circle's hole does and the triangles between a crow's foot's prongs
 // and the border do not, and clear of box's border.
-bool ringHole(const QImage &inked, const QRectF &box, const QPoint &seed, int minWidth = MinHoleWidth)
+bool ringHole(const QImage &inked, const QRectF &box, const QPoint &seed, int minWidth = MinHoleWidth,
+              std::vector<QPoint> *flooded = nullptr)
 {
     const QRect image = inked.rect();
     if (!image.contains(seed) || inkIn(inked, seed))
         return false;
     const QRect edge = box.toAlignedRect().adjusted(-MinHoleClearance, -MinHoleClearance, MinHoleClearance,
                                                      MinHoleClearance);
+    // A hole no wider than MarkHoleLength lies within that of the seed.
+    constexpr int Side = 2 * MarkHoleLength + 1;
+    std::array<uchar, size_t(Side) * size_t(Side)> seen{};
+    const auto mark = [&](const QPoint &q) {
+        uchar &cell = seen[size_t(q.y() - seed.y() + MarkHoleLength) * size_t(Side)
+                           + size_t(q.x() - seed.x() + MarkHoleLength)];
+        const bool fresh = cell == 0;
+        cell = 1;
+        return fresh;
+    };
     std::vector<QPoint> open{seed};
-    QSet<QPoint> seen{seed};
+    mark(seed);
     QRect bounds(seed, QSize(1, 1));
-    for (size_t k = 0; k < open.size(); ++k) {
-        const QPoint p = open[k];
-        if (edge.contains(p))
-            return false;
-        for (const QPoint &d : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
-            const QPoint q = p + d;
-            if (seen.contains(q) || inkIn(inked, q))
-                continue;
-            if (!image.contains(q))
+    const auto closed = [&] {
+        for (size_t k = 0; k < open.size(); ++k) {
+            const QPoint p = open[k];
+            if (edge.contains(p))
                 return false;
-            bounds |= QRect(q, QSize(1, 1));
-            if (bounds.width() > MarkHoleLength || bounds.height() > MarkHoleLength)
-                return false;
-            seen.insert(q);
-            open.push_back(q);
+            for (const QPoint &d : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
+                const QPoint q = p + d;
+                if (!image.contains(q))
+                    return false;
+                if (inkIn(inked, q))
+                    continue;
+                bounds |= QRect(q, QSize(1, 1));
+                if (bounds.width() > MarkHoleLength || bounds.height() > MarkHoleLength)
+                    return false;
+                if (mark(q))
+                    open.push_back(q);
+            }
         }
-    }
+        return true;
+    };
+    const bool isClosed = closed();
+    if (flooded)
+        flooded->insert(flooded->end(), open.cbegin(), open.cend());
+    if (!isClosed)
+        return false;
     const int longer = std::max(bounds.width(), bounds.height());
     const int shorter = std::min(bounds.width(), bounds.height());
     if (shorter < minWidth || 4 * shorter < 3 * longer
@@ -248,18 +268,32 @@ bool ringBeside(const QImage &inked, const QRectF &box, const QPoint &last)
                                                      MinHoleClearance);
     if (!inkIn(inked, last))
         return false;
+    // Ink reached, and background already flooded from another seed: one region is one answer.
+    // A flood reaches MarkHoleLength past the window at most.
+    constexpr int Reach = RingSeekReach + MarkHoleLength + 1;
+    constexpr int Side = 2 * Reach + 1;
+    std::vector<uchar> seen(size_t(Side) * size_t(Side), 0);
+    const auto cell = [&](const QPoint &q) -> uchar & {
+        return seen[size_t(q.y() - last.y() + Reach) * size_t(Side) + size_t(q.x() - last.x() + Reach)];
+    };
     std::vector<QPoint> open{last};
-    QSet<QPoint> seen{last};
+    cell(last) = 1;
+    std::vector<QPoint> flooded;
     for (size_t k = 0; k < open.size(); ++k) {
         for (const QPoint &d : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
             const QPoint q = open[k] + d;
-            if (!window.contains(q) || edge.contains(q) || seen.contains(q))
+            if (!window.contains(q) || edge.contains(q) || cell(q) != 0)
                 continue;
-            seen.insert(q);
-            if (inkIn(inked, q))
+            cell(q) = 1;
+            if (inkIn(inked, q)) {
                 open.push_back(q);
-            else if (ringHole(inked, box, q, MinBesideHoleWidth))
+                continue;
+            }
+            flooded.clear();
+            if (ringHole(inked, box, q, MinBesideHoleWidth, &flooded))
                 return true;
+            for (const QPoint &f : flooded)
+                cell(f) = 1;
         }
     }
     return false;
@@ -424,7 +458,9 @@ EndMarks readEndMarks(const QImage &inked, const QRectF &box, const QRect &conta
         // The line stops here: it has ended or turned, unless a ring closes a hole around it.
         const int length = inkWithin(inked, p - step, step, MarkHoleLength);
         marks.circle = length > 1 && ringAround(inked, p - step, step, length);
-        if (!marks.circle && ringBeside(inked, box, p - step))
+        // The ring is sought only where the reading stops on ink wider than a line, against
+        // the ring or a mark between it and the border.
+        if (!marks.circle && !widths.empty() && widths.back() >= RingBesideWidth && ringBeside(inked, box, p - step))
             marks.circle = true;
         if (marks.circle)
             break;
