@@ -77,6 +77,8 @@ constexpr int ForkRunPerSpread = 2;
 // and at least this many times as wide as it runs out.
 constexpr int BarUnevenness = 2;
 constexpr int BarSpreadPerRun = 2;
+// A bar read alone, the line leaving it aside, is at least this wide.
+constexpr int MinStubBarWidth = 5;
 // A bar reaches out to either side of its line no more than this many times as far as to the
 // other.
 constexpr int BarBalance = 3;
@@ -439,6 +441,7 @@ EndMarks readEndMarks(const QImage &inked, const QRectF &box, const QRect &conta
     std::vector<int> widths;
     std::vector<QPoint> points;
     int slanted = -1;
+    bool stopped = false;
     const QPoint straight = origin;
     for (int t = 1; t <= readReach; ++t) {
         const QPoint p = origin + step * t;
@@ -472,8 +475,10 @@ EndMarks readEndMarks(const QImage &inked, const QRectF &box, const QRect &conta
             widths.size() >= size_t(MinForkLength) && widths.front() >= widths.back() + FootTaper;
         const auto aside = std::find_if(SlantSteps.cbegin() + 1, SlantSteps.cend(),
                                         [&](int d) { return (slanted == 1 || pastFoot) && inkIn(inked, p + across * d); });
-        if (aside == SlantSteps.cend())
+        if (aside == SlantSteps.cend()) {
+            stopped = true;
             break;
+        }
         origin += across * *aside;
         --t;
     }
@@ -506,6 +511,16 @@ EndMarks readEndMarks(const QImage &inked, const QRectF &box, const QRect &conta
             marks.fork = 0;
             marks.bar = true;
         }
+    }
+    // A bar against the border that the line leaves at a slant from one end of it: the reading
+    // crosses the bar alone, as wide all the way out and half as wide again as it runs, and
+    // stops.
+    if (stopped && marks.fork == 0 && !marks.circle) {
+        const auto [narrowest, widest] = std::minmax_element(widths.cbegin(), widths.cend());
+        const int met = std::max(contact.width(), contact.height());
+        if (*widest - *narrowest <= BarUnevenness && 3 * int(widths.size()) <= 2 * *narrowest
+            && *narrowest >= MinStubBarWidth && met + BarUnevenness >= *widest)
+            marks.bar = true;
     }
     // A reading that stops at a circle holds no line alone to measure the foot against: ink
     // narrowing steadily from near the border to the circle is the foot drawn against it. The

@@ -573,6 +573,11 @@ void TestImagePipeline::otherToolsEndMarks_data()
     // and unevenly so, then drops at once to the line: no crow's foot, which narrows to its tip.
     QTest::newRow("slanted bar against the border")
         << QStringLiteral("slanted-bar-against-the-border.png") << QStringList{QStringLiteral("claims 0 - incidents 3")};
+    // A line leaving its bar at a slant from one end of it: the reading out from the border
+    // crosses the bar alone and stops, which is no bare end.
+    QTest::newRow("bar the line leaves aside")
+        << QStringLiteral("bar-the-line-leaves-aside.png")
+        << QStringList{QStringLiteral("repair_estimates 3 - repair_shops 0")};
     // Curved lines leave their boxes at a slant, where the marks read straight out from the
     // border miss the line: that shows no bare end, and the lines are linked. A circle met off
     // its middle, at a box's corner, is read from its hole beside the reading, and the crow's
