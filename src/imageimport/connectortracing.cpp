@@ -513,12 +513,11 @@ EndMarks readEndMarks(const QImage &inked, const QRectF &box, const QRect &conta
         }
     }
     // A bar against the border that the line leaves at a slant from one end of it: the reading
-    // crosses the bar alone, as wide all the way out and half as wide again as it runs, and
-    // stops.
+    // crosses the bar alone, as wide all the way out and wider than it runs, and stops.
     if (stopped && marks.fork == 0 && !marks.circle) {
         const auto [narrowest, widest] = std::minmax_element(widths.cbegin(), widths.cend());
         const int met = std::max(contact.width(), contact.height());
-        if (*widest - *narrowest <= BarUnevenness && 3 * int(widths.size()) <= 2 * *narrowest
+        if (*widest - *narrowest <= BarUnevenness && int(widths.size()) + BarUnevenness <= *narrowest
             && *narrowest >= MinStubBarWidth && met + BarUnevenness >= *widest)
             marks.bar = true;
     }

@@ -578,6 +578,9 @@ void TestImagePipeline::otherToolsEndMarks_data()
     QTest::newRow("bar the line leaves aside")
         << QStringLiteral("bar-the-line-leaves-aside.png")
         << QStringList{QStringLiteral("repair_estimates 3 - repair_shops 0")};
+    QTest::newRow("bar the line leaves aside, read over more rows")
+        << QStringLiteral("bar-the-line-leaves-aside-liberation.png")
+        << QStringList{QStringLiteral("repair_estimates 3 - repair_shops 0")};
     // Curved lines leave their boxes at a slant, where the marks read straight out from the
     // border miss the line: that shows no bare end, and the lines are linked. A circle met off
     // its middle, at a box's corner, is read from its hole beside the reading, and the crow's
