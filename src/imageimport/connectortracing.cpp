@@ -38,8 +38,9 @@ constexpr std::array<int, 5> SlantSteps = {0, 1, -1, 2, -2};
 constexpr int CircleRunOn = 3;
 // A circle the line is drawn through, its hole halved by the line, is at least this wide.
 constexpr int MinThroughCircle = 5;
-// A ring's hole read beside a line followed at a slant: at least this wide, filling this share
-// of its bounds (a round hole fills about four fifths), this far clear of the box.
+// A ring's hole read beside a line followed aside from the border's column: at least this wide,
+// filling this share of its bounds (a round hole fills about four fifths), this far clear of
+// the box.
 constexpr int MinHoleWidth = 3;
 constexpr double HoleFillShare = 0.6;
 constexpr int MinHoleClearance = 3;
@@ -525,9 +526,8 @@ EndMarks readEndMarks(const QImage &inked, const QRectF &box, const QRect &conta
     // narrowing steadily from near the border to the circle is the foot drawn against it. The
     // first rows may cross the border's own ink, or the corner a foot is drawn against.
     if (marks.circle && marks.fork != 1) {
-        const size_t lead = size_t(std::max_element(widths.cbegin(), widths.cbegin() + qsizetype(std::min<size_t>(
-                                                                                              widths.size(), FootLeadRows)))
-                                   - widths.cbegin());
+        const auto firstRows = widths.cbegin() + qsizetype(std::min(widths.size(), FootLeadRows));
+        const size_t lead = size_t(std::max_element(widths.cbegin(), firstRows) - widths.cbegin());
         bool narrowing = widths.size() - lead >= size_t(MinForkLength);
         for (size_t t = lead + 1; t < widths.size() && narrowing; ++t)
             narrowing = widths[t] <= widths[t - 1];
