@@ -85,7 +85,9 @@ def main():
     edges = diagram["edges"]
     for k, edge in enumerate(edges):
         tail, head = index[edge["from"]], index[edge["to"]]
-        if tail != head and arrow_nearer(drawn[(tail, head)].pop(0), "_tdraw_", head, tail, halves):
+        # An edge dot's layout does not list keeps the marks it was asked for.
+        laid_out = drawn.get((tail, head))
+        if tail != head and laid_out and arrow_nearer(laid_out.pop(0), "_tdraw_", head, tail, halves):
             edges[k] = dict(edge, startCard=edge["endCard"], endCard=edge["startCard"])
     for fmt, scale in (("png", dpi / 72.0), ("svg", 1.0)):
         path = "%s.%s" % (stem, fmt)
