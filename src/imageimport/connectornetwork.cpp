@@ -532,6 +532,7 @@ private:
     int footPort(const Arm &arm) const;
     std::vector<int> leavingShared(const std::vector<Arm> &way) const;
     bool passEachOther(int p, int q) const;
+    bool turnOffPastEachOther(const std::vector<Ways> &ways, int p, int q) const;
     double jog(const Arm &from, const Arm &to) const;
     bool stepsAside(int node, const Arm &from, const Arm &to) const;
     bool feetAside(const Arm &a, const Arm &b) const;
@@ -1538,6 +1539,73 @@ bool Network::passEachOther(int p, int q) const
     return one < between && other < between && one + other > between + 2;
 }
 
+// Whether the straight way joining p and q, between facing borders on one row (or column),
+// passes first a T where a line joining it rounds its corner towards q, and further on
+// another where a line from the same side joins it, not rounding its corner towards q (or the
+// same from q towards p): two lines leaving the facing boxes on one row, each turning off the
+// same way past where the other did, drawn over each other between their turns. Read as one
+// line joining the boxes, it would leave the two turns to a line doubling back at once.
+bool Network::turnOffPastEachOther(const std::vector<Ways> &ways, int p, int q) const
+{
+    if (boxOf(p) == boxOf(q))
+        return false;
+    const QPointF dp = m_ports[size_t(p)].direction;
+    const QPointF dq = m_ports[size_t(q)].direction;
+    if (cosine(dp, -dq) < StraightCosine)
+        return false;
+    const QPoint from = contactOf(m_ports[size_t(p)]).center();
+    const QPoint to = contactOf(m_ports[size_t(q)]).center();
+    if (std::abs(std::abs(dp.x()) > std::abs(dp.y()) ? to.y() - from.y() : to.x() - from.x()) > 2 * JogWidth)
+        return false;
+    std::vector<Arm> way = wayBetween(ways, p, q);
+    for (size_t i = 1; i < way.size(); ++i) {
+        if (bend(Arm{way[i - 1].chain, !way[i - 1].atFrom}, way[i]) < StraightCosine)
+            return false;
+    }
+    // Along the way from one end: the sides from which lines joining it round their corners
+    // towards the far end, and whether a line from such a side joins further on otherwise.
+    const auto passes = [&](const std::vector<Arm> &along) {
+        std::vector<QPointF> towardsFar;
+        for (size_t i = 1; i < along.size(); ++i) {
+            const Arm &in = along[i - 1];
+            const Arm &out = along[i];
+            const int at = otherNode(in);
+            const Arm back{in.chain, !in.atFrom};
+            const std::vector<Arm> &arms = m_arms[size_t(at)];
+            if (arms.size() != 3 || m_lump[size_t(at)] || isEnd(at))
+                continue;
+            const auto third = std::find_if(arms.cbegin(), arms.cend(), [&](const Arm &arm) {
+                return arm != back && arm != out;
+            });
+            if (third == arms.cend())
+                continue;
+            // Which way the corner is rounded: as the arms' bends tell, or else as the drawn
+            // ink in the corners does.
+            const QPointF centre = m_nodeSum[size_t(at)] / std::max(1, m_nodePixels[size_t(at)]);
+            const QPointF side = armDirection(*third);
+            const bool intoBack = turns(at, *third, back);
+            const bool intoOut = turns(at, *third, out);
+            const bool shown = intoBack == intoOut && m_drawn && !m_drawn->isNull();
+            const bool inkBack = shown && turnShownAt(centre, side, armDirection(back));
+            const bool inkOut = shown && turnShownAt(centre, side, armDirection(out));
+            const bool towards = (intoOut && !intoBack) || (inkOut && !inkBack);
+            if (!towards && std::any_of(towardsFar.cbegin(), towardsFar.cend(), [&](const QPointF &other) {
+                    return cosine(other, side) >= StraightCosine;
+                }))
+                return true;
+            if (towards)
+                towardsFar.push_back(side);
+        }
+        return false;
+    };
+    if (passes(way))
+        return true;
+    std::reverse(way.begin(), way.end());
+    for (Arm &arm : way)
+        arm.atFrom = !arm.atFrom;
+    return passes(way);
+}
+
 // The arms a way travels from where it set out to port, in order; none where it does not reach it.
 std::vector<Network::Arm> Network::wayArms(const Ways &ways, int port) const
 {
@@ -2488,6 +2556,10 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
         if (sure && alongBox[size_t(p)][size_t(q)]) {
             sure = false;
             qCDebug(lcLinks).nospace() << "  uncertain ports " << p << "-" << q << ": back along their box";
+        }
+        if (sure && turnOffPastEachOther(ways, p, q)) {
+            sure = false;
+            qCDebug(lcLinks).nospace() << "  uncertain ports " << p << "-" << q << ": two lines turning off past each other";
         }
         if (!sure) {
             coverPair(p, q);

@@ -1952,6 +1952,16 @@ void TestRasterBoxes::boxesALineDoesNotEndAt_data()
     QTest::newRow("lines from a box meeting below it")
         << QStringLiteral("lines-from-a-box-meeting-below-it.png")
         << Rects{QRectF(17.0, 0.0, 192, 37), QRectF(62.4, 45.5, 192, 207), QRectF(44.8, 305.2, 192, 207)} << 1 << 1;
+    // 4's line leaves its side towards 5 and turns down; 5's leaves on the same row towards 4
+    // and turns down too, short of 4, before 4's line turns: between the two turns the lines
+    // are drawn over each other. Read as one line from 4 to 5, the turns would be left to a
+    // line coming up, running along and going straight back down.
+    QTest::newRow("lines turning off past each other")
+        << QStringLiteral("lines-turning-off-past-each-other.png")
+        << Rects{QRectF(34.7, 31.3, 192, 207),  QRectF(297.8, 11.2, 192, 207), QRectF(59.7, 244.4, 192, 207),
+                 QRectF(316.6, 257.6, 192, 207), QRectF(31.7, 479.0, 192, 207), QRectF(325.6, 461.0, 192, 207),
+                 QRectF(32.7, 699.6, 192, 207),  QRectF(352.1, 716.8, 192, 207)}
+        << 4 << 5;
 }
 
 // Lines meeting boxes where they do not end: one and other are not linked.
