@@ -532,7 +532,8 @@ private:
     int footPort(const Arm &arm) const;
     std::vector<int> leavingShared(const std::vector<Arm> &way) const;
     bool passEachOther(int p, int q) const;
-    bool turnOffPastEachOther(const std::vector<Ways> &ways, int p, int q) const;
+    bool straightAcross(const std::vector<Ways> &ways, int p, int q) const;
+    bool joinedUnexplained(const std::vector<Ways> &ways, int p, int q, const std::vector<uchar> &explained) const;
     double jog(const Arm &from, const Arm &to) const;
     bool stepsAside(int node, const Arm &from, const Arm &to) const;
     bool feetAside(const Arm &a, const Arm &b) const;
@@ -1539,13 +1540,9 @@ bool Network::passEachOther(int p, int q) const
     return one < between && other < between && one + other > between + 2;
 }
 
-// Whether the straight way joining p and q, between facing borders on one row (or column),
-// passes first a T where a line joining it rounds its corner towards q, and further on
-// another where a line from the same side joins it, not rounding its corner towards q (or the
-// same from q towards p): two lines leaving the facing boxes on one row, each turning off the
-// same way past where the other did, drawn over each other between their turns. Read as one
-// line joining the boxes, it would leave the two turns to a line doubling back at once.
-bool Network::turnOffPastEachOther(const std::vector<Ways> &ways, int p, int q) const
+// Whether p and q leave facing borders towards each other on one row (or column), a line's
+// width apart at most, and the way joining them runs straight on at every junction.
+bool Network::straightAcross(const std::vector<Ways> &ways, int p, int q) const
 {
     if (boxOf(p) == boxOf(q))
         return false;
@@ -1555,55 +1552,47 @@ bool Network::turnOffPastEachOther(const std::vector<Ways> &ways, int p, int q) 
         return false;
     const QPoint from = contactOf(m_ports[size_t(p)]).center();
     const QPoint to = contactOf(m_ports[size_t(q)]).center();
-    if (std::abs(std::abs(dp.x()) > std::abs(dp.y()) ? to.y() - from.y() : to.x() - from.x()) > 2 * JogWidth)
+    const bool across = std::abs(dp.x()) > std::abs(dp.y());
+    if (std::abs(across ? to.y() - from.y() : to.x() - from.x()) > 2 * JogWidth)
         return false;
-    std::vector<Arm> way = wayBetween(ways, p, q);
+    const std::vector<Arm> way = wayBetween(ways, p, q);
     for (size_t i = 1; i < way.size(); ++i) {
         if (bend(Arm{way[i - 1].chain, !way[i - 1].atFrom}, way[i]) < StraightCosine)
             return false;
     }
-    // Along the way from one end: the sides from which lines joining it round their corners
-    // towards the far end, and whether a line from such a side joins further on otherwise.
-    const auto passes = [&](const std::vector<Arm> &along) {
-        std::vector<QPointF> towardsFar;
-        for (size_t i = 1; i < along.size(); ++i) {
-            const Arm &in = along[i - 1];
-            const Arm &out = along[i];
-            const int at = otherNode(in);
-            const Arm back{in.chain, !in.atFrom};
-            const std::vector<Arm> &arms = m_arms[size_t(at)];
-            if (arms.size() != 3 || m_lump[size_t(at)] || isEnd(at))
-                continue;
-            const auto third = std::find_if(arms.cbegin(), arms.cend(), [&](const Arm &arm) {
-                return arm != back && arm != out;
-            });
-            if (third == arms.cend())
-                continue;
-            // Which way the corner is rounded: as the arms' bends tell, or else as the drawn
-            // ink in the corners does.
-            const QPointF centre = m_nodeSum[size_t(at)] / std::max(1, m_nodePixels[size_t(at)]);
-            const QPointF side = armDirection(*third);
-            const bool intoBack = turns(at, *third, back);
-            const bool intoOut = turns(at, *third, out);
-            const bool shown = intoBack == intoOut && m_drawn && !m_drawn->isNull();
-            const bool inkBack = shown && turnShownAt(centre, side, armDirection(back));
-            const bool inkOut = shown && turnShownAt(centre, side, armDirection(out));
-            const bool towards = (intoOut && !intoBack) || (inkOut && !inkBack);
-            if (!towards && std::any_of(towardsFar.cbegin(), towardsFar.cend(), [&](const QPointF &other) {
-                    return cosine(other, side) >= StraightCosine;
-                }))
-                return true;
-            if (towards)
-                towardsFar.push_back(side);
-        }
+    return true;
+}
+
+// Whether the straight way joining two boxes facing each other passes two Ts where lines join
+// it, longer than a rounded corner, and no pairing's way runs along one of them. Lines leaving
+// facing boxes on one row that turn off, each past where the other did, are drawn over each
+// other between their turns and read as one line straight across, leaving the turns to lines
+// no pairing explains. A line joining a track at a T to share an end, or running from one track
+// to another, joins each at one T; where two lines round their corners into a track one just
+// after the other, the track between them is shorter.
+bool Network::joinedUnexplained(const std::vector<Ways> &ways, int p, int q, const std::vector<uchar> &explained) const
+{
+    if (!straightAcross(ways, p, q))
         return false;
-    };
-    if (passes(way))
-        return true;
-    std::reverse(way.begin(), way.end());
-    for (Arm &arm : way)
-        arm.atFrom = !arm.atFrom;
-    return passes(way);
+    const std::vector<Arm> way = wayBetween(ways, p, q);
+    int joining = 0;
+    bool unexplained = false;
+    for (size_t i = 1; i < way.size(); ++i) {
+        const Arm &in = way[i - 1];
+        const Arm &out = way[i];
+        const int at = otherNode(in);
+        const Arm back{in.chain, !in.atFrom};
+        const std::vector<Arm> &arms = m_arms[size_t(at)];
+        if (arms.size() != 3 || m_lump[size_t(at)] || isEnd(at))
+            continue;
+        for (const Arm &arm : arms) {
+            if (arm != back && arm != out && m_lengths[size_t(arm.chain)] >= ArmSample) {
+                ++joining;
+                unexplained = unexplained || !explained[size_t(arm.chain)];
+            }
+        }
+    }
+    return joining >= 2 && unexplained;
 }
 
 // The arms a way travels from where it set out to port, in order; none where it does not reach it.
@@ -2557,14 +2546,15 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
             sure = false;
             qCDebug(lcLinks).nospace() << "  uncertain ports " << p << "-" << q << ": back along their box";
         }
-        if (sure && turnOffPastEachOther(ways, p, q)) {
-            sure = false;
-            qCDebug(lcLinks).nospace() << "  uncertain ports " << p << "-" << q << ": two lines turning off past each other";
-        }
-        if (!sure) {
+        // The line joining their way may as well end at either port, sharing its end, so the
+        // ports stay open to a line left without a port of its own.
+        const bool joined = sure && joinedUnexplained(ways, p, q, explained);
+        if (joined)
+            qCDebug(lcLinks).nospace() << "  uncertain ports " << p << "-" << q << ": a line no pairing explains joins their way";
+        if (!sure || joined) {
             coverPair(p, q);
             ++*uncertain;
-            unsure[size_t(p)] = unsure[size_t(q)] = 1;
+            unsure[size_t(p)] = unsure[size_t(q)] = joined ? 0 : 1;
             continue;
         }
         join(p, q);

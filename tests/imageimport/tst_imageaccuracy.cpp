@@ -124,7 +124,7 @@ void TestImageAccuracy::svgRoute()
 // along box tops, several ending side by side on one border.
 void TestImageAccuracy::wideDrawing()
 {
-    checkPictures({renderedPicture(QStringLiteral("wide-light.png"))}, Floors{100, 93, 97, 100, 81, 100, 0, 0, 0, 100});
+    checkPictures({renderedPicture(QStringLiteral("wide-light.png"))}, Floors{100, 100, 100, 100, 100, 100, 0, 0, 0, 100});
 }
 
 // A line from shelf to loan runs up close beside copy and shares its last stretch with the
