@@ -531,6 +531,7 @@ private:
     bool footArm(const Arm &arm) const;
     int footPort(const Arm &arm) const;
     std::vector<int> leavingShared(const std::vector<Arm> &way) const;
+    Arm teeArm(int node, const Arm &back, const Arm &out) const;
     bool passEachOther(int p, int q) const;
     bool straightAcross(const std::vector<Ways> &ways, int p, int q) const;
     bool joinedUnexplained(const std::vector<Ways> &ways, int p, int q, const std::vector<uchar> &explained) const;
@@ -1483,23 +1484,29 @@ std::vector<int> Network::leavingShared(const std::vector<Arm> &way) const
         const Arm &out = way[i];
         const int at = otherNode(in);
         const Arm back{in.chain, !in.atFrom};
-        const std::vector<Arm> &arms = m_arms[size_t(at)];
         const bool straight = bend(back, out) >= StraightCosine;
-        if (arms.size() != 3 || m_lump[size_t(at)] || isEnd(at)) {
+        const Arm third = teeArm(at, back, out);
+        if (third.chain < 0)
             shared = shared && straight;
-            continue;
-        }
-        const auto third = std::find_if(arms.cbegin(), arms.cend(), [&](const Arm &arm) {
-            return arm != back && arm != out;
-        });
-        if (third == arms.cend())
-            continue;
-        if (!straight)
-            shared = bend(out, *third) >= StraightCosine;
-        else if (shared && turns(at, *third, back) && !turns(at, *third, out))
-            leaving.push_back(third->chain);
+        else if (!straight)
+            shared = bend(out, third) >= StraightCosine;
+        else if (shared && turns(at, third, back) && !turns(at, third, out))
+            leaving.push_back(third.chain);
     }
     return leaving;
+}
+
+// The arm of a plain T a way passes from back into out that the way does not take; none (chain
+// -1) at a node of any other kind.
+Network::Arm Network::teeArm(int node, const Arm &back, const Arm &out) const
+{
+    const std::vector<Arm> &arms = m_arms[size_t(node)];
+    if (arms.size() != 3 || m_lump[size_t(node)] || isEnd(node))
+        return Arm{-1, true};
+    const auto third = std::find_if(arms.cbegin(), arms.cend(), [&](const Arm &arm) {
+        return arm != back && arm != out;
+    });
+    return third == arms.cend() ? Arm{-1, true} : *third;
 }
 
 // Whether the lines of two ports leaving facing borders of two boxes towards each other, on
@@ -1578,18 +1585,10 @@ bool Network::joinedUnexplained(const std::vector<Ways> &ways, int p, int q, con
     int joining = 0;
     bool unexplained = false;
     for (size_t i = 1; i < way.size(); ++i) {
-        const Arm &in = way[i - 1];
-        const Arm &out = way[i];
-        const int at = otherNode(in);
-        const Arm back{in.chain, !in.atFrom};
-        const std::vector<Arm> &arms = m_arms[size_t(at)];
-        if (arms.size() != 3 || m_lump[size_t(at)] || isEnd(at))
-            continue;
-        for (const Arm &arm : arms) {
-            if (arm != back && arm != out && m_lengths[size_t(arm.chain)] >= ArmSample) {
-                ++joining;
-                unexplained = unexplained || !explained[size_t(arm.chain)];
-            }
+        const Arm third = teeArm(otherNode(way[i - 1]), Arm{way[i - 1].chain, !way[i - 1].atFrom}, way[i]);
+        if (third.chain >= 0 && m_lengths[size_t(third.chain)] >= ArmSample) {
+            ++joining;
+            unexplained = unexplained || !explained[size_t(third.chain)];
         }
     }
     return joining >= 2 && unexplained;
