@@ -533,7 +533,7 @@ private:
     std::vector<int> leavingShared(const std::vector<Arm> &way) const;
     Arm teeArm(int node, const Arm &back, const Arm &out) const;
     bool passEachOther(int p, int q) const;
-    bool straightAcross(const std::vector<Ways> &ways, int p, int q) const;
+    bool straightAcross(int p, int q, const std::vector<Arm> &way) const;
     bool joinedUnexplained(const std::vector<Ways> &ways, int p, int q, const std::vector<uchar> &explained) const;
     double jog(const Arm &from, const Arm &to) const;
     bool stepsAside(int node, const Arm &from, const Arm &to) const;
@@ -1549,7 +1549,7 @@ bool Network::passEachOther(int p, int q) const
 
 // Whether p and q leave facing borders towards each other on one row (or column), a line's
 // width apart at most, and the way joining them runs straight on at every junction.
-bool Network::straightAcross(const std::vector<Ways> &ways, int p, int q) const
+bool Network::straightAcross(int p, int q, const std::vector<Arm> &way) const
 {
     if (boxOf(p) == boxOf(q))
         return false;
@@ -1562,7 +1562,6 @@ bool Network::straightAcross(const std::vector<Ways> &ways, int p, int q) const
     const bool across = std::abs(dp.x()) > std::abs(dp.y());
     if (std::abs(across ? to.y() - from.y() : to.x() - from.x()) > 2 * JogWidth)
         return false;
-    const std::vector<Arm> way = wayBetween(ways, p, q);
     for (size_t i = 1; i < way.size(); ++i) {
         if (bend(Arm{way[i - 1].chain, !way[i - 1].atFrom}, way[i]) < StraightCosine)
             return false;
@@ -1579,9 +1578,9 @@ bool Network::straightAcross(const std::vector<Ways> &ways, int p, int q) const
 // after the other, the track between them is shorter.
 bool Network::joinedUnexplained(const std::vector<Ways> &ways, int p, int q, const std::vector<uchar> &explained) const
 {
-    if (!straightAcross(ways, p, q))
-        return false;
     const std::vector<Arm> way = wayBetween(ways, p, q);
+    if (!straightAcross(p, q, way))
+        return false;
     int joining = 0;
     bool unexplained = false;
     for (size_t i = 1; i < way.size(); ++i) {

@@ -182,6 +182,12 @@ bool ringAround(const QImage &inked, const QPoint &last, const QPoint &step, int
     return a > 0 && b > 0 && std::abs(a - b) <= std::max(2, length / 3);
 }
 
+// Where a ring's hole may not lie: on the box or within MinHoleClearance of it.
+QRect holeClearance(const QRectF &box)
+{
+    return box.toAlignedRect().adjusted(-MinHoleClearance, -MinHoleClearance, MinHoleClearance, MinHoleClearance);
+}
+
 // Whether the background at seed is the hole of a ring: closed off by ink within a square
 // MarkHoleLength wide, round (no more than a third longer one way than the other) and filling
 // most of its bounds, as a circle's hole does and the triangles between a crow's foot's prongs
@@ -192,8 +198,7 @@ bool ringHole(const QImage &inked, const QRectF &box, const QPoint &seed, int mi
     const QRect image = inked.rect();
     if (!image.contains(seed) || inkIn(inked, seed))
         return false;
-    const QRect edge = box.toAlignedRect().adjusted(-MinHoleClearance, -MinHoleClearance, MinHoleClearance,
-                                                     MinHoleClearance);
+    const QRect edge = holeClearance(box);
     // A hole no wider than MarkHoleLength lies within that of the seed.
     constexpr int Side = 2 * MarkHoleLength + 1;
     std::array<uchar, size_t(Side) * size_t(Side)> seen{};
@@ -267,8 +272,7 @@ bool ringBeside(const QImage &inked, const QRectF &box, const QPoint &last)
 {
     const QRect window(last - QPoint(RingSeekReach, RingSeekReach),
                        QSize(2 * RingSeekReach + 1, 2 * RingSeekReach + 1));
-    const QRect edge = box.toAlignedRect().adjusted(-MinHoleClearance, -MinHoleClearance, MinHoleClearance,
-                                                     MinHoleClearance);
+    const QRect edge = holeClearance(box);
     if (!inkIn(inked, last))
         return false;
     // Ink reached, and background already flooded from another seed: one region is one answer.
