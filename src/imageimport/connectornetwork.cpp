@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <numeric>
@@ -534,7 +535,9 @@ private:
     Arm teeArm(int node, const Arm &back, const Arm &out) const;
     bool passEachOther(int p, int q) const;
     bool straightAcross(int p, int q, const std::vector<Arm> &way) const;
-    bool joinedUnexplained(const std::vector<Ways> &ways, int p, int q, const std::vector<uchar> &explained) const;
+    bool joinedUnexplained(const std::vector<Ways> &ways, int p, int q, const std::vector<uchar> &explained,
+                           const std::function<bool(int)> &mayShareEnd) const;
+    bool joinsAnotherTrack(const Arm &arm, const std::vector<uchar> &explained) const;
     double jog(const Arm &from, const Arm &to) const;
     bool stepsAside(int node, const Arm &from, const Arm &to) const;
     bool feetAside(const Arm &a, const Arm &b) const;
@@ -1569,28 +1572,57 @@ bool Network::straightAcross(int p, int q, const std::vector<Arm> &way) const
     return true;
 }
 
-// Whether the straight way joining two boxes facing each other passes two Ts where lines join
-// it, longer than a rounded corner, and no pairing's way runs along one of them. Lines leaving
-// facing boxes on one row that turn off, each past where the other did, are drawn over each
-// other between their turns and read as one line straight across, leaving the turns to lines
-// no pairing explains. A line joining a track at a T to share an end, or running from one track
-// to another, joins each at one T; where two lines round their corners into a track one just
-// after the other, the track between them is shorter.
-bool Network::joinedUnexplained(const std::vector<Ways> &ways, int p, int q, const std::vector<uchar> &explained) const
+// Whether a line no pairing explains joins the straight way between two boxes facing each other.
+// Lines leaving facing boxes on one row that turn off, each past where the other did, are drawn
+// over each other between their turns and read as one line straight across, leaving the turns
+// to lines no pairing explains; where one turn hides in a crow's foot or a crossing, one is left.
+// A line joining the way at a single T may instead share an end of it, coming from a port left
+// alone, or run from this track to another; at two such Ts, one unexplained is enough. Lines
+// shorter than a rounded corner, as where two lines round their corners into a track one just
+// after the other, do not count.
+bool Network::joinedUnexplained(const std::vector<Ways> &ways, int p, int q, const std::vector<uchar> &explained,
+                                const std::function<bool(int)> &mayShareEnd) const
 {
     const std::vector<Arm> way = wayBetween(ways, p, q);
     if (!straightAcross(p, q, way))
         return false;
     int joining = 0;
     bool unexplained = false;
+    bool unshared = false;
     for (size_t i = 1; i < way.size(); ++i) {
         const Arm third = teeArm(otherNode(way[i - 1]), Arm{way[i - 1].chain, !way[i - 1].atFrom}, way[i]);
-        if (third.chain >= 0 && m_lengths[size_t(third.chain)] >= ArmSample) {
-            ++joining;
-            unexplained = unexplained || !explained[size_t(third.chain)];
-        }
+        if (third.chain < 0 || m_lengths[size_t(third.chain)] < ArmSample)
+            continue;
+        ++joining;
+        if (explained[size_t(third.chain)])
+            continue;
+        unexplained = true;
+        if (unshared || joinsAnotherTrack(third, explained))
+            continue;
+        const std::vector<double> &reached = reach({third}).cost;
+        bool shared = false;
+        for (int r = 0; r < int(reached.size()) && !shared; ++r)
+            shared = std::isfinite(reached[size_t(r)]) && mayShareEnd(r);
+        unshared = !shared;
     }
-    return joining >= 2 && unexplained;
+    return unexplained && (joining >= 2 || unshared);
+}
+
+// Whether arm runs on to a plain T on another track that a pairing's way passes straight along.
+bool Network::joinsAnotherTrack(const Arm &arm, const std::vector<uchar> &explained) const
+{
+    const int node = otherNode(arm);
+    const std::vector<Arm> &arms = m_arms[size_t(node)];
+    if (arms.size() != 3 || m_lump[size_t(node)] || isEnd(node))
+        return false;
+    const Arm back{arm.chain, !arm.atFrom};
+    std::vector<Arm> track;
+    for (const Arm &other : arms) {
+        if (other != back)
+            track.push_back(other);
+    }
+    return track.size() == 2 && explained[size_t(track[0].chain)] && explained[size_t(track[1].chain)]
+        && bend(track[0], track[1]) >= StraightCosine;
 }
 
 // The arms a way travels from where it set out to port, in order; none where it does not reach it.
@@ -2544,9 +2576,15 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
             sure = false;
             qCDebug(lcLinks).nospace() << "  uncertain ports " << p << "-" << q << ": back along their box";
         }
+        // A port left alone whose cheapest way leads to p or q may share its end.
+        const auto mayShareEnd = [&](int r) {
+            return r != p && r != q && partner[size_t(r)] < 0 && m_ports[size_t(r)].terminal
+                && std::min(cost[size_t(r)][size_t(p)], cost[size_t(r)][size_t(q)])
+                       <= cheapest[size_t(r)] + PairingTolerance;
+        };
         // The line joining their way may as well end at either port, sharing its end, so the
         // ports stay open to a line left without a port of its own.
-        const bool joined = sure && joinedUnexplained(ways, p, q, explained);
+        const bool joined = sure && joinedUnexplained(ways, p, q, explained, mayShareEnd);
         if (joined)
             qCDebug(lcLinks).nospace() << "  uncertain ports " << p << "-" << q << ": a line no pairing explains joins their way";
         if (!sure || joined) {

@@ -1962,6 +1962,16 @@ void TestRasterBoxes::boxesALineDoesNotEndAt_data()
                  QRectF(316.6, 257.6, 192, 207), QRectF(31.7, 479.0, 192, 207), QRectF(325.6, 461.0, 192, 207),
                  QRectF(32.7, 699.6, 192, 207),  QRectF(352.1, 716.8, 192, 207)}
         << 4 << 5;
+    // 1's line leaves its side towards 0 and turns up short of 0, its corner rounded towards 1.
+    // 0's line leaves on the same row and turns off at once, where a line running down just
+    // past its crow's foot hides the turn. Read as one line from 0 to 1, the turn up would be
+    // left to a line that no pairing explains and no line left alone comes along to share an
+    // end by.
+    QTest::newRow("line turning off hidden by a crossing")
+        << QStringLiteral("line-turning-off-hidden-by-a-crossing.png")
+        << Rects{QRectF(61.9, 27.5, 192, 207),  QRectF(369.9, 25.1, 192, 207), QRectF(102.9, 258.8, 192, 207),
+                 QRectF(413.0, 241.1, 192, 207), QRectF(85.9, 491.0, 192, 34),  QRectF(372.6, 462.0, 192, 63)}
+        << 0 << 1;
 }
 
 // Lines meeting boxes where they do not end: one and other are not linked.
