@@ -1560,10 +1560,15 @@ bool Network::straightAcross(int p, int q, const std::vector<Arm> &way) const
     const QPointF dq = m_ports[size_t(q)].direction;
     if (cosine(dp, -dq) < StraightCosine)
         return false;
-    const QPoint from = contactOf(m_ports[size_t(p)]).center();
-    const QPoint to = contactOf(m_ports[size_t(q)]).center();
+    if (way.empty())
+        return false;
     const bool across = std::abs(dp.x()) > std::abs(dp.y());
-    if (std::abs(across ? to.y() - from.y() : to.x() - from.x()) > 2 * JogWidth)
+    const auto apart = [&](const QPointF &from, const QPointF &to) {
+        return std::abs(across ? to.y() - from.y() : to.x() - from.x()) > 2 * JogWidth;
+    };
+    if (apart(contactOf(m_ports[size_t(p)]).center(), contactOf(m_ports[size_t(q)]).center())
+        && apart(m_places[size_t(way.front().chain)][way.front().atFrom ? 0 : 1],
+                 m_places[size_t(way.back().chain)][way.back().atFrom ? 1 : 0]))
         return false;
     for (size_t i = 1; i < way.size(); ++i) {
         if (bend(Arm{way[i - 1].chain, !way[i - 1].atFrom}, way[i]) < StraightCosine)

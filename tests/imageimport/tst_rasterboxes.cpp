@@ -1972,6 +1972,15 @@ void TestRasterBoxes::boxesALineDoesNotEndAt_data()
         << Rects{QRectF(61.9, 27.5, 192, 207),  QRectF(369.9, 25.1, 192, 207), QRectF(102.9, 258.8, 192, 207),
                  QRectF(413.0, 241.1, 192, 207), QRectF(85.9, 491.0, 192, 34),  QRectF(372.6, 462.0, 192, 63)}
         << 0 << 1;
+    // 3's line runs straight to 2's side, into a crow's foot of 2 that two lines leave, one
+    // turning down just past it, and where a line runs down along 2's border. The feet meet the
+    // borders a few pixels further apart than the lines run: the lines show the way on one row.
+    // Read as one line from 2 to 3, a line turning off would be left to no pairing.
+    QTest::newRow("line turning off a row aside")
+        << QStringLiteral("line-turning-off-a-row-aside.png")
+        << Rects{QRectF(28.0, 8.8, 192, 207),   QRectF(341.2, 39.3, 192, 207), QRectF(39.3, 267.3, 192, 207),
+                 QRectF(332.9, 262.1, 192, 207), QRectF(70.0, 483.2, 192, 207), QRectF(352.8, 485.6, 192, 207)}
+        << 2 << 3;
 }
 
 // Lines meeting boxes where they do not end: one and other are not linked.
