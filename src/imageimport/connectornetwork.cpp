@@ -1551,7 +1551,9 @@ bool Network::passEachOther(int p, int q) const
 }
 
 // Whether p and q leave facing borders towards each other on one row (or column), a line's
-// width apart at most, and the way joining them runs straight on at every junction.
+// width apart at most, and the way joining them runs straight on at every junction. The row is
+// where their ends meet the borders, or where their lines run on from them: the crow's feet of
+// lines ending side by side meet a border as one, a few pixels off each line.
 bool Network::straightAcross(int p, int q, const std::vector<Arm> &way) const
 {
     if (boxOf(p) == boxOf(q))
