@@ -98,6 +98,10 @@ constexpr int OppositeRun = 4;
 constexpr int OppositeClear = 4;
 // The closed working image's lines reach this many pixels past the lines as drawn.
 constexpr int ClosedLineReach = 3;
+// Lines ending at a border touch it over a row or two of pixels; a line running on along it, a
+// pixel or two out, over a band this deep, no deeper than the line and its gap.
+constexpr int AlongBorderDepth = 3;
+constexpr int AlongBorderMaxDepth = 6;
 // A mark is read this far past the middle of a short line.
 constexpr int MarkHalfSlack = 2;
 // A line running along a border runs on past the box's corners over these pixels, where the
@@ -864,25 +868,27 @@ struct HeldLinks
 };
 
 // Whether a contact with box is a line running along its border: longer than half the side
-// and than a few crow's feet, and inked along nearly all of it, where lines ending side by
-// side leave gaps between them.
+// and than a few crow's feet, or than two where it touches the border over a band as a line
+// running a pixel or two out from it does, and inked along nearly all of it, where lines
+// ending side by side leave gaps between them.
 bool runsAlongBorder(const QImage &inked, const QRect &contact, const QRectF &box)
 {
-    const bool across = contact.width() > box.width() / 2;
-    if (!across && contact.height() <= box.height() / 2)
-        return false;
+    const int side = contactSide(box, contact);
+    const bool across = side >= 2;
     const int length = across ? contact.width() : contact.height();
-    if (length <= AlongBorderSpread)
+    const int depth = across ? contact.height() : contact.width();
+    const bool thick = depth >= AlongBorderDepth && depth <= AlongBorderMaxDepth && length >= 2 * MaxForkSpread;
+    if (!thick && (length <= (across ? box.width() : box.height()) / 2 || length <= AlongBorderSpread))
         return false;
     // The contact lies on the closed line, which reaches towards the box past the line as
     // drawn: the line itself may run a few pixels further out.
-    const QPoint out = SideSteps[size_t(contactSide(box, contact))];
+    const QPoint out = SideSteps[size_t(side)];
     const QRect band = contact.united(contact.translated(out * ClosedLineReach));
-    const int depth = across ? band.height() : band.width();
+    const int bandDepth = across ? band.height() : band.width();
     int inkedSteps = 0;
     for (int i = 0; i < length; ++i) {
         bool hit = false;
-        for (int j = 0; j < depth && !hit; ++j)
+        for (int j = 0; j < bandDepth && !hit; ++j)
             hit = across ? inkAt(inked, contact.left() + i, band.top() + j)
                          : inkAt(inked, band.left() + j, contact.top() + i);
         inkedSteps += int(hit);

@@ -1981,6 +1981,14 @@ void TestRasterBoxes::boxesALineDoesNotEndAt_data()
         << Rects{QRectF(28.0, 8.8, 192, 207),   QRectF(341.2, 39.3, 192, 207), QRectF(39.3, 267.3, 192, 207),
                  QRectF(332.9, 262.1, 192, 207), QRectF(70.0, 483.2, 192, 207), QRectF(352.8, 485.6, 192, 207)}
         << 2 << 3;
+    // Two of 5's lines leave its side towards 4 and turn down a pixel or two out from 4's
+    // border, running on along it: their ink touches the border over a band deeper than a
+    // line ending there, shorter than half the side. No line of 5's ends at 4.
+    QTest::newRow("lines turning down along a border")
+        << QStringLiteral("lines-turning-down-along-a-border.png")
+        << Rects{QRectF(39.5, 43.5, 192, 207),  QRectF(306.6, 22.0, 192, 207), QRectF(593.4, 19.9, 192, 207),
+                 QRectF(25.9, 246.5, 192, 207), QRectF(351.1, 239.9, 192, 207), QRectF(609.1, 267.4, 192, 207)}
+        << 4 << 5;
 }
 
 // Lines meeting boxes where they do not end: one and other are not linked.
