@@ -1976,8 +1976,8 @@ void TestRasterBoxes::boxesALineDoesNotEndAt_data()
     // turning down just past it, and where a line runs down along 2's border. The feet meet the
     // borders a few pixels further apart than the lines run: the lines show the way on one row.
     // Read as one line from 2 to 3, a line turning off would be left to no pairing.
-    QTest::newRow("line turning off a row aside")
-        << QStringLiteral("line-turning-off-a-row-aside.png")
+    QTest::newRow("line turning off, feet a row aside")
+        << QStringLiteral("line-turning-off-feet-a-row-aside.png")
         << Rects{QRectF(28.0, 8.8, 192, 207),   QRectF(341.2, 39.3, 192, 207), QRectF(39.3, 267.3, 192, 207),
                  QRectF(332.9, 262.1, 192, 207), QRectF(70.0, 483.2, 192, 207), QRectF(352.8, 485.6, 192, 207)}
         << 2 << 3;
