@@ -532,6 +532,7 @@ private:
     bool footArm(const Arm &arm) const;
     int footPort(const Arm &arm) const;
     std::vector<int> leavingShared(const std::vector<Arm> &way) const;
+    bool plainTee(int node) const;
     Arm teeArm(int node, const Arm &back, const Arm &out) const;
     bool passEachOther(int p, int q) const;
     bool straightAcross(int p, int q, const std::vector<Arm> &way) const;
@@ -1499,13 +1500,19 @@ std::vector<int> Network::leavingShared(const std::vector<Arm> &way) const
     return leaving;
 }
 
+// Whether node is where three lines meet, away from any box and not in a lump of ink.
+bool Network::plainTee(int node) const
+{
+    return m_arms[size_t(node)].size() == 3 && !m_lump[size_t(node)] && !isEnd(node);
+}
+
 // The arm of a plain T a way passes from back into out that the way does not take; none (chain
 // -1) at a node of any other kind.
 Network::Arm Network::teeArm(int node, const Arm &back, const Arm &out) const
 {
-    const std::vector<Arm> &arms = m_arms[size_t(node)];
-    if (arms.size() != 3 || m_lump[size_t(node)] || isEnd(node))
+    if (!plainTee(node))
         return Arm{-1, true};
+    const std::vector<Arm> &arms = m_arms[size_t(node)];
     const auto third = std::find_if(arms.cbegin(), arms.cend(), [&](const Arm &arm) {
         return arm != back && arm != out;
     });
@@ -1619,12 +1626,11 @@ bool Network::joinedUnexplained(const std::vector<Ways> &ways, int p, int q, con
 bool Network::joinsAnotherTrack(const Arm &arm, const std::vector<uchar> &explained) const
 {
     const int node = otherNode(arm);
-    const std::vector<Arm> &arms = m_arms[size_t(node)];
-    if (arms.size() != 3 || m_lump[size_t(node)] || isEnd(node))
+    if (!plainTee(node))
         return false;
     const Arm back{arm.chain, !arm.atFrom};
     std::vector<Arm> track;
-    for (const Arm &other : arms) {
+    for (const Arm &other : m_arms[size_t(node)]) {
         if (other != back)
             track.push_back(other);
     }
