@@ -1209,14 +1209,19 @@ std::vector<QRect> linesMeeting(const QImage &working, const BoxTouchIndex &inde
 // Whether the line meeting box along line shows no mark. Marks are read no further than half
 // the line's straight run: past that lie the marks of the box at its other end, or the corner
 // where it turns.
-bool meetsBare(const QImage &working, const QImage &inked, const QRectF &box, const QRect &line)
+EndMarks marksWhereMeeting(const QImage &working, const QImage &inked, const QRectF &box, const QRect &line)
 {
     const QPoint step = SideSteps[size_t(contactSide(box, line))];
     const QPoint middle = line.center();
     int run = 0;
     while (run < 2 * MarkReadReach && inkIn(working, middle + step * (run + 1)))
         ++run;
-    return isBare(readEndMarks(inked, box, line, std::min(MarkReadReach, run / 2 + MarkHalfSlack)));
+    return readEndMarks(inked, box, line, std::min(MarkReadReach, run / 2 + MarkHalfSlack));
+}
+
+bool meetsBare(const QImage &working, const QImage &inked, const QRectF &box, const QRect &line)
+{
+    return isBare(marksWhereMeeting(working, inked, box, line));
 }
 
 // Lines that pass straight under boxes drawn over them: a line meeting the left or top side of
@@ -1242,9 +1247,13 @@ std::vector<Bridge> findBridges(const QImage &working, const QImage &inked, cons
             const bool vertical = near == 2;
             const QPoint inward = -SideSteps[size_t(near)];
             for (const QRect &entry : linesMeeting(working, index, cover, near)) {
-                if (!meetsBare(working, inked, boxes.at(b), entry))
+                // A line whose marks cannot be read where it goes in (a border line crossing
+                // there) is no end shown there either; it is bridged only where plainly bare.
+                const EndMarks marks = marksWhereMeeting(working, inked, boxes.at(b), entry);
+                if (isMarked(marks))
                     continue;
-                ++bareEnds;
+                const bool bare = isBare(marks);
+                bareEnds += bare ? 1 : 0;
                 const QPoint middle = entry.center();
                 const int width = vertical ? entry.width() : entry.height();
                 QRect exit;
@@ -1287,7 +1296,7 @@ std::vector<Bridge> findBridges(const QImage &working, const QImage &inked, cons
                         break;
                     }
                 }
-                if (exit.isNull())
+                if (exit.isNull() || !bare)
                     continue;
                 // The box whose cover the line comes out of.
                 const QPoint under = exit.center() - inward;

@@ -495,6 +495,7 @@ private slots:
     void lineSideBySideRunningOnIntoAMeetingBox();
     void marksBehindALineTheRectangleGrewOver_data();
     void marksBehindALineTheRectangleGrewOver();
+    void bendIntoATitleRuleWhereBoxesMeet();
     void lineFromUnderABoxAcrossOneAlongItsBorder();
     void linesMeetingABorderAnotherRunsAlong();
     void lineRoundingCornersCloseBy();
@@ -3062,6 +3063,21 @@ void TestRasterBoxes::marksBehindALineTheRectangleGrewOver()
     QVERIFY(link != out.links.cend());
     QCOMPARE(link->oneCardinality, int(edgemarkers::Many));
     QCOMPARE(link->manyCardinality, int(edgemarkers::Many));
+}
+
+// A piece of a dense picture: table_000 and table_012 below it meet, the lower drawn over the
+// upper's bottom, and their line ends hidden where they meet. It shows as a bend out of the
+// upper box's left side and back into the lower's, going in there in line with the lower
+// box's title rule, whose ink beside the line's leaves its marks unread: it is no more an end
+// shown there than a bare one, and the two boxes are linked.
+void TestRasterBoxes::bendIntoATitleRuleWhereBoxesMeet()
+{
+    const QImage picture = densePiece(QStringLiteral("bend-into-a-title-rule-where-boxes-meet.png"));
+    QVERIFY(!picture.isNull());
+    RecognizedDiagram out;
+    QVERIFY(detectRasterBoxes(picture, out));
+    QCOMPARE(out.entities.size(), qsizetype(6));
+    QVERIFY(linkBetween(out, QRectF(139.1, 45.5, 189.5, 204.4), QRectF(131.6, 246.4, 189.5, 204.4)) != out.links.cend());
 }
 
 void TestRasterBoxes::lineFromUnderABoxAcrossOneAlongItsBorder()
