@@ -1206,8 +1206,8 @@ std::vector<QRect> linesMeeting(const QImage &working, const BoxTouchIndex &inde
     return lines;
 }
 
-// Whether the line meeting box along line shows no mark. Marks are read no further than half
-// the line's straight run: past that lie the marks of the box at its other end, or the corner
+// The marks of the line meeting box along line. They are read no further than half the
+// line's straight run: past that lie the marks of the box at its other end, or the corner
 // where it turns.
 EndMarks marksWhereMeeting(const QImage &working, const QImage &inked, const QRectF &box, const QRect &line)
 {
@@ -1219,6 +1219,7 @@ EndMarks marksWhereMeeting(const QImage &working, const QImage &inked, const QRe
     return readEndMarks(inked, box, line, std::min(MarkReadReach, run / 2 + MarkHalfSlack));
 }
 
+// Whether the line meeting box along line shows no mark.
 bool meetsBare(const QImage &working, const QImage &inked, const QRectF &box, const QRect &line)
 {
     return isBare(marksWhereMeeting(working, inked, box, line));
