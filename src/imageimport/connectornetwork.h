@@ -19,8 +19,9 @@ inline constexpr int MaxForkSpread = 24;
 // running along it.
 inline constexpr int AlongBorderSpread = 4 * MaxForkSpread;
 // Boxes whose borders lie within this many pixels of each other, or overlap, meet: one drawn
-// over the other's edge hides what ends there.
-inline constexpr qreal MeetingGap = 2.0;
+// over the other's edge hides what ends there, and a gap this narrow leaves no room for a
+// line's marks to show.
+inline constexpr qreal MeetingGap = 8.0;
 
 // What the line meeting box along contact shows there: a mark (1), none (-1), or it cannot be
 // told (0).

@@ -2458,12 +2458,19 @@ void TestRasterBoxes::lineRunningOnUnderABox_data()
     // hidden: it shows as a bend out of the upper box's left side and back into the lower's,
     // each end going in bare and turning under its box. Marked lines a-c and b-e make the
     // picture one whose lines end in marks.
-    const Rects meeting{five.at(0), five.at(1), five.at(2), five.at(4), QRectF(250, 140, 150, 90), QRectF(268, 230, 140, 90)};
+    const Rects meeting{five.at(0), five.at(1), five.at(2), five.at(4), QRectF(250, 140, 150, 90), QRectF(268, 237, 140, 90)};
     const Polylines sides{ab, QPolygonF{QPointF(80, 120), QPointF(80, 200)}, QPolygonF{QPointF(480, 120), QPointF(480, 200)}};
     QTest::newRow("ending where two boxes meet")
         << meeting
         << (Polylines(sides) << QPolygonF{QPointF(300, 230), QPointF(300, 260), QPointF(210, 260), QPointF(210, 200),
                                           QPointF(330, 200), QPointF(330, 230)})
+        << Polylines{} << Pairs{{0, 1}, {0, 2}, {1, 3}, {4, 5}} << 0;
+    // The same with the boxes 7 pixels apart, too little room between them for the marks to
+    // show: they are hidden there as well.
+    QTest::newRow("ending between two boxes a few pixels apart")
+        << Rects{five.at(0), five.at(1), five.at(2), five.at(4), QRectF(250, 140, 150, 90), QRectF(268, 237, 140, 90)}
+        << (Polylines(sides) << QPolygonF{QPointF(300, 230), QPointF(300, 265), QPointF(210, 265), QPointF(210, 200),
+                                          QPointF(330, 200), QPointF(330, 237)})
         << Polylines{} << Pairs{{0, 1}, {0, 2}, {1, 3}, {4, 5}} << 0;
     // A longer bend crossed by two lines from c into the lower box, one connector of lines
     // mostly ending in marks.
