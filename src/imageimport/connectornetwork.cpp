@@ -237,6 +237,20 @@ bool runsOnAt(const TracedConnector &connector, int box)
     return any;
 }
 
+// Whether a line meeting a box along contact goes in under it and turns there.
+bool runsOnAtContact(const TracedConnector &connector, const QRect &contact)
+{
+    const QRect touch = contact.adjusted(-1, -1, 1, 1);
+    return !contact.isNull() && std::any_of(connector.runsOn.cbegin(), connector.runsOn.cend(),
+                                            [&](const QRect &entry) { return touch.intersects(entry); });
+}
+
+// Whether two boxes meet each other and no other box.
+bool meetOnlyEachOther(const QList<QRectF> &boxes, int one, int other)
+{
+    return one != other && meetingBox(boxes, one) == other && meetingBox(boxes, other) == one;
+}
+
 std::vector<int> contactBoxes(const TracedConnector &connector)
 {
     std::vector<int> boxes;
@@ -430,9 +444,7 @@ public:
         // A line that goes in under its box there and does not come out across it ends at
         // some other box, hidden: the box it meets here is none of its ends.
         for (Port &port : m_ports) {
-            const QRect touch = contactOf(port).adjusted(-1, -1, 1, 1);
-            port.runsOn = port.bare && std::any_of(connector.runsOn.cbegin(), connector.runsOn.cend(),
-                                                   [&](const QRect &entry) { return touch.intersects(entry); });
+            port.runsOn = port.bare && runsOnAtContact(connector, contactOf(port));
             // Nor does one leaving bare, by a junction touching it, an end wider than a crow's
             // foot: a line running along the border there, or lines ending side by side, whose
             // marks stand for theirs. It comes out from under the box, or along its border.
@@ -2795,7 +2807,7 @@ std::vector<ConnectorJoin> connectorJoins(const TracedConnector &connector, cons
             std::vector<ConnectorJoin> joins = allPairs(met, connector);
             // A line going in under each of two boxes that meet, its marks hidden there.
             joins.front().hidden = runsOnAt(connector, met.front()) && runsOnAt(connector, met.back())
-                && meetingBox(boxes, met.front()) == met.back() && meetingBox(boxes, met.back()) == met.front();
+                && meetOnlyEachOther(boxes, met.front(), met.back());
             return joins;
         }
         const Network network(connector, boxes, drawn);
@@ -2815,6 +2827,13 @@ std::vector<ConnectorJoin> connectorJoins(const TracedConnector &connector, cons
         return allPairs(met, connector);
     int left = 0;
     std::vector<ConnectorJoin> joins = network.joins(&left);
+    // A line going in under each of two boxes that meet, its marks hidden there, though the
+    // pairing did not know its ends for bare.
+    for (ConnectorJoin &join : joins) {
+        join.hidden = join.hidden
+            || (runsOnAtContact(connector, join.firstContact) && runsOnAtContact(connector, join.secondContact)
+                && meetOnlyEachOther(boxes, join.first, join.second));
+    }
     if (drawn && !drawn->isNull())
         left += dropLinesLeadingElsewhere(joins, connector, boxes, *drawn);
     if (uncertain)

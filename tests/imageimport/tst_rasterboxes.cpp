@@ -495,7 +495,8 @@ private slots:
     void lineSideBySideRunningOnIntoAMeetingBox();
     void marksBehindALineTheRectangleGrewOver_data();
     void marksBehindALineTheRectangleGrewOver();
-    void bendIntoATitleRuleWhereBoxesMeet();
+    void bendsWhereBoxesMeet_data();
+    void bendsWhereBoxesMeet();
     void lineFromUnderABoxAcrossOneAlongItsBorder();
     void linesMeetingABorderAnotherRunsAlong();
     void lineRoundingCornersCloseBy();
@@ -3072,19 +3073,39 @@ void TestRasterBoxes::marksBehindALineTheRectangleGrewOver()
     QCOMPARE(link->manyCardinality, int(edgemarkers::Many));
 }
 
-// A piece of a dense picture: table_000 and table_012 below it meet, the lower drawn over the
-// upper's bottom, and their line ends hidden where they meet. It shows as a bend out of the
-// upper box's left side and back into the lower's, going in there in line with the lower
-// box's title rule, whose ink beside the line's leaves its marks unread: it is no more an end
-// shown there than a bare one, and the two boxes are linked.
-void TestRasterBoxes::bendIntoATitleRuleWhereBoxesMeet()
+void TestRasterBoxes::bendsWhereBoxesMeet_data()
 {
-    const QImage picture = densePiece(QStringLiteral("bend-into-a-title-rule-where-boxes-meet.png"));
+    QTest::addColumn<QString>("piece");
+    QTest::addColumn<int>("boxes");
+    QTest::addColumn<QRectF>("upper");
+    QTest::addColumn<QRectF>("lower");
+    // The bend goes in under the lower box in line with its title's rule, whose ink beside the
+    // line's leaves its marks there unread: it is no more an end shown there than a bare one.
+    QTest::newRow("going in along a title's rule")
+        << QStringLiteral("bend-into-a-title-rule-where-boxes-meet.png") << 6 << QRectF(139.1, 45.5, 189.5, 204.4)
+        << QRectF(131.6, 246.4, 189.5, 204.4);
+    // A line from the left crosses the bend into the lower box's side: the bend is one of the
+    // lines of a connector, and no reading of its marks tells it runs on.
+    QTest::newRow("crossed by a line into the lower box")
+        << QStringLiteral("bend-crossed-where-boxes-meet.png") << 9 << QRectF(353.8, 44.7, 191.9, 207)
+        << QRectF(338.5, 243.9, 191.9, 207);
+}
+
+// Pieces of dense pictures where two boxes meet, the lower drawn over the upper's bottom, and
+// their line ends hidden where they meet. It shows as a bend out of the upper box's left side
+// and back into the lower's, with no marks: it links the two boxes.
+void TestRasterBoxes::bendsWhereBoxesMeet()
+{
+    QFETCH(QString, piece);
+    QFETCH(int, boxes);
+    QFETCH(QRectF, upper);
+    QFETCH(QRectF, lower);
+    const QImage picture = densePiece(piece);
     QVERIFY(!picture.isNull());
     RecognizedDiagram out;
     QVERIFY(detectRasterBoxes(picture, out));
-    QCOMPARE(out.entities.size(), qsizetype(6));
-    QVERIFY(linkBetween(out, QRectF(139.1, 45.5, 189.5, 204.4), QRectF(131.6, 246.4, 189.5, 204.4)) != out.links.cend());
+    QCOMPARE(out.entities.size(), qsizetype(boxes));
+    QVERIFY(linkBetween(out, upper, lower) != out.links.cend());
 }
 
 void TestRasterBoxes::lineFromUnderABoxAcrossOneAlongItsBorder()
