@@ -30,6 +30,9 @@ namespace {
 constexpr int EndDepth = 4;
 // Contacts with one box this close together are one end: the prongs of a crow's foot.
 constexpr int EndMergeDistance = 12;
+// A line leaving its box turned aside from the row or column by no more than this (as a
+// tangent) leaves it square: curved lines of other tools leave at a slant.
+constexpr double SquareSlant = 0.2;
 // A branch this short that ends in nothing is a marker's bar or a bump of the ink, in a
 // picture drawn at the application's size, or smaller.
 constexpr int SpurLength = 8;
@@ -2474,6 +2477,11 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
             : own.meets.isNull()               ? contactOf(own)
                                                : own.meets;
     };
+    // Whether a port's line leaves its box along a row or column, not at a slant.
+    const auto leavesSquare = [&](int port) {
+        const QPointF d = m_ports[size_t(port)].direction;
+        return std::min(std::abs(d.x()), std::abs(d.y())) <= SquareSlant * std::max(std::abs(d.x()), std::abs(d.y()));
+    };
     const auto join = [&](int p, int q) {
         qCDebug(lcLinks).nospace() << "  join ports " << p << "-" << q;
         coverPair(p, q);
@@ -2486,8 +2494,15 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
         const QPair<int, int> pair(std::min(oneBox, otherBox), std::max(oneBox, otherBox));
         const int first = oneBox < otherBox ? p : q;
         const int second = oneBox < otherBox ? q : p;
-        const ConnectorJoin made{boxOf(first), boxOf(second), contactSpread(joinContact(first)),
-                                 contactSpread(joinContact(second)), joinContact(first), joinContact(second), hidden};
+        const ConnectorJoin made{boxOf(first),
+                                 boxOf(second),
+                                 contactSpread(joinContact(first)),
+                                 contactSpread(joinContact(second)),
+                                 joinContact(first),
+                                 joinContact(second),
+                                 hidden,
+                                 leavesSquare(first),
+                                 leavesSquare(second)};
         // Another line joining the same two boxes at other places of both is kept too: its
         // ends may show the marks the first one's do not.
         const bool apart = !made.firstContact.isNull() && !made.secondContact.isNull()

@@ -50,6 +50,9 @@ struct ConnectorJoin
     QRect firstContact;   // where the line meets each box's border; null when it meets none
     QRect secondContact;
     bool hidden = false;  // both ends go in under boxes meeting each other: no marks to read
+    // The line leaves each box square to its side, where it was followed to find that.
+    bool firstSquare = false;
+    bool secondSquare = false;
 };
 
 // The pairs of boxes the lines of one connector join, in a fixed order: a pair once, or once

@@ -998,26 +998,29 @@ void linkJoins(const std::vector<ConnectorJoin> &joins, const QImage &inked, con
                 held.markedEnds += int(isMarked(first)) + int(isMarked(second));
                 held.bareEnds += int(firstBare) + int(secondBare);
                 // A bare end as narrow as a line against a crow's foot at the other end is
-                // plain. Otherwise an end other lines share shows no one line's marks, and one
-                // meeting its border clearly wider than the line's other end holds some mark
-                // the reading missed.
+                // plain. Otherwise one meeting its border clearly wider than the line's other
+                // end holds some mark the reading missed. So may an end other lines share where
+                // they leave the box at a slant, as curved lines converging on one point do,
+                // their marks drawn over each other; lines leaving it square each show theirs.
                 // Past a corner the border of the next side, or a line crossing close by, reads
                 // as a bar: only a crow's foot or a circle shows a line ending there, whoever
                 // else's line meets the box beside it.
                 const auto bare = [&](const EndMarks &marks, bool plainlyBare, int box, const QRect &contact, int spread,
-                                      int other) {
+                                      int other, bool square) {
                     const bool againstFork = other <= MaxForkSpread && spread + ForkSpreadMargin <= other;
                     if (pastCorner(boxes.at(box), contact))
                         return marks.fork == 0 && !marks.circle;
-                    return plainlyBare && (againstFork || (spread < other + ForkSpreadMargin && !shared(box, contact)));
+                    return plainlyBare
+                        && (againstFork || (spread < other + ForkSpreadMargin && (square || !shared(box, contact))));
                 };
                 // Lines side by side that each meet a box plainly, where the picture shows an
                 // end's marks, run on under it: what lies beside them are the other end's marks.
-                doubtful =
-                    (!firstBundled
-                     && bare(first, firstBare, join.first, join.firstContact, join.firstSpread, join.secondSpread))
+                doubtful = (!firstBundled
+                            && bare(first, firstBare, join.first, join.firstContact, join.firstSpread, join.secondSpread,
+                                    join.firstSquare))
                     || (!secondBundled
-                        && bare(second, secondBare, join.second, join.secondContact, join.secondSpread, join.firstSpread))
+                        && bare(second, secondBare, join.second, join.secondContact, join.secondSpread, join.firstSpread,
+                                join.secondSquare))
                     || firstPlain || secondPlain;
                 why = doubtful ? "bare end" : "";
                 // A contact wider than a crow's foot where no line runs out from the border, the

@@ -2473,6 +2473,18 @@ void TestRasterBoxes::lineRunningOnUnderABox_data()
         << (Polylines(sides) << QPolygonF{QPointF(300, 230), QPointF(300, 265), QPointF(210, 265), QPointF(210, 200),
                                           QPointF(330, 200), QPointF(330, 237)})
         << Polylines{} << Pairs{{0, 1}, {0, 2}, {1, 3}, {4, 5}} << 0;
+    // Two lines come out from under a box's bottom side by side, without marks, their bars
+    // hidden under it: one runs down into a box below in a crow's foot, the other turns off to
+    // the next box. Each meets the upper box plainly, though not alone: neither ends there.
+    // Lines from a to the upper box and to the left box, and one between the two lower boxes,
+    // make the picture one whose lines end in marks.
+    QTest::newRow("two lines out from under a box side by side")
+        << Rects{QRectF(200, 20, 150, 100), QRectF(150, 200, 150, 100), QRectF(400, 200, 150, 100), QRectF(20, 20, 120, 100)}
+        << Polylines{QPolygonF{QPointF(270, 90), QPointF(270, 200)},
+                     QPolygonF{QPointF(275, 90), QPointF(275, 150), QPointF(450, 150), QPointF(450, 200)},
+                     QPolygonF{QPointF(300, 250), QPointF(400, 250)}, QPolygonF{QPointF(140, 70), QPointF(200, 70)},
+                     QPolygonF{QPointF(80, 120), QPointF(80, 240), QPointF(150, 240)}}
+        << Polylines{} << Pairs{{0, 3}, {1, 2}, {1, 3}} << 2;
     // A longer bend crossed by two lines from c into the lower box, one connector of lines
     // mostly ending in marks.
     QTest::newRow("ending where two boxes meet, crossed")
