@@ -486,6 +486,7 @@ private slots:
     void linePassingACorner();
     void lineGoingOnUnderABoxAcrossOthers_data();
     void lineGoingOnUnderABoxAcrossOthers();
+    void curvedLinesMeetingAtOnePlace();
     void leftoverLinesCastNoDoubt();
     void roomForTheMarksOfBothEnds_data();
     void roomForTheMarksOfBothEnds();
@@ -2838,6 +2839,22 @@ void TestRasterBoxes::lineGoingOnUnderABoxAcrossOthers()
     QVERIFY(detectRasterBoxes(picture, out));
     QCOMPARE(out.entities.size(), boxes.size());
     QCOMPARE(linkedDrawnBoxes(out, boxes), links);
+}
+
+// A piece of a picture another tool drew: curved lines from beneficiaries and vehicles come
+// down into one place of policy_holders' top, at a slant, each with two bars there. The bars
+// of the two lines lie over each other and read as no mark: lines meeting a box at a slant at
+// one place show no one line's marks, and both are links.
+void TestRasterBoxes::curvedLinesMeetingAtOnePlace()
+{
+    const QImage picture = densePiece(QStringLiteral("curved-lines-meeting-at-one-place.png"));
+    QVERIFY(!picture.isNull());
+    RecognizedDiagram out;
+    QVERIFY(detectRasterBoxes(picture, out));
+    QCOMPARE(out.entities.size(), qsizetype(8));
+    const QRectF policyHolders(17.3, 573.3, 297.3, 180.0);
+    QVERIFY(linkBetween(out, policyHolders, QRectF(457.3, 12.0, 250.7, 129.3)) != out.links.cend());
+    QVERIFY(linkBetween(out, policyHolders, QRectF(462.7, 199.3, 240.0, 154.7)) != out.links.cend());
 }
 
 // A neighbourhood of a dense drawing, drawn by the application: three lines end in crow's feet
