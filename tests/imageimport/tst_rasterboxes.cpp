@@ -486,7 +486,6 @@ private slots:
     void linePassingACorner();
     void lineGoingOnUnderABoxAcrossOthers_data();
     void lineGoingOnUnderABoxAcrossOthers();
-    void curvedLinesMeetingAtOnePlace();
     void leftoverLinesCastNoDoubt();
     void roomForTheMarksOfBothEnds_data();
     void roomForTheMarksOfBothEnds();
@@ -496,8 +495,8 @@ private slots:
     void lineSideBySideRunningOnIntoAMeetingBox();
     void marksBehindALineTheRectangleGrewOver_data();
     void marksBehindALineTheRectangleGrewOver();
-    void bendsWhereBoxesMeet_data();
-    void bendsWhereBoxesMeet();
+    void boxesALineJoins_data();
+    void boxesALineJoins();
     void lineFromUnderABoxAcrossOneAlongItsBorder();
     void linesMeetingABorderAnotherRunsAlong();
     void lineRoundingCornersCloseBy();
@@ -2841,22 +2840,6 @@ void TestRasterBoxes::lineGoingOnUnderABoxAcrossOthers()
     QCOMPARE(linkedDrawnBoxes(out, boxes), links);
 }
 
-// A piece of a picture another tool drew: curved lines from beneficiaries and vehicles come
-// down into one place of policy_holders' top, at a slant, each with two bars there. The bars
-// of the two lines lie over each other and read as no mark: lines meeting a box at a slant at
-// one place show no one line's marks, and both are links.
-void TestRasterBoxes::curvedLinesMeetingAtOnePlace()
-{
-    const QImage picture = densePiece(QStringLiteral("curved-lines-meeting-at-one-place.png"));
-    QVERIFY(!picture.isNull());
-    RecognizedDiagram out;
-    QVERIFY(detectRasterBoxes(picture, out));
-    QCOMPARE(out.entities.size(), qsizetype(8));
-    const QRectF policyHolders(17.3, 573.3, 297.3, 180.0);
-    QVERIFY(linkBetween(out, policyHolders, QRectF(457.3, 12.0, 250.7, 129.3)) != out.links.cend());
-    QVERIFY(linkBetween(out, policyHolders, QRectF(462.7, 199.3, 240.0, 154.7)) != out.links.cend());
-}
-
 // A neighbourhood of a dense drawing, drawn by the application: three lines end in crow's feet
 // side by side at one border of table_009, read as two ports, and run along one track to
 // table_011 and table_023. The line from table_010 to table_008 runs into the same feet, and
@@ -3102,39 +3085,52 @@ void TestRasterBoxes::marksBehindALineTheRectangleGrewOver()
     QCOMPARE(link->manyCardinality, int(edgemarkers::Many));
 }
 
-void TestRasterBoxes::bendsWhereBoxesMeet_data()
+void TestRasterBoxes::boxesALineJoins_data()
 {
     QTest::addColumn<QString>("piece");
     QTest::addColumn<int>("boxes");
-    QTest::addColumn<QRectF>("upper");
-    QTest::addColumn<QRectF>("lower");
+    QTest::addColumn<QRectF>("one");
+    QTest::addColumn<QRectF>("other");
+    // Pieces of dense pictures where two boxes meet, the lower drawn over the upper's bottom,
+    // and their line ends hidden where they meet. It shows as a bend out of the upper box's
+    // left side and back into the lower's, with no marks.
     // The bend goes in under the lower box in line with its title's rule, whose ink beside the
     // line's leaves its marks there unread: it is no more an end shown there than a bare one.
-    QTest::newRow("going in along a title's rule")
+    QTest::newRow("bend going in along a title's rule")
         << QStringLiteral("bend-into-a-title-rule-where-boxes-meet.png") << 6 << QRectF(139.1, 45.5, 189.5, 204.4)
         << QRectF(131.6, 246.4, 189.5, 204.4);
     // A line from the left crosses the bend into the lower box's side: the bend is one of the
     // lines of a connector, and no reading of its marks tells it runs on.
-    QTest::newRow("crossed by a line into the lower box")
+    QTest::newRow("bend crossed by a line into the lower box")
         << QStringLiteral("bend-crossed-where-boxes-meet.png") << 9 << QRectF(353.8, 44.7, 191.9, 207)
         << QRectF(338.5, 243.9, 191.9, 207);
+    // A piece of a picture another tool drew: curved lines from beneficiaries and vehicles come
+    // down into one place of policy_holders' top, at a slant, each with two bars there. The
+    // bars of the two lines lie over each other and read as no mark: lines meeting a box at a
+    // slant at one place show no one line's marks, and both are links.
+    const QRectF policyHolders(17.3, 573.3, 297.3, 180.0);
+    QTest::newRow("curved lines meeting at one place, the first")
+        << QStringLiteral("curved-lines-meeting-at-one-place.png") << 8 << policyHolders
+        << QRectF(457.3, 12.0, 250.7, 129.3);
+    QTest::newRow("curved lines meeting at one place, the second")
+        << QStringLiteral("curved-lines-meeting-at-one-place.png") << 8 << policyHolders
+        << QRectF(462.7, 199.3, 240.0, 154.7);
 }
 
-// Pieces of dense pictures where two boxes meet, the lower drawn over the upper's bottom, and
-// their line ends hidden where they meet. It shows as a bend out of the upper box's left side
-// and back into the lower's, with no marks: it links the two boxes.
-void TestRasterBoxes::bendsWhereBoxesMeet()
+// Pieces of pictures where a line joins two boxes though one or both of its ends show no
+// mark: the boxes holding the middles of one and other are linked.
+void TestRasterBoxes::boxesALineJoins()
 {
     QFETCH(QString, piece);
     QFETCH(int, boxes);
-    QFETCH(QRectF, upper);
-    QFETCH(QRectF, lower);
+    QFETCH(QRectF, one);
+    QFETCH(QRectF, other);
     const QImage picture = densePiece(piece);
     QVERIFY(!picture.isNull());
     RecognizedDiagram out;
     QVERIFY(detectRasterBoxes(picture, out));
     QCOMPARE(out.entities.size(), qsizetype(boxes));
-    QVERIFY(linkBetween(out, upper, lower) != out.links.cend());
+    QVERIFY(linkBetween(out, one, other) != out.links.cend());
 }
 
 void TestRasterBoxes::lineFromUnderABoxAcrossOneAlongItsBorder()
