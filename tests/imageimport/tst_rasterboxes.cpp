@@ -439,8 +439,8 @@ private slots:
     void linesSideBySideShowNoCrowsFoot();
     void crowdedLinesLinkTheirOwnBoxes_data();
     void crowdedLinesLinkTheirOwnBoxes();
-    void boxesALineDoesNotEndAt_data();
-    void boxesALineDoesNotEndAt();
+    void pairLinkedInPiece_data();
+    void pairLinkedInPiece();
     void linesPassingEachOtherBetweenFacingBoxes();
     void linesTurningUpPastEachOther_data();
     void linesTurningUpPastEachOther();
@@ -495,8 +495,6 @@ private slots:
     void lineSideBySideRunningOnIntoAMeetingBox();
     void marksBehindALineTheRectangleGrewOver_data();
     void marksBehindALineTheRectangleGrewOver();
-    void boxesALineJoins_data();
-    void boxesALineJoins();
     void lineFromUnderABoxAcrossOneAlongItsBorder();
     void linesMeetingABorderAnotherRunsAlong();
     void lineRoundingCornersCloseBy();
@@ -1912,14 +1910,17 @@ void TestRasterBoxes::crowdedLinesLinkTheirOwnBoxes()
         QVERIFY(found.contains({one, other}));
 }
 
-void TestRasterBoxes::boxesALineDoesNotEndAt_data()
+void TestRasterBoxes::pairLinkedInPiece_data()
 {
-    // Pieces of dense pictures, where every line ends in a crow's foot. Lines running off a
+    // Pieces of pictures, and whether the boxes one and other are linked. Lines running off a
     // piece may link other boxes wrongly there: only the pair each case is about is looked at.
     QTest::addColumn<QString>("piece");
     QTest::addColumn<Rects>("boxes");
     QTest::addColumn<int>("one");
     QTest::addColumn<int>("other");
+    QTest::addColumn<bool>("linked");
+    // Pieces of dense pictures, where every line ends in a crow's foot: boxes a line does not
+    // end at.
     // A line runs straight across from 2's side to 3's, bare at both. Another line's way shares
     // its end at 2, so 2's bare end alone tells nothing, and 3's is too narrow to read; with no
     // mark at either end, the line runs on under both boxes.
@@ -1927,19 +1928,19 @@ void TestRasterBoxes::boxesALineDoesNotEndAt_data()
         << QStringLiteral("line-bare-between-facing-boxes.png")
         << Rects{QRectF(65.0, 62.3, 192, 207),   QRectF(316.9, 23.1, 192, 207), QRectF(34.8, 269.7, 192, 207),
                  QRectF(329.6, 281.2, 192, 207), QRectF(45.2, 505.6, 192, 207), QRectF(343.7, 490.5, 192, 207)}
-        << 2 << 3;
+        << 2 << 3 << false;
     // Two lines leave 0's bottom in crow's feet close enough for the closed ink to join them,
     // cross the narrow gap to 1 below and run on under it, meeting its border bare a gap apart.
     // No line leaves 1 at the middle of their contact, where the gap, closed by the feet's bars
     // above and the border below, read as a circle's hole.
     QTest::newRow("lines a gap apart under a box")
         << QStringLiteral("lines-a-gap-apart-under-a-box.png")
-        << Rects{QRectF(13.1, 11.7, 192, 207), QRectF(29.1, 240.1, 192, 207)} << 0 << 1;
+        << Rects{QRectF(13.1, 11.7, 192, 207), QRectF(29.1, 240.1, 192, 207)} << 0 << 1 << false;
     // 0's line leaves its bottom in a crow's foot, crosses the gap to 1 below and turns along
     // 1's top border, on it, to run on hidden there: where it meets 1 no line runs out.
     QTest::newRow("line turning along a border")
         << QStringLiteral("line-turning-along-a-border.png")
-        << Rects{QRectF(39.2, 29.6, 192, 207), QRectF(37.3, 264.7, 192, 207)} << 0 << 1;
+        << Rects{QRectF(39.2, 29.6, 192, 207), QRectF(37.3, 264.7, 192, 207)} << 0 << 1 << false;
     // Across a gap shorter than two crow's feet with their bars, 3's line leaves its bottom in
     // a foot and meets 4 below bare, and 4's leaves its top in a foot and meets 3 bare, each
     // running on under the box it meets bare. Read from that box, the foot's bar lies a few
@@ -1948,12 +1949,12 @@ void TestRasterBoxes::boxesALineDoesNotEndAt_data()
         << QStringLiteral("feet-facing-across-a-short-gap.png")
         << Rects{QRectF(30.7, 27.7, 192, 207),  QRectF(319.2, 9.6, 192, 207), QRectF(74.5, 242.0, 192, 207),
                  QRectF(317.3, 244.7, 192, 207), QRectF(361.1, 474.8, 192, 207), QRectF(37.6, 495.1, 192, 205)}
-        << 3 << 4;
+        << 3 << 4 << false;
     // From 1's bottom a line bare there, running on under 1, and a line in a crow's foot each
     // turn towards the other on their way down to crow's feet at 2 below, where they meet.
     QTest::newRow("lines from a box meeting below it")
         << QStringLiteral("lines-from-a-box-meeting-below-it.png")
-        << Rects{QRectF(17.0, 0.0, 192, 37), QRectF(62.4, 45.5, 192, 207), QRectF(44.8, 305.2, 192, 207)} << 1 << 1;
+        << Rects{QRectF(17.0, 0.0, 192, 37), QRectF(62.4, 45.5, 192, 207), QRectF(44.8, 305.2, 192, 207)} << 1 << 1 << false;
     // 4's line leaves its side towards 5 and turns down; 5's leaves on the same row towards 4
     // and turns down too, short of 4, before 4's line turns: between the two turns the lines
     // are drawn over each other. Read as one line from 4 to 5, the turns would be left to a
@@ -1963,7 +1964,7 @@ void TestRasterBoxes::boxesALineDoesNotEndAt_data()
         << Rects{QRectF(34.7, 31.3, 192, 207),  QRectF(297.8, 11.2, 192, 207), QRectF(59.7, 244.4, 192, 207),
                  QRectF(316.6, 257.6, 192, 207), QRectF(31.7, 479.0, 192, 207), QRectF(325.6, 461.0, 192, 207),
                  QRectF(32.7, 699.6, 192, 207),  QRectF(352.1, 716.8, 192, 207)}
-        << 4 << 5;
+        << 4 << 5 << false;
     // 1's line leaves its side towards 0 and turns up short of 0, its corner rounded towards 1.
     // 0's line leaves on the same row and turns off at once, where a line running down just
     // past its crow's foot hides the turn. Read as one line from 0 to 1, the turn up would be
@@ -1973,7 +1974,7 @@ void TestRasterBoxes::boxesALineDoesNotEndAt_data()
         << QStringLiteral("line-turning-off-hidden-by-a-crossing.png")
         << Rects{QRectF(61.9, 27.5, 192, 207),  QRectF(369.9, 25.1, 192, 207), QRectF(102.9, 258.8, 192, 207),
                  QRectF(413.0, 241.1, 192, 207), QRectF(85.9, 491.0, 192, 34),  QRectF(372.6, 462.0, 192, 63)}
-        << 0 << 1;
+        << 0 << 1 << false;
     // 3's line runs straight to 2's side, into a crow's foot of 2 that two lines leave, one
     // turning down just past it, and where a line runs down along 2's border. The feet meet the
     // borders a few pixels further apart than the lines run: the lines show the way on one row.
@@ -1982,7 +1983,7 @@ void TestRasterBoxes::boxesALineDoesNotEndAt_data()
         << QStringLiteral("line-turning-off-feet-a-row-aside.png")
         << Rects{QRectF(28.0, 8.8, 192, 207),   QRectF(341.2, 39.3, 192, 207), QRectF(39.3, 267.3, 192, 207),
                  QRectF(332.9, 262.1, 192, 207), QRectF(70.0, 483.2, 192, 207), QRectF(352.8, 485.6, 192, 207)}
-        << 2 << 3;
+        << 2 << 3 << false;
     // Two of 5's lines leave its side towards 4 and turn down a pixel or two out from 4's
     // border, running on along it: their ink touches the border over a band deeper than a
     // line ending there, shorter than half the side. No line of 5's ends at 4.
@@ -1990,22 +1991,55 @@ void TestRasterBoxes::boxesALineDoesNotEndAt_data()
         << QStringLiteral("lines-turning-down-along-a-border.png")
         << Rects{QRectF(39.5, 43.5, 192, 207),  QRectF(306.6, 22.0, 192, 207), QRectF(593.4, 19.9, 192, 207),
                  QRectF(25.9, 246.5, 192, 207), QRectF(351.1, 239.9, 192, 207), QRectF(609.1, 267.4, 192, 207)}
-        << 4 << 5;
+        << 4 << 5 << false;
+    // Pieces where a line joins two boxes though one or both of its ends show no mark.
+    // Pieces of dense pictures where two boxes meet, the lower drawn over the upper's bottom,
+    // and their line ends hidden where they meet. It shows as a bend out of the upper box's
+    // left side and back into the lower's, with no marks.
+    // The bend goes in under the lower box in line with its title's rule, whose ink beside the
+    // line's leaves its marks there unread: it is no more an end shown there than a bare one.
+    QTest::newRow("bend going in along a title's rule")
+        << QStringLiteral("bend-into-a-title-rule-where-boxes-meet.png")
+        << Rects{QRectF(139.1, 45.5, 189.5, 204.4),  QRectF(397.6, 41.0, 189.5, 204.4),
+                 QRectF(131.6, 246.4, 189.5, 204.4), QRectF(378.9, 245.5, 189.5, 204.4),
+                 QRectF(126.4, 476.8, 189.5, 204.4), QRectF(412.7, 506.7, 189.5, 204.4)}
+        << 0 << 2 << true;
+    // A line from the left crosses the bend into the lower box's side: the bend is one of the
+    // lines of a connector, and no reading of its marks tells it runs on.
+    QTest::newRow("bend crossed by a line into the lower box")
+        << QStringLiteral("bend-crossed-where-boxes-meet.png")
+        << Rects{QRectF(18.5, 31.1, 191.9, 207),  QRectF(353.8, 44.7, 191.9, 207),  QRectF(614.2, 13.2, 191.9, 207),
+                 QRectF(26.3, 255.4, 191.9, 207), QRectF(338.5, 243.9, 191.9, 207), QRectF(657.1, 262.3, 191.9, 207),
+                 QRectF(28.8, 498.4, 191.9, 207), QRectF(319.5, 497.0, 191.9, 207), QRectF(640.4, 489.0, 191.9, 207)}
+        << 1 << 4 << true;
+    // A piece of a picture another tool drew: curved lines from beneficiaries (4) and vehicles
+    // (2) come down into one place of policy_holders' (0) top, at a slant, each with two bars
+    // there. The bars of the two lines lie over each other and read as no mark: lines meeting a
+    // box at a slant at one place show no one line's marks, and both are links.
+    const Rects drawnElsewhere{QRectF(17.3, 573.3, 297.3, 180.0), QRectF(56.0, 200.0, 220.0, 129.3),
+                               QRectF(462.7, 199.3, 240.0, 154.7), QRectF(36.0, 386.7, 260.0, 129.3),
+                               QRectF(457.3, 12.0, 250.7, 129.3),  QRectF(454.7, 412.0, 256.0, 129.3),
+                               QRectF(466.0, 598.7, 233.3, 129.3), QRectF(29.3, 13.3, 273.3, 129.3)};
+    QTest::newRow("curved lines meeting at one place, the first")
+        << QStringLiteral("curved-lines-meeting-at-one-place.png") << drawnElsewhere << 0 << 4 << true;
+    QTest::newRow("curved lines meeting at one place, the second")
+        << QStringLiteral("curved-lines-meeting-at-one-place.png") << drawnElsewhere << 0 << 2 << true;
 }
 
 // Lines meeting boxes where they do not end: one and other are not linked.
-void TestRasterBoxes::boxesALineDoesNotEndAt()
+void TestRasterBoxes::pairLinkedInPiece()
 {
     QFETCH(QString, piece);
     QFETCH(Rects, boxes);
     QFETCH(int, one);
     QFETCH(int, other);
+    QFETCH(bool, linked);
     const QImage picture = densePiece(piece);
     QVERIFY(!picture.isNull());
     RecognizedDiagram out;
     QVERIFY(detectRasterBoxes(picture, out));
     QCOMPARE(out.entities.size(), boxes.size());
-    QVERIFY(!linkedDrawnBoxes(out, boxes).contains({one, other}));
+    QCOMPARE(linkedDrawnBoxes(out, boxes).contains({one, other}), linked);
 }
 
 // a's line to b, boxes stacked close, bends twice between them, its short middle stretch on
@@ -3083,54 +3117,6 @@ void TestRasterBoxes::marksBehindALineTheRectangleGrewOver()
     QVERIFY(link != out.links.cend());
     QCOMPARE(link->oneCardinality, int(edgemarkers::Many));
     QCOMPARE(link->manyCardinality, int(edgemarkers::Many));
-}
-
-void TestRasterBoxes::boxesALineJoins_data()
-{
-    QTest::addColumn<QString>("piece");
-    QTest::addColumn<int>("boxes");
-    QTest::addColumn<QRectF>("one");
-    QTest::addColumn<QRectF>("other");
-    // Pieces of dense pictures where two boxes meet, the lower drawn over the upper's bottom,
-    // and their line ends hidden where they meet. It shows as a bend out of the upper box's
-    // left side and back into the lower's, with no marks.
-    // The bend goes in under the lower box in line with its title's rule, whose ink beside the
-    // line's leaves its marks there unread: it is no more an end shown there than a bare one.
-    QTest::newRow("bend going in along a title's rule")
-        << QStringLiteral("bend-into-a-title-rule-where-boxes-meet.png") << 6 << QRectF(139.1, 45.5, 189.5, 204.4)
-        << QRectF(131.6, 246.4, 189.5, 204.4);
-    // A line from the left crosses the bend into the lower box's side: the bend is one of the
-    // lines of a connector, and no reading of its marks tells it runs on.
-    QTest::newRow("bend crossed by a line into the lower box")
-        << QStringLiteral("bend-crossed-where-boxes-meet.png") << 9 << QRectF(353.8, 44.7, 191.9, 207)
-        << QRectF(338.5, 243.9, 191.9, 207);
-    // A piece of a picture another tool drew: curved lines from beneficiaries and vehicles come
-    // down into one place of policy_holders' top, at a slant, each with two bars there. The
-    // bars of the two lines lie over each other and read as no mark: lines meeting a box at a
-    // slant at one place show no one line's marks, and both are links.
-    const QRectF policyHolders(17.3, 573.3, 297.3, 180.0);
-    QTest::newRow("curved lines meeting at one place, the first")
-        << QStringLiteral("curved-lines-meeting-at-one-place.png") << 8 << policyHolders
-        << QRectF(457.3, 12.0, 250.7, 129.3);
-    QTest::newRow("curved lines meeting at one place, the second")
-        << QStringLiteral("curved-lines-meeting-at-one-place.png") << 8 << policyHolders
-        << QRectF(462.7, 199.3, 240.0, 154.7);
-}
-
-// Pieces of pictures where a line joins two boxes though one or both of its ends show no
-// mark: the boxes holding the middles of one and other are linked.
-void TestRasterBoxes::boxesALineJoins()
-{
-    QFETCH(QString, piece);
-    QFETCH(int, boxes);
-    QFETCH(QRectF, one);
-    QFETCH(QRectF, other);
-    const QImage picture = densePiece(piece);
-    QVERIFY(!picture.isNull());
-    RecognizedDiagram out;
-    QVERIFY(detectRasterBoxes(picture, out));
-    QCOMPARE(out.entities.size(), qsizetype(boxes));
-    QVERIFY(linkBetween(out, one, other) != out.links.cend());
 }
 
 void TestRasterBoxes::lineFromUnderABoxAcrossOneAlongItsBorder()
