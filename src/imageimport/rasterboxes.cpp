@@ -72,6 +72,12 @@ constexpr int CornerReach = 10;
 // further down they reach the sides.
 constexpr int RoundedTopRows = 3;
 constexpr int MinimumCornerNotch = 2;
+// A title band's side lines lie within this many pixels out from the region under it.
+constexpr int BandSideReach = 4;
+// A title band is looked for this high above its body at least, and as high as the body.
+constexpr int MinimumBandReach = 24;
+// A title band holds a line of letters: at least this many rows between its lines.
+constexpr int MinimumBandRows = 6;
 // A box cut where another is drawn over it keeps this much of the other's border.
 constexpr double CoverCutMargin = 3;
 // Stacked regions whose sides both stand off the same way by this many pixels are two boxes.
@@ -1013,6 +1019,64 @@ QList<QRectF> withoutCoveredBottoms(const QImage &inked, QList<QRectF> boxes)
     return boxes;
 }
 
+QList<QRectF> withTitleBandsAbove(const QImage &inked, QList<QRectF> boxes)
+{
+    const QList<QRectF> found = boxes;
+    for (qsizetype i = 0; i < boxes.size(); ++i) {
+        const QRectF &body = found.at(i);
+        // The region inside the border, whose top row lies just under the separator.
+        const int left = int(std::ceil(body.left())) + 2;
+        const int right = int(std::floor(body.right())) - 2;
+        const int regionTop = int(std::ceil(body.top())) + 2;
+        const int from = left + CornerInset;
+        const int to = right - CornerInset;
+        if (to - from < 2 * CornerInset || roundedTop(inked, body))
+            continue;
+        const auto across = [&](int y) {
+            int ink = 0;
+            for (int x = from; x <= to; ++x)
+                ink += inkAt(inked, x, y) ? 1 : 0;
+            return 10 * ink >= 9 * (to - from + 1);
+        };
+        const auto side = [&](int y, int edge, int out) {
+            for (int k = 1; k <= BandSideReach; ++k) {
+                if (inkAt(inked, edge + out * k, y))
+                    return true;
+            }
+            return false;
+        };
+        // The separator, then the first line across the box above it.
+        int y = regionTop - 1;
+        while (y > regionTop - 1 - BandSideReach && !across(y))
+            --y;
+        if (!across(y))
+            continue;
+        while (y > 0 && across(y))
+            --y;
+        const int bandBottom = y;
+        const int highest = std::max(bandBottom - std::max(MinimumBandReach, int(body.height())), 0);
+        int top = bandBottom;
+        while (top >= highest && !across(top))
+            --top;
+        if (top < highest || bandBottom - top < MinimumBandRows)
+            continue;
+        // Below its rounded corners a side runs straight down to the separator: no gap
+        // between two boxes stacked apart.
+        bool leftSide = true;
+        bool rightSide = true;
+        for (int row = top + CornerInset; row <= bandBottom; ++row) {
+            leftSide = leftSide && side(row, left, -1);
+            rightSide = rightSide && side(row, right, 1);
+        }
+        const QRectF band(body.left(), top - 1, body.width(), regionTop - top);
+        const auto other = [&](const QRectF &box) { return &box != &body && box.intersects(band); };
+        if ((leftSide || rightSide) && std::none_of(found.cbegin(), found.cend(), other)
+            && holdsText(inked, QRect(left, top + 2, right - left + 1, bandBottom - top - 2), true))
+            boxes[i].setTop(top - 1);
+    }
+    return boxes;
+}
+
 QList<QRectF> coveringBoxes(const QImage &working, const QList<QRectF> &boxes)
 {
     QList<QRectF> covering;
@@ -1061,7 +1125,7 @@ bool detectRasterBoxes(const QImage &picture, RecognizedDiagram &out)
 
     // Each box reads its text from the part of it no other box is drawn over; its lines are
     // traced along the border its region shows.
-    const QList<QRectF> shown = withoutCoveredBottoms(inked, boxes);
+    const QList<QRectF> shown = withoutCoveredBottoms(inked, withTitleBandsAbove(inked, boxes));
     out.entities.clear();
     for (const QRectF &box : shown) {
         RecognizedEntity entity;

@@ -263,6 +263,12 @@ QImage withLinesBesideBorders(const QImage &working, const QImage &inked, const 
 // the bottom border of the box above covers. A cover deeper than a third of the box is left.
 QList<QRectF> withoutCoveredBottoms(const QImage &inked, QList<QRectF> boxes);
 
+// The boxes with the title band of one found only as its body taken back in: a body whose
+// top meets its sides square lies under a separator, and where a band of letters above it
+// is closed by a line across the box, one of its sides running down to the separator, the box
+// reaches up to that line. A side drawn too faint in the band leaves it open to the outside.
+QList<QRectF> withTitleBandsAbove(const QImage &inked, QList<QRectF> boxes);
+
 // Each region grown by 2 pixels on every side, so that it covers the box's border line.
 QList<QRectF> regionCandidates(const QList<QRect> &regions);
 

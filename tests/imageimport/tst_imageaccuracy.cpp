@@ -185,12 +185,15 @@ void TestImageAccuracy::textAtOtherSizesAndFaces_data()
     // Small letters four rows high, read in grey. A key's underline runs into the tail of its
     // g ("region_id"): its grey fringe is erased with it, and what it hid counts for no letter.
     QTest::newRow("50 %") << QStringLiteral("medium-0.5-light.png") << 100.0 << 100.0;
-    QTest::newRow("50 %, dark") << QStringLiteral("medium-0.5-dark.png") << 91.0 << 97.0;
+    QTest::newRow("50 %, dark") << QStringLiteral("medium-0.5-dark.png") << 100.0 << 100.0;
+    // A title band whose side is drawn too faint to close it: found above its body.
+    QTest::newRow("50 %, three boxes, JPEG") << QStringLiteral("shop-0.5-light.jpg") << 100.0 << 100.0;
     // Light on dark, the small letters come out a row taller than on light: five rows, read
     // in grey from the first line on.
     // A title band that low is filled by its letters: the tails of g and _ touch its rule.
     QTest::newRow("60 %") << QStringLiteral("medium-0.6-light.png") << 100.0 << 97.0;
-    QTest::newRow("60 %, dark") << QStringLiteral("medium-0.6-dark.png") << 83.0 << 84.0;
+    QTest::newRow("60 %, dark") << QStringLiteral("medium-0.6-dark.png") << 100.0 << 88.0;
+    QTest::newRow("60 %, three boxes, dark") << QStringLiteral("shop-0.6-dark.png") << 100.0 << 100.0;
     // Large letters: the tops of d and l, a title's few tall letters, ink too little a row to
     // be a line of their own.
     QTest::newRow("300 %") << QStringLiteral("shop-3-light.png") << 100.0 << 100.0;

@@ -398,6 +398,8 @@ private slots:
     void denseTextIsNoLoop();
     void coveredBottoms_data();
     void coveredBottoms();
+    void titleBandsAbove_data();
+    void titleBandsAbove();
     void strayEmptyRegions();
     void crossedRegions();
     void crossedRegionsHoldingRows_data();
@@ -636,6 +638,53 @@ void TestRasterBoxes::coveredBottoms()
     QFETCH(Rects, boxes);
     QFETCH(Rects, kept);
     QCOMPARE(withoutCoveredBottoms(inked, boxes), kept);
+}
+
+void TestRasterBoxes::titleBandsAbove_data()
+{
+    QTest::addColumn<QImage>("inked");
+    QTest::addColumn<Rects>("boxes");
+    QTest::addColumn<QRectF>("grown");
+    // A box at (20, 20), its title band parted from the body by a line at y = 40; the body's
+    // region is all that was found of it.
+    const QRectF body(20, 40, 120, 60);
+    const auto box = [](bool leftSide, bool rightSide) {
+        QImage inked = blankWorking(200, 160);
+        frame(inked, QRect(20, 20, 120, 80), 2);
+        ink(inked, 20, 40, 120, 2);
+        for (int x : {60, 70, 80, 90})
+            ink(inked, x, 28, 5, 7);  // the title's letters
+        const auto clear = [&](int x) {
+            for (int y = 22; y < 40; ++y)
+                std::fill(inked.scanLine(y) + x, inked.scanLine(y) + x + 2, uchar(255));
+        };
+        if (!leftSide)
+            clear(20);
+        if (!rightSide)
+            clear(138);
+        return inked;
+    };
+    QTest::newRow("band's right side too faint") << box(true, false) << Rects{body} << QRectF(20, 20, 120, 80);
+    QTest::newRow("band's left side too faint") << box(false, true) << Rects{body} << QRectF(20, 20, 120, 80);
+    QTest::newRow("band found") << box(true, true) << Rects{body, QRectF(20, 20, 120, 22)} << body;
+    // Two lines across above a box a little apart from it, as another box's bottom and the
+    // box's own top are: nothing runs down between them.
+    QTest::newRow("lines apart above") << box(false, false) << Rects{body} << body;
+    QImage letterless = box(true, false);
+    for (int y = 22; y < 40; ++y)
+        std::fill(letterless.scanLine(y) + 22, letterless.scanLine(y) + 138, uchar(255));
+    QTest::newRow("no letters in the band") << letterless << Rects{body} << body;
+}
+
+// A title band one of whose sides the picture draws too faint is open to the outside: only the
+// body was found. A band of letters closed by a line across the box above it, one side running
+// down to the separator, is the box's.
+void TestRasterBoxes::titleBandsAbove()
+{
+    QFETCH(QImage, inked);
+    QFETCH(Rects, boxes);
+    QFETCH(QRectF, grown);
+    QCOMPARE(withTitleBandsAbove(inked, boxes).first(), grown);
 }
 
 // Background closed off by lines beside a box holds nothing, though the markers on its lines
