@@ -224,11 +224,13 @@ LineShape shapeOfLine(const std::vector<Component> &components, const TextHeight
         return shape;
     }
     // Small text blurs the two groups together (round letters overshoot the baseline by a
-    // row, flat ones do not): the tallest glyph and the median still tell them when they lie
-    // clearly apart.
+    // row, flat ones do not): the tallest glyph and the lower quarter still tell them when they
+    // lie clearly apart. Not the median: a line of digits and brackets ("line1 varchar(255)")
+    // has as many tall glyphs as small ones.
     const int median = medianOf(heights);
-    if (heights.size() >= 4 && heights.back() - median >= 2 && 5 * heights.back() >= 6 * median) {
-        shape.heights.small = median;
+    const int low = heights[heights.size() / 4];
+    if (heights.size() >= 4 && heights.back() - low >= 2 && 5 * heights.back() >= 6 * low) {
+        shape.heights.small = low;
         shape.heights.tall = heights.back();
         return shape;
     }

@@ -192,7 +192,8 @@ void TestImageAccuracy::textAtOtherSizesAndFaces_data()
     // in grey from the first line on.
     // A title band that low is filled by its letters: the tails of g and _ touch its rule.
     QTest::newRow("60 %") << QStringLiteral("medium-0.6-light.png") << 100.0 << 97.0;
-    QTest::newRow("60 %, dark") << QStringLiteral("medium-0.6-dark.png") << 100.0 << 88.0;
+    // Rows of digits and brackets ("line1 varchar(255)") hold as many tall glyphs as small ones.
+    QTest::newRow("60 %, dark") << QStringLiteral("medium-0.6-dark.png") << 100.0 << 97.0;
     QTest::newRow("60 %, three boxes, dark") << QStringLiteral("shop-0.6-dark.png") << 100.0 << 100.0;
     // Large letters: the tops of d and l, a title's few tall letters, ink too little a row to
     // be a line of their own.
