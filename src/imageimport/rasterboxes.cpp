@@ -979,6 +979,19 @@ bool backgroundBetween(const QImage &inked, const QRectF &upper, const QRectF &l
     return std::max(leftNotch, rightNotch) >= 3 || std::min(leftNotch, rightNotch) >= 2;
 }
 
+namespace {
+
+// Whether a line runs along row y across columns from..to: nine in ten of them inked.
+bool lineAcross(const QImage &inked, int y, int from, int to)
+{
+    int ink = 0;
+    for (int x = from; x <= to; ++x)
+        ink += inkAt(inked, x, y) ? 1 : 0;
+    return 10 * ink >= 9 * (to - from + 1);
+}
+
+} // namespace
+
 QList<QRectF> withoutCoveredBottoms(const QImage &inked, QList<QRectF> boxes)
 {
     // Whether the border along y runs across columns left..right: the box drawn last shows
@@ -989,10 +1002,7 @@ QList<QRectF> withoutCoveredBottoms(const QImage &inked, QList<QRectF> boxes)
         if (to - from < 2 * CornerInset)
             return false;
         for (int row = int(std::floor(y)) - 1; row <= int(std::ceil(y)) + 3; ++row) {
-            int ink = 0;
-            for (int x = from; x <= to; ++x)
-                ink += inkAt(inked, x, row) ? 1 : 0;
-            if (10 * ink >= 9 * (to - from + 1))
+            if (lineAcross(inked, row, from, to))
                 return true;
         }
         return false;
@@ -1032,12 +1042,7 @@ QList<QRectF> withTitleBandsAbove(const QImage &inked, QList<QRectF> boxes)
         const int to = right - CornerInset;
         if (to - from < 2 * CornerInset || roundedTop(inked, body))
             continue;
-        const auto across = [&](int y) {
-            int ink = 0;
-            for (int x = from; x <= to; ++x)
-                ink += inkAt(inked, x, y) ? 1 : 0;
-            return 10 * ink >= 9 * (to - from + 1);
-        };
+        const auto across = [&](int y) { return lineAcross(inked, y, from, to); };
         const auto side = [&](int y, int edge, int out) {
             for (int k = 1; k <= BandSideReach; ++k) {
                 if (inkAt(inked, edge + out * k, y))
