@@ -81,6 +81,10 @@ QString fixMisreadWord(const QString &word);
 // A word's parts between underscores that read as numbers but for letters shaped like digits,
 // with those letters read as the digits.
 QString withNumberPartsRead(QString word);
+// A picture's titles and names read with a capital I starting a word of small letters, where
+// they show no other capital, with that I read as the l it is drawn like ("Iine1" is "line1");
+// an I before d, n, s or t stays ("Id", "Index").
+void readLoneCapitalIAsL(QList<RecognizedEntity> &entities);
 bool startsWithTypeWord(const QString &word);
 // A word whose letters are a data type's of at least 4 letters but for one misread (or r and n
 // for m), repaired: "uuld" is "uuid", "numerlc(10,2)" "numeric(10,2)"; empty for any other.

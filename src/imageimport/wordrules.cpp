@@ -115,6 +115,26 @@ QString withNumberPartsRead(QString s)
     return s;
 }
 
+void readLoneCapitalIAsL(QList<RecognizedEntity> &entities)
+{
+    // A picture naming in small letters shows no capital but an I before small letters: an l
+    // read as one, or the I of a camel-cased "Id".
+    static const QRegularExpression otherCapital(QStringLiteral("[A-HJ-Z]|I(?![a-z])"));
+    // No word starts with an l before d, n, s or t: there the I is one ("Id", "Index", "Is").
+    static const QRegularExpression startingI(QStringLiteral("(?<![A-Za-z])I(?=[a-ce-mo-ru-z])"));
+    const auto names = [&](const auto &visit) {
+        for (RecognizedEntity &entity : entities) {
+            visit(entity.title);
+            for (RecognizedAttribute &attribute : entity.attributes)
+                visit(attribute.name);
+        }
+    };
+    bool otherCapitals = false;
+    names([&](QString &name) { otherCapitals = otherCapitals || name.contains(otherCapital); });
+    if (!otherCapitals)
+        names([&](QString &name) { name.replace(startingI, QStringLiteral("l")); });
+}
+
 QString fixMisreadWord(const QString &word)
 {
     static const QRegularExpression lowerLdBeforeCapitalOrEnd(QStringLiteral("(?<=[a-z])ld(?=[A-Z]|$)"));

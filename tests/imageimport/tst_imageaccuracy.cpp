@@ -176,7 +176,8 @@ void TestImageAccuracy::textAtOtherSizesAndFaces_data()
     QTest::addColumn<QString>("picture");
     QTest::addColumn<double>("titles");
     QTest::addColumn<double>("attributeNames");
-    QTest::newRow("90 %") << QStringLiteral("medium-0.9-light.png") << 100.0 << 95.0;
+    // The entity font's l read as a capital I ("Iine1"), in a picture naming all in small letters.
+    QTest::newRow("90 %") << QStringLiteral("medium-0.9-light.png") << 100.0 << 100.0;
     QTest::newRow("75 %") << QStringLiteral("medium-0.75-light.png") << 100.0 << 100.0;
     QTest::newRow("75 %, dark") << QStringLiteral("medium-0.75-dark.png") << 100.0 << 100.0;
     // The first line read, a title on its grey band, comes out heavier than the rows that

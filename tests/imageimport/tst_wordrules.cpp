@@ -19,6 +19,8 @@ private slots:
     void idColumnNames();
     void misreadWords_data();
     void misreadWords();
+    void loneCapitalI_data();
+    void loneCapitalI();
     void typeWords_data();
     void typeWords();
     void letterNoise_data();
@@ -99,6 +101,41 @@ void TestWordRules::misreadWords()
     QFETCH(QString, word);
     QFETCH(QString, fixed);
     QCOMPARE(fixMisreadWord(word), fixed);
+}
+
+void TestWordRules::loneCapitalI_data()
+{
+    // The names of one picture, as read and as they come out: the first is a title.
+    QTest::addColumn<QStringList>("read");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("small letters")
+        << QStringList{"Iine_item", "Iine1", "Iocation", "email"} << QStringList{"line_item", "line1", "location", "email"};
+    QTest::newRow("camel case ids") << QStringList{"address", "customerId", "Iine2"}
+                                    << QStringList{"address", "customerId", "line2"};
+    QTest::newRow("words an I starts")
+        << QStringList{"orders", "Id", "Index", "Is_open", "Item", "Iabel"}
+        << QStringList{"orders", "Id", "Index", "Is_open", "Item", "label"};
+    QTest::newRow("another capital") << QStringList{"Orders", "Iine1"} << QStringList{"Orders", "Iine1"};
+    QTest::newRow("an I ending a word") << QStringList{"orders", "emaiI", "Iine1"}
+                                        << QStringList{"orders", "emaiI", "Iine1"};
+}
+
+// A capital I starting a word of small letters is an l drawn alike, where the picture names
+// everything in small letters.
+void TestWordRules::loneCapitalI()
+{
+    QFETCH(QStringList, read);
+    QFETCH(QStringList, names);
+    RecognizedEntity entity;
+    entity.title = read.first();
+    for (qsizetype i = 1; i < read.size(); ++i)
+        entity.attributes.append({read.at(i), QStringLiteral("uuid")});
+    QList<RecognizedEntity> entities{entity};
+    readLoneCapitalIAsL(entities);
+    QStringList out{entities.first().title};
+    for (const RecognizedAttribute &attribute : entities.first().attributes)
+        out.append(attribute.name);
+    QCOMPARE(out, names);
 }
 
 void TestWordRules::typeWords_data()
