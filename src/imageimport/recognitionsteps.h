@@ -85,6 +85,9 @@ QString withNumberPartsRead(QString word);
 // they show no other capital, with that I read as the l it is drawn like ("Iine1" is "line1");
 // an I before d, n, s or t stays ("Id", "Index").
 void readLoneCapitalIAsL(QList<RecognizedEntity> &entities);
+// Each entity's names read as its own id but for one letter ("order_ltne_id" in order_line)
+// taken for that id: its title and "_id", read right on the title's band.
+void readOwnIdNames(QList<RecognizedEntity> &entities);
 bool startsWithTypeWord(const QString &word);
 // A word whose letters are a data type's of at least 4 letters but for one misread (or r and n
 // for m), repaired: "uuld" is "uuid", "numerlc(10,2)" "numeric(10,2)"; empty for any other.

@@ -4,6 +4,7 @@
 
 #include <QLatin1StringView>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 #include <array>
@@ -133,6 +134,35 @@ void readLoneCapitalIAsL(QList<RecognizedEntity> &entities)
     names([&](QString &name) { otherCapitals = otherCapitals || name.contains(otherCapital); });
     if (!otherCapitals)
         names([&](QString &name) { name.replace(startingI, QStringLiteral("l")); });
+}
+
+void readOwnIdNames(QList<RecognizedEntity> &entities)
+{
+    // A name that is another entity's id is that entity's, whatever it is a letter away from.
+    QSet<QString> ids;
+    for (const RecognizedEntity &entity : std::as_const(entities))
+        ids.insert(entity.title + QLatin1StringView("_id"));
+    for (RecognizedEntity &entity : entities) {
+        const QString own = entity.title + QLatin1StringView("_id");
+        const auto inName = [](QChar c) { return c == u'_' || isNameCharacter(c); };
+        if (entity.title.isEmpty() || !std::all_of(own.cbegin(), own.cend(), inName))
+            continue;
+        for (RecognizedAttribute &attribute : entity.attributes) {
+            const QString &name = attribute.name;
+            if (name.size() != own.size() || ids.contains(name))
+                continue;
+            int differing = 0;
+            bool lettersOnly = true;
+            for (qsizetype i = 0; i < name.size(); ++i) {
+                if (name.at(i) == own.at(i))
+                    continue;
+                ++differing;
+                lettersOnly = lettersOnly && isAsciiLetter(name.at(i)) && isAsciiLetter(own.at(i));
+            }
+            if (differing == 1 && lettersOnly)
+                attribute.name = own;
+        }
+    }
 }
 
 QString fixMisreadWord(const QString &word)

@@ -38,6 +38,7 @@ render(${SOURCE}/medium.json ${OUT}/medium-0.5-dark.png --theme dark --scale 0.5
 render(${SOURCE}/medium.json ${OUT}/medium-0.6-dark.png --theme dark --scale 0.6)
 render(${SOURCE}/shop.json ${OUT}/shop-0.6-dark.png --theme dark --scale 0.6)
 render(${SOURCE}/shop.json ${OUT}/shop-0.5-light.jpg --theme light --no-grid --scale 0.5)
+render(${SOURCE}/shop.json ${OUT}/shop-1.5-light.jpg --theme light --no-grid --scale 1.5)
 render(${SOURCE}/shop.json ${OUT}/shop-3-light.png --theme light --scale 3)
 render(${SOURCE}/medium.json ${OUT}/medium-3-light.png --theme light --scale 3)
 render(${SOURCE}/shop.json ${OUT}/shop-0.75-light.png --theme light --scale 0.75)

@@ -192,20 +192,22 @@ void TestImageAccuracy::textAtOtherSizesAndFaces_data()
     // Light on dark, the small letters come out a row taller than on light: five rows, read
     // in grey from the first line on.
     // A title band that low is filled by its letters: the tails of g and _ touch its rule.
-    QTest::newRow("60 %") << QStringLiteral("medium-0.6-light.png") << 100.0 << 97.0;
+    QTest::newRow("60 %") << QStringLiteral("medium-0.6-light.png") << 100.0 << 100.0;
     // Rows of digits and brackets ("line1 varchar(255)") hold as many tall glyphs as small ones.
-    QTest::newRow("60 %, dark") << QStringLiteral("medium-0.6-dark.png") << 100.0 << 97.0;
+    QTest::newRow("60 %, dark") << QStringLiteral("medium-0.6-dark.png") << 100.0 << 100.0;
     QTest::newRow("60 %, three boxes, dark") << QStringLiteral("shop-0.6-dark.png") << 100.0 << 100.0;
     // Large letters: the tops of d and l, a title's few tall letters, ink too little a row to
     // be a line of their own.
     QTest::newRow("300 %") << QStringLiteral("shop-3-light.png") << 100.0 << 100.0;
+    // A key's underlined name one letter off its table's id ("order_ltne_id").
+    QTest::newRow("150 %, three boxes, JPEG") << QStringLiteral("shop-1.5-light.jpg") << 100.0 << 100.0;
     QTest::newRow("DejaVu Sans") << QStringLiteral("medium-dejavusans-light.png") << 100.0 << 100.0;
-    QTest::newRow("Liberation Sans") << QStringLiteral("medium-liberationsans-light.png") << 91.0 << 90.0;
+    QTest::newRow("Liberation Sans") << QStringLiteral("medium-liberationsans-light.png") << 91.0 << 95.0;
     // The underlines of the keys' names run through the tails of their y and p: what they hid
     // counts for no letter.
     QTest::newRow("Liberation Sans, dark") << QStringLiteral("medium-liberationsans-dark.png") << 100.0 << 100.0;
     QTest::newRow("Inter") << QStringLiteral("medium-inter-light.png") << 100.0 << 97.0;
-    QTest::newRow("Inter, dark") << QStringLiteral("medium-inter-dark.png") << 91.0 << 81.0;
+    QTest::newRow("Inter, dark") << QStringLiteral("medium-inter-dark.png") << 91.0 << 84.0;
     // Bold titles whose letters measure otherwise than the names below them.
     QTest::newRow("Inter, long names") << QStringLiteral("long-names-inter-light.png") << 100.0 << 100.0;
     QTest::newRow("Inter, long names, dark") << QStringLiteral("long-names-inter-dark.png") << 50.0 << 96.0;

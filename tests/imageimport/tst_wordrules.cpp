@@ -21,6 +21,8 @@ private slots:
     void misreadWords();
     void loneCapitalI_data();
     void loneCapitalI();
+    void ownIdNames_data();
+    void ownIdNames();
     void typeWords_data();
     void typeWords();
     void letterNoise_data();
@@ -135,6 +137,47 @@ void TestWordRules::loneCapitalI()
     QStringList out{entities.first().title};
     for (const RecognizedAttribute &attribute : entities.first().attributes)
         out.append(attribute.name);
+    QCOMPARE(out, names);
+}
+
+void TestWordRules::ownIdNames_data()
+{
+    // Two entities of one picture, each a title and its names; and the names that come out.
+    QTest::addColumn<QStringList>("first");
+    QTest::addColumn<QStringList>("second");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("a letter misread")
+        << QStringList{"order_line", "order_ltne_id", "order_id"} << QStringList{"orders", "onders_id"}
+        << QStringList{"order_line_id", "order_id", "orders_id"};
+    QTest::newRow("a letter more") << QStringList{"users", "user_id"} << QStringList{"orders", "order_id"}
+                                   << QStringList{"user_id", "order_id"};
+    QTest::newRow("another entity's id") << QStringList{"card", "cart_id"} << QStringList{"cart", "cart_id"}
+                                         << QStringList{"cart_id", "cart_id"};
+    QTest::newRow("a digit") << QStringList{"table_001", "table_007_id"} << QStringList{"table_002", "id"}
+                             << QStringList{"table_007_id", "id"};
+}
+
+// A name one letter away from its entity's own id (its title and "_id") is that id: the
+// title, on a band of its own, is read more surely than a key's underlined name.
+void TestWordRules::ownIdNames()
+{
+    QFETCH(QStringList, first);
+    QFETCH(QStringList, second);
+    QFETCH(QStringList, names);
+    QList<RecognizedEntity> entities;
+    for (const QStringList &read : {first, second}) {
+        RecognizedEntity entity;
+        entity.title = read.first();
+        for (qsizetype i = 1; i < read.size(); ++i)
+            entity.attributes.append({read.at(i), QStringLiteral("uuid")});
+        entities.append(entity);
+    }
+    readOwnIdNames(entities);
+    QStringList out;
+    for (const RecognizedEntity &entity : std::as_const(entities)) {
+        for (const RecognizedAttribute &attribute : entity.attributes)
+            out.append(attribute.name);
+    }
     QCOMPARE(out, names);
 }
 
