@@ -593,6 +593,10 @@ constexpr double DepthShift = 0.07;
 // The heavier reading is taken only where it fits clearly better: a heavier a fits about as
 // well as an e.
 constexpr double RethresholdedMargin = 0.9;
+// A line read on the entity font's grid fitting it this poorly is read again at thresholds
+// either side, and a reading there taken where it fits by this share as loosely.
+constexpr double LooseCellMisfit = 0.2;
+constexpr double LooseCellMargin = 0.7;
 
 // The background of a line (its commonest grey) and its ink (the grey its darkest pixels reach).
 struct LineGrey
@@ -745,10 +749,24 @@ QList<TextFragment> recognizeRegionText(const QImage &binary, const QList<QRectF
             // wide come out broken at the line's threshold, and a t loses its bar to an i or an
             // L. Lighter than that, bars vanish and the poorer readings fit as well; the
             // proportional faces' readings of one line at two thresholds do not compare so.
+            // A line read on the font's grid that fits it barely is read again a little heavier
+            // and a little lighter: light letters on a dark band may come out of the line's
+            // threshold a stroke thinner or thicker than the picture's level. Only a reading
+            // fitting far better is taken: at any threshold a misread fits about as loosely.
             const bool smallEntityFont = templates.lastCellSize == 0 && isEntityFontFamily(templates.wordFamily);
-            if (inFace && knownBefore && smallEntityFont && misfit > RethresholdedMisfit && level.hasContrast()) {
-                const double heavier = std::max(depth - DepthShift, 0.2);
-                const int threshold = int(std::lround(level.background - heavier * (level.background - level.ink)));
+            std::vector<double> otherDepths;
+            double margin = RethresholdedMargin;
+            if (inFace && knownBefore && level.hasContrast()) {
+                if (smallEntityFont && misfit > RethresholdedMisfit) {
+                    otherDepths = {std::max(depth - DepthShift, 0.2)};
+                } else if (templates.lastCellSize > 0 && misfit > LooseCellMisfit) {
+                    otherDepths = {std::max(depth - DepthShift, 0.2), depth + DepthShift};
+                    margin = LooseCellMargin;
+                }
+            }
+            double bestMisfit = misfit * margin;
+            for (double otherDepth : otherDepths) {
+                const int threshold = int(std::lround(level.background - otherDepth * (level.background - level.ink)));
                 QRect otherLocal;
                 const QImage otherImage = lineThresholded(grey, line, threshold, &otherLocal);
                 TextHeights otherHeights = heights;
@@ -757,8 +775,10 @@ QList<TextFragment> recognizeRegionText(const QImage &binary, const QList<QRectF
                 const QString otherText = readLine(otherImage, otherLocal, set, &otherHeights, &templates,
                                                    &otherInFace, &otherMisfit, lineGrey);
                 qCDebug(lcGlyphs) << "line" << line << "again at" << threshold << "misfit" << otherMisfit << otherText;
-                if (otherInFace && otherMisfit < misfit * RethresholdedMargin)
+                if (otherInFace && otherMisfit < bestMisfit) {
                     text = otherText;
+                    bestMisfit = otherMisfit;
+                }
             }
             if (!inFace && !knownBefore)
                 unread.push_back({line, image, local, lineGrey, text.isEmpty() ? -1 : fragments.size()});
