@@ -86,7 +86,8 @@ QString withNumberPartsRead(QString word);
 // an I before d, n, s or t stays ("Id", "Index").
 void readLoneCapitalIAsL(QList<RecognizedEntity> &entities);
 // Each entity's names read as its own id but for one letter ("order_ltne_id" in order_line)
-// taken for that id: its title and "_id", read right on the title's band.
+// taken for that id: its title and "_id", read right on the title's band. A name another
+// entity's names repeat stays: there it is the title that is misread.
 void readOwnIdNames(QList<RecognizedEntity> &entities);
 bool startsWithTypeWord(const QString &word);
 // A word whose letters are a data type's of at least 4 letters but for one misread (or r and n

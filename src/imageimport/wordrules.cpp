@@ -2,6 +2,7 @@
 // types, letter noise and references to other tables.
 #include "recognitionsteps.h"
 
+#include <QHash>
 #include <QLatin1StringView>
 #include <QRegularExpression>
 #include <QSet>
@@ -138,10 +139,21 @@ void readLoneCapitalIAsL(QList<RecognizedEntity> &entities)
 
 void readOwnIdNames(QList<RecognizedEntity> &entities)
 {
-    // A name that is another entity's id is that entity's, whatever it is a letter away from.
+    // A name that is another entity's id is that entity's, whatever it is a letter away from;
+    // one that another entity's names repeat is read right there too, where the title may not be.
     QSet<QString> ids;
-    for (const RecognizedEntity &entity : std::as_const(entities))
-        ids.insert(entity.title + QLatin1StringView("_id"));
+    QHash<QString, qsizetype> firstHolder;
+    QSet<QString> shared;
+    for (qsizetype i = 0; i < entities.size(); ++i) {
+        ids.insert(entities.at(i).title + QLatin1StringView("_id"));
+        for (const RecognizedAttribute &attribute : entities.at(i).attributes) {
+            const auto holder = firstHolder.constFind(attribute.name);
+            if (holder == firstHolder.cend())
+                firstHolder.insert(attribute.name, i);
+            else if (holder.value() != i)
+                shared.insert(attribute.name);
+        }
+    }
     for (RecognizedEntity &entity : entities) {
         const QString own = entity.title + QLatin1StringView("_id");
         const auto inName = [](QChar c) { return c == u'_' || isNameCharacter(c); };
@@ -149,7 +161,7 @@ void readOwnIdNames(QList<RecognizedEntity> &entities)
             continue;
         for (RecognizedAttribute &attribute : entity.attributes) {
             const QString &name = attribute.name;
-            if (name.size() != own.size() || ids.contains(name))
+            if (name.size() != own.size() || ids.contains(name) || shared.contains(name))
                 continue;
             int differing = 0;
             bool lettersOnly = true;

@@ -155,6 +155,9 @@ void TestWordRules::ownIdNames_data()
                                          << QStringList{"cart_id", "cart_id"};
     QTest::newRow("a digit") << QStringList{"table_001", "table_007_id"} << QStringList{"table_002", "id"}
                              << QStringList{"table_007_id", "id"};
+    QTest::newRow("a title misread") << QStringList{"custoner", "customer_id"}
+                                     << QStringList{"orders", "order_id", "customer_id"}
+                                     << QStringList{"customer_id", "order_id", "customer_id"};
 }
 
 // A name one letter away from its entity's own id (its title and "_id") is that id: the
