@@ -50,6 +50,25 @@ bool hasIdEnding(const QString &compact)
     return compact.size() > 2 && compact.endsWith(QLatin1StringView("id"));
 }
 
+// Where two words of one length differ at one place only: its index; NoDifference where they
+// are alike, ManyDifferences where they differ more or in length.
+constexpr qsizetype NoDifference = -1;
+constexpr qsizetype ManyDifferences = -2;
+qsizetype onlyDifference(const QString &one, const QString &other)
+{
+    if (one.size() != other.size())
+        return ManyDifferences;
+    qsizetype at = NoDifference;
+    for (qsizetype i = 0; i < one.size(); ++i) {
+        if (one.at(i) == other.at(i))
+            continue;
+        if (at != NoDifference)
+            return ManyDifferences;
+        at = i;
+    }
+    return at;
+}
+
 } // namespace
 
 QString cleanRecognizedText(const QString &text)
@@ -154,24 +173,16 @@ void readOwnIdNames(QList<RecognizedEntity> &entities)
                 shared.insert(attribute.name);
         }
     }
+    const auto inName = [](QChar c) { return c == u'_' || isNameCharacter(c); };
     for (RecognizedEntity &entity : entities) {
         const QString own = entity.title + QLatin1StringView("_id");
-        const auto inName = [](QChar c) { return c == u'_' || isNameCharacter(c); };
         if (entity.title.isEmpty() || !std::all_of(own.cbegin(), own.cend(), inName))
             continue;
         for (RecognizedAttribute &attribute : entity.attributes) {
-            const QString &name = attribute.name;
-            if (name.size() != own.size() || ids.contains(name) || shared.contains(name))
+            if (ids.contains(attribute.name) || shared.contains(attribute.name))
                 continue;
-            int differing = 0;
-            bool lettersOnly = true;
-            for (qsizetype i = 0; i < name.size(); ++i) {
-                if (name.at(i) == own.at(i))
-                    continue;
-                ++differing;
-                lettersOnly = lettersOnly && isAsciiLetter(name.at(i)) && isAsciiLetter(own.at(i));
-            }
-            if (differing == 1 && lettersOnly)
+            const qsizetype at = onlyDifference(attribute.name, own);
+            if (at >= 0 && isAsciiLetter(attribute.name.at(at)) && isAsciiLetter(own.at(at)))
                 attribute.name = own;
         }
     }
@@ -245,12 +256,7 @@ QString repairedTypeWord(const QString &word)
         if (typeWord.size() < 4)
             continue;
         for (const QString &candidate : std::as_const(candidates)) {
-            if (candidate.size() != typeWord.size())
-                continue;
-            qsizetype differing = 0;
-            for (qsizetype i = 0; i < candidate.size(); ++i)
-                differing += candidate.at(i) != QLatin1Char(typeWord.at(i));
-            if (differing <= 1) {
+            if (candidate.size() == typeWord.size() && onlyDifference(candidate, QString(typeWord)) != ManyDifferences) {
                 const QString repaired = QString(typeWord);
                 return (upper ? repaired.toUpper() : repaired) + rest;
             }
