@@ -657,9 +657,11 @@ bool meetsAcross(const QList<QRectF> &boxes, const QRectF &box, int side, const 
 // the border at its own width. Lines that do not end there (stopping short of the border or at
 // a line the box's rectangle grew over, or plain and coming out at the box's other side) are
 // left out. *bare, when given, tells whether two or more lines were found there and every one
-// meets the border without a mark; *ending how many lines run out from the border there.
+// meets the border without a mark; *ending how many lines run out from the border there; *each
+// the lines taken, with where each meets the border and its own marks.
 EndMarks readSharedEndMarks(const QImage &inked, const QList<QRectF> &boxes, const QRectF &box, const QRect &contact,
-                            int lineRun = SharedLineRun, bool *bare = nullptr, int *ending = nullptr)
+                            int lineRun = SharedLineRun, bool *bare = nullptr, int *ending = nullptr,
+                            std::vector<std::pair<QPoint, EndMarks>> *each = nullptr)
 {
     EndMarks agreed;
     if (bare)
@@ -743,6 +745,8 @@ EndMarks readSharedEndMarks(const QImage &inked, const QList<QRectF> &boxes, con
             continue;
         }
         ++lines;
+        if (each)
+            each->push_back({middle, marks});
         forks += marks.fork == 1 ? 1 : 0;
         unclear += marks.fork < 0 ? 1 : 0;
         circles += marks.circle ? 1 : 0;
@@ -771,6 +775,20 @@ int endCardinality(bool many, const EndMarks &marks)
     if (marks.circle)
         return 2;
     return marks.bar ? 0 : -1;
+}
+
+// Each of lines ending side by side, where some show a circle and some not; none where all
+// agree, as the end then shows whichever line is whose. Only the circle is read per line: a
+// crow's foot there is cut short by the next line's, and read for all of them together.
+QList<SideBySideEnd> sideBySideEnds(const std::vector<std::pair<QPoint, EndMarks>> &lines)
+{
+    QList<SideBySideEnd> ends;
+    for (const auto &[at, marks] : lines)
+        ends.append({QPointF(at), marks.circle});
+    const bool differ = std::any_of(ends.cbegin(), ends.cend(), [&](const SideBySideEnd &end) {
+        return end.circle != ends.constFirst().circle;
+    });
+    return differ ? ends : QList<SideBySideEnd>();
 }
 
 bool isMarked(const EndMarks &marks)
@@ -962,14 +980,18 @@ void linkJoins(const std::vector<ConnectorJoin> &joins, const QImage &inked, con
             bool secondPlain = false;
             int firstEnding = -1;
             int secondEnding = -1;
+            std::vector<std::pair<QPoint, EndMarks>> firstLines;
+            std::vector<std::pair<QPoint, EndMarks>> secondLines;
             const EndMarks first = doubtful ? EndMarks()
                 : firstBundled ? readSharedEndMarks(inked, boxes, boxes.at(join.first), join.firstContact, lineRun,
-                                                    &firstPlain, &firstEnding)
+                                                    &firstPlain, &firstEnding, &firstLines)
                                : readEndMarks(inked, boxes.at(join.first), join.firstContact, reach);
             const EndMarks second = doubtful ? EndMarks()
                 : secondBundled ? readSharedEndMarks(inked, boxes, boxes.at(join.second), join.secondContact, lineRun,
-                                                     &secondPlain, &secondEnding)
+                                                     &secondPlain, &secondEnding, &secondLines)
                                 : readEndMarks(inked, boxes.at(join.second), join.secondContact, reach);
+            link.oneSideBySide = sideBySideEnds(firstLines);
+            link.manySideBySide = sideBySideEnds(secondLines);
             // A loop back to its box with a crow's foot at one end and plainly none at the other
             // is two lines meeting the box: the bare one runs on under it.
             if (!between && !doubtful
@@ -1513,4 +1535,81 @@ QList<RecognizedLink> traceConnectors(const QImage &working, const QList<QRectF>
         }
     }
     return traced.links;
+}
+
+namespace {
+
+// A line meets its box at a row when it lies within the row's text grown by this part of its
+// height: rows are set further apart than their text is high.
+constexpr double RowReach = 0.25;
+// A name refers to a title scoring this (customer_id for customer: 14).
+constexpr double RowNameScore = 8.0;
+
+// The cardinality an end read as cardinality has with its line's own circle or none: many
+// stays many, one stays one. -1 where none was read.
+int withCircle(int cardinality, bool circle)
+{
+    switch (cardinality) {
+    case 0:
+    case 2: return circle ? 2 : 0;
+    case 1:
+    case 3: return circle ? 3 : 1;
+    default: return cardinality;
+    }
+}
+
+// The cardinality of the line among ends that meets entity at the one row naming other, the
+// end read as cardinality; -1 where no single row and line tell.
+int rowsCardinality(int cardinality, const QList<SideBySideEnd> &ends, const RecognizedEntity &entity,
+                    const QString &other)
+{
+    if (cardinality < 0 || ends.isEmpty() || other.isEmpty())
+        return -1;
+    const RecognizedAttribute *named = nullptr;
+    for (const RecognizedAttribute &attribute : entity.attributes) {
+        if (foreignKeyMatchScore(attribute.name, other, {}) < RowNameScore)
+            continue;
+        if (named)
+            return -1;
+        named = &attribute;
+    }
+    if (!named || named->rect.isNull())
+        return -1;
+    const double grow = RowReach * named->rect.height();
+    const double top = named->rect.top() - grow;
+    const double bottom = named->rect.bottom() + grow;
+    int settled = -1;
+    int meeting = 0;
+    for (const SideBySideEnd &end : ends) {
+        // Rows lie beside the box's left and right sides only.
+        const bool beside = end.at.x() <= entity.rect.left() || end.at.x() >= entity.rect.right();
+        if (beside && end.at.y() >= top && end.at.y() <= bottom) {
+            settled = withCircle(cardinality, end.circle);
+            ++meeting;
+        }
+    }
+    return meeting == 1 ? settled : -1;
+}
+
+} // namespace
+
+void settleSideBySideEnds(const QList<RecognizedEntity> &entities, QList<RecognizedLink> &links)
+{
+    const auto isEntity = [&](int index) { return index >= 0 && index < entities.size(); };
+    for (RecognizedLink &link : links) {
+        if (link.isSelfLink() || !isEntity(link.oneIndex) || !isEntity(link.manyIndex))
+            continue;
+        const RecognizedEntity &one = entities.at(link.oneIndex);
+        const RecognizedEntity &many = entities.at(link.manyIndex);
+        // An end read as no cardinality is taken for one at the one end and many at the other, as
+        // the diagram is loaded.
+        const int oneCardinality = rowsCardinality(link.oneCardinality >= 0 ? link.oneCardinality : 0,
+                                                   link.oneSideBySide, one, many.title);
+        const int manyCardinality = rowsCardinality(link.manyCardinality >= 0 ? link.manyCardinality : 1,
+                                                    link.manySideBySide, many, one.title);
+        if (oneCardinality >= 0)
+            link.oneCardinality = oneCardinality;
+        if (manyCardinality >= 0)
+            link.manyCardinality = manyCardinality;
+    }
 }

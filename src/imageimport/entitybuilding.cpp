@@ -40,34 +40,41 @@ int boxForPoint(const QList<QRectF> &boxes, const BoxGrid &grid, const QPointF &
     return best >= 0 ? best : grid.nearest(p, NearestBoxLimit);
 }
 
-// The lines of one box: fragments join a line while their centres stay within
-// max(0.55 x height, 7) of the previous one's.
-QStringList linesOf(const QList<TextFragment> &bucket)
+// The lines of one box, with where each was read: fragments join a line while their centres
+// stay within max(0.55 x height, 7) of the previous one's.
+QStringList linesOf(const QList<TextFragment> &bucket, QList<QRectF> &rects)
 {
     QStringList lines;
     QString line;
+    QRectF lineRect;
     double previous = centre(bucket.first().rect).y();
     for (const TextFragment &fragment : bucket) {
         const double cy = centre(fragment.rect).y();
         if (!line.isEmpty()) {
             if (std::abs(cy - previous) > std::max(0.55 * fragment.rect.height(), 7.0)) {
                 lines.append(cleanRecognizedText(line));
+                rects.append(lineRect);
                 line.clear();
+                lineRect = QRectF();
             } else {
                 line.append(u' ');
             }
         }
         line.append(fragment.text.trimmed());
+        lineRect = lineRect.isNull() ? fragment.rect : lineRect.united(fragment.rect);
         previous = cy;
     }
-    if (!line.isEmpty())
+    if (!line.isEmpty()) {
         lines.append(cleanRecognizedText(line));
+        rects.append(lineRect);
+    }
     return lines;
 }
 
 void fillEntity(RecognizedEntity &entity, const QList<TextFragment> &bucket)
 {
-    const QStringList lines = bucket.isEmpty() ? QStringList() : linesOf(bucket);
+    QList<QRectF> rects;
+    const QStringList lines = bucket.isEmpty() ? QStringList() : linesOf(bucket, rects);
     if (lines.isEmpty()) {
         entity.attributesMissing = true;
         return;
@@ -77,6 +84,7 @@ void fillEntity(RecognizedEntity &entity, const QList<TextFragment> &bucket)
         RecognizedAttribute attribute = parseAttributeLine(lines.at(i));
         if (attribute.name.isEmpty())
             continue;
+        attribute.rect = rects.at(i);
         if (attribute.type.isEmpty()) {
             attribute.type = isIdColumnName(attribute.name) ? QStringLiteral("uuid")
                                                             : QStringLiteral("undefined");

@@ -51,6 +51,7 @@ struct RecognizedAttribute
     QString name;
     QString type;
     KeyMarks marks;
+    QRectF rect;  // where the row was read, in the coordinates analysed; null where not known
 };
 
 struct RecognizedEntity
@@ -64,6 +65,14 @@ struct RecognizedEntity
     int unreadWords = 0;     // words of the box that text reading could not make out
 
     bool hasTitleBand() const { return headerRect.width() != 0 || headerRect.height() != 0; }
+};
+
+// One of several lines ending side by side at one place of a box: where it meets the box and
+// whether its own marks show a circle.
+struct SideBySideEnd
+{
+    QPointF at;
+    bool circle = false;
 };
 
 // A connector between two entities, by their index in the entity list; both indices are the
@@ -82,6 +91,10 @@ struct RecognizedLink
     // circle: where it is taken for the many end, it is zero or many.
     bool oneFeetCircled = false;
     bool manyFeetCircled = false;
+    // Where the end is one of lines side by side, some circled and some not, each line's own
+    // end: which is this link's, the line itself does not tell.
+    QList<SideBySideEnd> oneSideBySide{};
+    QList<SideBySideEnd> manySideBySide{};
 
     // Exchanges the ends: both indices, both points of line and both cardinalities, with what
     // is known of them, together.
@@ -90,6 +103,7 @@ struct RecognizedLink
         std::swap(oneIndex, manyIndex);
         std::swap(oneCardinality, manyCardinality);
         std::swap(oneFeetCircled, manyFeetCircled);
+        std::swap(oneSideBySide, manySideBySide);
         line = QLineF(line.p2(), line.p1());
     }
 

@@ -1152,5 +1152,6 @@ bool detectRasterBoxes(const QImage &picture, RecognizedDiagram &out)
     out.report.unfollowedLines = 0;
     const JoinedLines joined = joinLineGaps(linesApart, inked, traced);
     out.links = traceConnectors(joined.working, traced, joined.inked, &out.report.unfollowedLines, freed);
+    settleSideBySideEnds(out.entities, out.links);
     return true;
 }

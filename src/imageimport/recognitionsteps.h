@@ -299,6 +299,11 @@ bool backgroundBetween(const QImage &inked, const QRectF &upper, const QRectF &l
 QList<RecognizedLink> traceConnectors(const QImage &working, const QList<QRectF> &boxes,
                                       const QImage &inked = QImage(), int *unfollowed = nullptr,
                                       const std::vector<uchar> &freed = {});
+// Where a link's end is one of lines side by side, some circled and some not, the line meeting
+// its box at the one row that names the link's other box is the link's, and its circle or none
+// the end's: the application draws a relationship to its foreign key's row. Ends no row tells
+// apart keep what the lines show together.
+void settleSideBySideEnds(const QList<RecognizedEntity> &entities, QList<RecognizedLink> &links);
 
 // The working image with the gaps of dashed lines outside the boxes inked: from each end of
 // a short piece of ink, the next piece or a box's border straight ahead within a few pixels

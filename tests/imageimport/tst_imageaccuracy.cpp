@@ -112,7 +112,7 @@ void TestImageAccuracy::initTestCase()
 
 void TestImageAccuracy::rasterRoute()
 {
-    checkPictures(routePictures(false), Floors{100, 97, 97, 97, 100, 100, 0, 0, 0, 92});
+    checkPictures(routePictures(false), Floors{100, 97, 97, 97, 100, 100, 0, 0, 0, 100});
 }
 
 void TestImageAccuracy::svgRoute()
@@ -144,10 +144,13 @@ void TestImageAccuracy::linksAtOtherSizes_data()
     QTest::addColumn<double>("ends");
     // Lines one pixel wide, marks of a few pixels.
     QTest::newRow("50 %") << QStringLiteral("medium-0.5-light.png") << 90.0 << 88.0 << 80.0;
+    // Two lines share their last stretch into order_item and end side by side there, one
+    // circled: each link takes the circle, or none, of the line at its foreign key's row.
+    QTest::newRow("90 %") << QStringLiteral("medium-0.9-light.png") << 100.0 << 100.0 << 100.0;
     // Lines four pixels wide, read at 77 % past the working cap: the stubs of a bar across a
     // line are longer than those of the application's own size, and a line coming up through
     // a bar turns onto the track it marks.
-    QTest::newRow("300 %") << QStringLiteral("medium-3-light.png") << 100.0 << 100.0 << 80.0;
+    QTest::newRow("300 %") << QStringLiteral("medium-3-light.png") << 100.0 << 100.0 << 100.0;
 }
 
 // The medium diagram smaller and larger than its own size: every line links its boxes, and

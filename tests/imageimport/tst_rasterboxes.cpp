@@ -466,6 +466,8 @@ private slots:
     void lineTurningJustPastAnEndIsNoBar();
     void marksOfLinesEndingSideBySide_data();
     void marksOfLinesEndingSideBySide();
+    void sideBySideEndsSettledByRows_data();
+    void sideBySideEndsSettledByRows();
     void crowsFootAtAnEndOfABranchingLine_data();
     void crowsFootAtAnEndOfABranchingLine();
     void endMarksOfShortBentLines_data();
@@ -2429,6 +2431,67 @@ void TestRasterBoxes::marksOfLinesEndingSideBySide()
         QCOMPARE(fromFirst ? link->oneCardinality : link->manyCardinality, int(edgemarkers::One));
         QCOMPARE(fromFirst ? link->manyCardinality : link->oneCardinality, mark);
     }
+}
+
+void TestRasterBoxes::sideBySideEndsSettledByRows_data()
+{
+    // order_item's rows, each 11 pixels high and 16 apart; two lines end side by side on its
+    // left border, at y 105 and 121, the lower one circled.
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("other");
+    QTest::addColumn<bool>("manyEnd");      // the lines end at order_item as the link's many end
+    QTest::addColumn<int>("read");          // the end's cardinality before, -1 for none
+    QTest::addColumn<QList<double>>("ends"); // where the two lines meet the border
+    QTest::addColumn<int>("settled");
+    using namespace edgemarkers;
+    const QStringList rows{"order_item_id", "sales_order_id", "product_id", "qty"};
+    const QList<double> atRows{105, 121};
+    QTest::newRow("plain line at the row naming sales_order") << rows << "sales_order" << true << int(ZeroOrMany)
+                                                              << atRows << int(Many);
+    QTest::newRow("circled line at the row naming product") << rows << "product" << true << int(Many) << atRows
+                                                            << int(ZeroOrMany);
+    QTest::newRow("many end read as none") << rows << "product" << true << -1 << atRows << int(ZeroOrMany);
+    QTest::newRow("one end, circled") << rows << "product" << false << int(One) << atRows << int(ZeroOrOne);
+    QTest::newRow("no row names the box") << rows << "supplier" << true << int(Many) << atRows << int(Many);
+    QTest::newRow("two rows name the box") << QStringList{"id", "product_id", "product", "qty"} << "product"
+                                           << true << int(Many) << atRows << int(Many);
+    QTest::newRow("no line at the row") << rows << "product" << true << int(Many) << QList<double>{105, 150}
+                                        << int(Many);
+    QTest::newRow("both lines at the row") << rows << "product" << true << int(Many) << QList<double>{119, 123}
+                                           << int(Many);
+}
+
+// Lines ending side by side at one place of order_item, one with a circle and one without:
+// the link takes the circle, or none, of the line meeting the row that names its other box.
+void TestRasterBoxes::sideBySideEndsSettledByRows()
+{
+    QFETCH(QStringList, rows);
+    QFETCH(QString, other);
+    QFETCH(bool, manyEnd);
+    QFETCH(int, read);
+    QFETCH(QList<double>, ends);
+    QFETCH(int, settled);
+    RecognizedEntity box;
+    box.rect = QRectF(400, 60, 160, 90);
+    box.title = QStringLiteral("order_item");
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        RecognizedAttribute row(rows.at(i), QStringLiteral("uuid"));
+        row.rect = QRectF(408, 84 + 16 * i, 90, 11);
+        box.attributes.append(row);
+    }
+    RecognizedEntity far;
+    far.rect = QRectF(20, 60, 160, 90);
+    far.title = other;
+    RecognizedLink link;
+    link.oneIndex = 1;
+    link.manyIndex = 0;
+    link.manyCardinality = read;
+    link.manySideBySide = {{QPointF(399, ends.at(0)), false}, {QPointF(399, ends.at(1)), true}};
+    if (!manyEnd)
+        link.swapEnds();
+    QList<RecognizedLink> links{link};
+    settleSideBySideEnds({box, far}, links);
+    QCOMPARE(manyEnd ? links.first().manyCardinality : links.first().oneCardinality, settled);
 }
 
 void TestRasterBoxes::crowsFootAtAnEndOfABranchingLine_data()
