@@ -26,6 +26,9 @@ constexpr int ForkSpreadMargin = 4;
 // The marks at a line's end are read this far out from the box, in working pixels: a
 // circle lies about 22 drawing pixels out, and pictures may be drawn at twice the size.
 constexpr int MarkReadReach = 64;
+// The marks of lines ending side by side lie within this many halves of their spacing of the
+// border.
+constexpr int OwnMarksReachPerSpacing = 5;
 // A circle's hole is at most this long along the line, and its ring this far to either side.
 constexpr int MarkHoleLength = 24;
 constexpr int MarkRingReach = 12;
@@ -746,7 +749,7 @@ EndMarks readSharedEndMarks(const QImage &inked, const QList<QRectF> &boxes, con
         }
         ++lines;
         if (each)
-            each->push_back({middle, marks});
+            each->push_back({middle, EndMarks()});
         forks += marks.fork == 1 ? 1 : 0;
         unclear += marks.fork < 0 ? 1 : 0;
         circles += marks.circle ? 1 : 0;
@@ -763,6 +766,19 @@ EndMarks readSharedEndMarks(const QImage &inked, const QList<QRectF> &boxes, con
         *bare = found >= 2 && bareLines == found;
     if (ending)
         *ending = found;
+    if (each && each->size() >= 2) {
+        // Each line's own marks lie within about two and a half times the lines' spacing, the
+        // rows' pitch, of the border. Further out, where the lines part, their bends close holes
+        // the reading takes for a circle.
+        int spacing = std::numeric_limits<int>::max();
+        for (size_t k = 1; k < each->size(); ++k) {
+            const QPoint apart = (*each)[k].first - (*each)[k - 1].first;
+            spacing = std::min(spacing, std::abs(apart.x()) + std::abs(apart.y()));
+        }
+        const int reach = std::clamp(spacing * OwnMarksReachPerSpacing / 2, 1, MarkReadReach);
+        for (auto &[at, marks] : *each)
+            marks = readEndMarks(inked, box, QRect(at, QSize(1, 1)), reach);
+    }
     return agreed;
 }
 
@@ -990,6 +1006,14 @@ void linkJoins(const std::vector<ConnectorJoin> &joins, const QImage &inked, con
                 : secondBundled ? readSharedEndMarks(inked, boxes, boxes.at(join.second), join.secondContact, lineRun,
                                                      &secondPlain, &secondEnding, &secondLines)
                                 : readEndMarks(inked, boxes.at(join.second), join.secondContact, reach);
+            // An end no wider than a crow's foot that another link shares may be two lines' ends
+            // side by side too, their feet touching.
+            if (!doubtful && !firstBundled && shared(join.first, join.firstContact))
+                readSharedEndMarks(inked, boxes, boxes.at(join.first), join.firstContact, lineRun, nullptr, nullptr,
+                                   &firstLines);
+            if (!doubtful && !secondBundled && shared(join.second, join.secondContact))
+                readSharedEndMarks(inked, boxes, boxes.at(join.second), join.secondContact, lineRun, nullptr, nullptr,
+                                   &secondLines);
             link.oneSideBySide = sideBySideEnds(firstLines);
             link.manySideBySide = sideBySideEnds(secondLines);
             // A loop back to its box with a crow's foot at one end and plainly none at the other

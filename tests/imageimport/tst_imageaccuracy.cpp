@@ -143,10 +143,13 @@ void TestImageAccuracy::linksAtOtherSizes_data()
     QTest::addColumn<double>("oriented");
     QTest::addColumn<double>("ends");
     // Lines one pixel wide, marks of a few pixels.
-    QTest::newRow("50 %") << QStringLiteral("medium-0.5-light.png") << 90.0 << 88.0 << 80.0;
+    QTest::newRow("50 %") << QStringLiteral("medium-0.5-light.png") << 90.0 << 88.0 << 90.0;
     // Two lines share their last stretch into order_item and end side by side there, one
     // circled: each link takes the circle, or none, of the line at its foreign key's row.
     QTest::newRow("90 %") << QStringLiteral("medium-0.9-light.png") << 100.0 << 100.0 << 100.0;
+    // There their crow's feet touch, and one end reads as both lines'; where the lines part
+    // further out, their bends close a hole like a circle's.
+    QTest::newRow("75 %") << QStringLiteral("medium-0.75-light.png") << 100.0 << 100.0 << 100.0;
     // Lines four pixels wide, read at 77 % past the working cap: the stubs of a bar across a
     // line are longer than those of the application's own size, and a line coming up through
     // a bar turns onto the track it marks.
