@@ -225,12 +225,15 @@ EdgeItem::EdgeItem(EntityItem *fromBox, EntityItem *toBox, bool createFKs)
             toSlot = to->slotForScenePoint(fc);
             toSlot->setEdge(this);
         } else {
-            // A self relationship leaves on the left and comes back on the right.
+            // A self relationship leaves on the left and comes back on the right: each slot on
+            // its side's border, or the line back would end under the box, its marks hidden.
             fromSlot = from->freeSlot();
             fromSlot->setSide(EntitySide::Left);
+            fromSlot->constrainToParent();
             fromSlot->setEdge(this);
             toSlot = from->freeSlot();
             toSlot->setSide(EntitySide::Right);
+            toSlot->constrainToParent();
             toSlot->setEdge(this);
         }
         fromCentre = fc;
