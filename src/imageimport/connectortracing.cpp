@@ -749,7 +749,7 @@ EndMarks readSharedEndMarks(const QImage &inked, const QList<QRectF> &boxes, con
         }
         ++lines;
         if (each)
-            each->push_back({middle, EndMarks()});
+            each->push_back({middle, marks});
         forks += marks.fork == 1 ? 1 : 0;
         unclear += marks.fork < 0 ? 1 : 0;
         circles += marks.circle ? 1 : 0;
@@ -767,9 +767,9 @@ EndMarks readSharedEndMarks(const QImage &inked, const QList<QRectF> &boxes, con
     if (ending)
         *ending = found;
     if (each && each->size() >= 2) {
-        // Each line's own marks lie within about two and a half times the lines' spacing, the
-        // rows' pitch, of the border. Further out, where the lines part, their bends close holes
-        // the reading takes for a circle.
+        // Read again where there are several: each line's own marks lie within about two and a
+        // half times the lines' spacing, the rows' pitch, of the border. Further out, where the
+        // lines part, their bends close holes the reading takes for a circle.
         int spacing = std::numeric_limits<int>::max();
         for (size_t k = 1; k < each->size(); ++k) {
             const QPoint apart = (*each)[k].first - (*each)[k - 1].first;
@@ -975,6 +975,8 @@ void linkJoins(const std::vector<ConnectorJoin> &joins, const QImage &inked, con
             const bool secondBundled = join.secondSpread > MaxForkSpread;
             firstMany = firstMany && !firstBundled;
             secondMany = secondMany && !secondBundled;
+            const bool firstShared = shared(join.first, join.firstContact);
+            const bool secondShared = shared(join.second, join.secondContact);
             const bool between = join.first != join.second;
             // Each end's marks lie in its own half of a short line: read further, they would
             // be the other end's.
@@ -1008,10 +1010,10 @@ void linkJoins(const std::vector<ConnectorJoin> &joins, const QImage &inked, con
                                 : readEndMarks(inked, boxes.at(join.second), join.secondContact, reach);
             // An end no wider than a crow's foot that another link shares may be two lines' ends
             // side by side too, their feet touching.
-            if (!doubtful && !firstBundled && shared(join.first, join.firstContact))
+            if (!doubtful && !firstBundled && firstShared)
                 readSharedEndMarks(inked, boxes, boxes.at(join.first), join.firstContact, lineRun, nullptr, nullptr,
                                    &firstLines);
-            if (!doubtful && !secondBundled && shared(join.second, join.secondContact))
+            if (!doubtful && !secondBundled && secondShared)
                 readSharedEndMarks(inked, boxes, boxes.at(join.second), join.secondContact, lineRun, nullptr, nullptr,
                                    &secondLines);
             link.oneSideBySide = sideBySideEnds(firstLines);
@@ -1103,25 +1105,24 @@ void linkJoins(const std::vector<ConnectorJoin> &joins, const QImage &inked, con
             }
             // A crow's foot seen at one end only tells more than the contacts: another line
             // running into the same border widens a contact too.
-            const bool alone = !shared(join.first, join.firstContact) && !shared(join.second, join.secondContact);
+            const bool alone = !firstShared && !secondShared;
             if (alone && (first.fork == 1 || second.fork == 1)) {
                 firstMany = first.fork == 1;
                 secondMany = second.fork == 1;
             }
             // So does one at an end no other line meets, where the other end, which another line
             // shares, shows none.
-            if (!alone && first.fork != 1 && second.fork == 1 && !shared(join.second, join.secondContact)) {
+            if (!alone && first.fork != 1 && second.fork == 1 && !secondShared) {
                 firstMany = false;
                 secondMany = true;
-            } else if (!alone && second.fork != 1 && first.fork == 1 && !shared(join.first, join.firstContact)) {
+            } else if (!alone && second.fork != 1 && first.fork == 1 && !firstShared) {
                 firstMany = true;
                 secondMany = false;
             }
             // Beside an end bundled with other lines' the contacts tell nothing: the crow's foot
             // read at this line's own end, which no other line shares, does.
             if (firstBundled != secondBundled) {
-                const bool own = firstBundled ? !shared(join.second, join.secondContact) && second.fork == 1
-                                              : !shared(join.first, join.firstContact) && first.fork == 1;
+                const bool own = firstBundled ? !secondShared && second.fork == 1 : !firstShared && first.fork == 1;
                 firstMany = firstMany || (own && !firstBundled);
                 secondMany = secondMany || (own && !secondBundled);
             }
