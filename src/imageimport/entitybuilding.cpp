@@ -16,8 +16,6 @@ namespace {
 constexpr double BoxGrowth = 4.0;        // a fragment this near a box's edge belongs to it
 constexpr double NearestBoxLimit = 18.0; // a fragment outside every box joins one this near
 constexpr double CanvasMargin = 40.0;
-// A name scoring this against a title (Customer_ID against customers: 14) names its id.
-constexpr double KeyNameScore = 8.0;
 
 QPointF centre(const QRectF &r)
 {
@@ -129,12 +127,6 @@ double canvasCoordinate(double value, double origin, double scale)
     return std::isfinite(placed) ? placed : 0.0;
 }
 
-bool isIdLikeName(const QString &name)
-{
-    const QString compact = compactLowerName(name);
-    return isIdColumnName(name) || (compact.size() > 2 && compact.endsWith(QLatin1String("id")));
-}
-
 // Whether an id-like name is that of the entity's own id: "id" itself, or its title's stem
 // with an id ending, where no other entity's title fits the name better ("policy_id" in
 // "policy_coverages" refers to "policies").
@@ -152,18 +144,6 @@ bool namesOwnId(const QString &name, qsizetype self, const QList<RecognizedEntit
             return false;
     }
     return true;
-}
-
-// Whether an id-like name refers to another entity by its title.
-bool refersToOtherEntity(const QString &name, qsizetype self, const QList<RecognizedEntity> &entities)
-{
-    if (!isIdLikeName(name))
-        return false;
-    for (qsizetype i = 0; i < entities.size(); ++i) {
-        if (i != self && foreignKeyMatchScore(name, entities.at(i).title, {}) >= KeyNameScore)
-            return true;
-    }
-    return false;
 }
 
 // The key flags of an entity's rows. Where the picture marks primary keys, the marks decide;

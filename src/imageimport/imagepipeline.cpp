@@ -489,6 +489,28 @@ int orientRecognizedLinks(RecognizedDiagram &result)
     return uncertain;
 }
 
+namespace {
+
+// A box's relationship with itself names no box: its foreign key is the box's one id-like
+// row that is not its own key, not another link's, and refers to no other box ("manager_id"
+// in employee). -1 where there is no such row, or more than one.
+int selfReferenceRow(const EntityItem *box, const QList<RecognizedEntity> &entities, int self)
+{
+    int found = -1;
+    for (int row = 0; row < box->attributeCount(); ++row) {
+        const QString name = box->attributeName(row);
+        if (box->isAttributePrimaryKey(row) || !box->attributeFkEdgeId(row).isEmpty() || !isIdLikeName(name)
+            || refersToOtherEntity(name, self, entities))
+            continue;
+        if (found >= 0)
+            return -1;
+        found = row;
+    }
+    return found;
+}
+
+} // namespace
+
 QList<EntityItem *> joinRecognizedLinks(ERScene *scene, const RecognizedDiagram &result, const QJsonObject &document)
 {
     QList<EntityItem *> boxes;
@@ -558,7 +580,9 @@ QList<EntityItem *> joinRecognizedLinks(ERScene *scene, const RecognizedDiagram 
                     bestRow = row;
                 }
             }
-            if (bestRow >= 0 && bestScore >= ForeignKeyScoreFloor)
+            if (bestScore < ForeignKeyScoreFloor)
+                bestRow = one == many ? selfReferenceRow(many, result.entities, link.manyIndex) : -1;
+            if (bestRow >= 0)
                 many->markAttributeForeignKey(bestRow, edge->id);
         }
         edge->startCard = link.oneCardinality >= 0 ? link.oneCardinality : 0;

@@ -103,6 +103,12 @@ using KeyRow = QPair<QString, QString>;
 // How strongly an attribute name refers to the target entity by its title or key rows.
 double foreignKeyMatchScore(const QString &attributeName, const QString &targetTitle,
                             const QList<KeyRow> &keyRows);
+// A name scoring this against a title (Customer_ID against customers: 14) names its id.
+constexpr double KeyNameScore = 8.0;
+// Whether a name reads as an id: an id column's name, or one ending in "id".
+bool isIdLikeName(const QString &name);
+// Whether an id-like name refers to an entity other than self by its title.
+bool refersToOtherEntity(const QString &name, qsizetype self, const QList<RecognizedEntity> &entities);
 
 // Reading order
 

@@ -314,3 +314,20 @@ double foreignKeyMatchScore(const QString &attributeName, const QString &targetT
         result += 2.0;
     return result;
 }
+
+bool isIdLikeName(const QString &name)
+{
+    const QString compact = compactLowerName(name);
+    return isIdColumnName(name) || (compact.size() > 2 && compact.endsWith(QLatin1String("id")));
+}
+
+bool refersToOtherEntity(const QString &name, qsizetype self, const QList<RecognizedEntity> &entities)
+{
+    if (!isIdLikeName(name))
+        return false;
+    for (qsizetype i = 0; i < entities.size(); ++i) {
+        if (i != self && foreignKeyMatchScore(name, entities.at(i).title, {}) >= KeyNameScore)
+            return true;
+    }
+    return false;
+}

@@ -5,6 +5,7 @@
 #include "diagramitem.h"
 #include "drawioreader.h"
 #include "drawiowriter.h"
+#include "edgeitem.h"
 #include "entityitem.h"
 #include "erscene.h"
 #include "erview.h"
@@ -679,6 +680,48 @@ private Q_SLOTS:
         QCOMPARE(edgeCountOf(probe.scene()), 1);
 
         checkSurvivesSaveAs(w, QStringLiteral("unsure.json"), 2, 1);
+    }
+
+    // The employee's line to itself in a picture: manager_id names no table, yet it is that
+    // relationship's foreign key, in the window and once saved and opened again.
+    void pictureSelfRelationshipKeepsItsForeignKey()
+    {
+        const QString path = QStringLiteral(VELMORA_IMAGE_FIXTURES "/shop8-light.png");
+        if (!QFileInfo::exists(path))
+            QSKIP("the rendered image fixtures are made by the imageimport_fixtures step");
+        const auto managerKey = [](ERScene *scene) {
+            for (EntityItem *box : entitiesOf(scene)) {
+                if (box->title() != QLatin1String("employee"))
+                    continue;
+                for (int row = 0; row < box->attributeCount(); ++row) {
+                    if (box->attributeName(row) == QLatin1String("manager_id"))
+                        return box->isAttributeForeignKey(row) ? box->attributeFkEdgeId(row) : QString();
+                }
+            }
+            return QString();
+        };
+        const auto loopOf = [](ERScene *scene) {
+            for (QGraphicsItem *item : scene->items()) {
+                auto *edge = item->type() == DiagramItemType::EdgeItem ? static_cast<EdgeItem *>(item) : nullptr;
+                if (edge && edge->from == edge->to && edge->from->title() == QLatin1String("employee"))
+                    return edge->id;
+            }
+            return QString();
+        };
+        MainWindow w;
+        MainWindowProbe probe(w);
+        m_prompts.reset(1);
+        QVERIFY(runFileAction(w, m_prompts, "actionImport_from_Image", path, false));
+        QCOMPARE(entitiesOf(probe.scene()).size(), 8);
+        QVERIFY(!loopOf(probe.scene()).isEmpty());
+        QCOMPARE(managerKey(probe.scene()), loopOf(probe.scene()));
+
+        checkSurvivesSaveAs(w, QStringLiteral("shop8.json"), 8, 8);
+        MainWindow reopened;
+        MainWindowProbe again(reopened);
+        QVERIFY(open(reopened, m_prompts, tempPath(QStringLiteral("shop8.json"))));
+        QVERIFY(!loopOf(again.scene()).isEmpty());
+        QCOMPARE(managerKey(again.scene()), loopOf(again.scene()));
     }
 
     // Two lines join one track going down and leave it to the right: which table each ends at

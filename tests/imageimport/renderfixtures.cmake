@@ -26,6 +26,9 @@ render(${SOURCE}/wide.json ${OUT}/wide-light.png --theme light)
 # Two lines sharing a trunk, one of them passing close to a third box.
 render(${SOURCE}/passing.json ${OUT}/passing-light.png --theme light)
 
+# Every cardinality, and a box's relationship with itself.
+render(${SOURCE}/shop8.json ${OUT}/shop8-light.png --theme light)
+
 # A neighbourhood of a dense drawing: lines ending side by side in crow's feet, along one track.
 render(${SOURCE}/shared-ends.json ${OUT}/shared-ends-light.png --theme light)
 

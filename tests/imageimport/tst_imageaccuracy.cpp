@@ -97,6 +97,7 @@ private slots:
     void svgRoute();
     void wideDrawing();
     void linesSharingATrunk();
+    void everyKindOfLink();
     void linksAtOtherSizes_data();
     void linksAtOtherSizes();
     void textAtOtherSizesAndFaces_data();
@@ -133,6 +134,14 @@ void TestImageAccuracy::wideDrawing()
 void TestImageAccuracy::linesSharingATrunk()
 {
     checkPictures({renderedPicture(QStringLiteral("passing-light.png"))},
+                  Floors{100, 100, 100, 100, 100, 100, 0, 0, 0, 100});
+}
+
+// Every cardinality and a box's relationship with itself: the employee's manager_id names no
+// box, and is its relationship's foreign key all the same.
+void TestImageAccuracy::everyKindOfLink()
+{
+    checkPictures({renderedPicture(QStringLiteral("shop8-light.png"))},
                   Floors{100, 100, 100, 100, 100, 100, 0, 0, 0, 100});
 }
 

@@ -172,6 +172,8 @@ private slots:
     void joining();
     void foreignKeyRowNeedsScoreEight_data();
     void foreignKeyRowNeedsScoreEight();
+    void selfRelationshipForeignKey_data();
+    void selfRelationshipForeignKey();
     void drawingImportedIntoScene();
 
 private:
@@ -808,6 +810,46 @@ void TestImagePipeline::foreignKeyRowNeedsScoreEight()
     QCOMPARE(edgesOf(scene).size(), links);
     QCOMPARE(foreignKeyRows(boxes.at(1)), marked);
     QCOMPARE(boxes.at(1)->attributeCount(), rows.size());
+}
+
+void TestImagePipeline::selfRelationshipForeignKey_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QStringList>("marked");
+    QTest::newRow("manager") << QStringLiteral("employee")
+                             << QStringList{QStringLiteral("employee_id"), QStringLiteral("manager_id"), QStringLiteral("hired_on")}
+                             << QStringList{QStringLiteral("1:manager_id")};
+    QTest::newRow("parent in a tree") << QStringLiteral("category")
+                                      << QStringList{QStringLiteral("category_id"), QStringLiteral("label"), QStringLiteral("parent_id")}
+                                      << QStringList{QStringLiteral("2:parent_id")};
+    QTest::newRow("two rows could be it") << QStringLiteral("employee")
+                                          << QStringList{QStringLiteral("employee_id"), QStringLiteral("manager_id"), QStringLiteral("mentor_id")}
+                                          << QStringList();
+    QTest::newRow("the row names another box") << QStringLiteral("employee")
+                                               << QStringList{QStringLiteral("employee_id"), QStringLiteral("department_id")}
+                                               << QStringList();
+    QTest::newRow("no id-like row") << QStringLiteral("employee")
+                                    << QStringList{QStringLiteral("employee_id"), QStringLiteral("hired_on")} << QStringList();
+}
+
+// A box's relationship with itself is given the row its name cannot tell: the one id-like row
+// that is neither the box's own key nor another box's.
+void TestImagePipeline::selfRelationshipForeignKey()
+{
+    QFETCH(QString, title);
+    QFETCH(QStringList, rows);
+    QFETCH(QStringList, marked);
+    RecognizedDiagram result;
+    result.entities = {entity(title, rows, QRectF(0, 0, 180, 90)),
+                       entity(QStringLiteral("department"), {QStringLiteral("department_id")}, QRectF(300, 0, 180, 90))};
+    result.links = {link(0, 0)};
+    const QJsonObject document = buildRecognizedDiagramJson(result);
+    ERScene scene;
+    QVERIFY(scene.loadFromJson(document));
+    const QList<EntityItem *> boxes = joinRecognizedLinks(&scene, result, document);
+    QCOMPARE(edgesOf(scene).size(), 1);
+    QCOMPARE(foreignKeyRows(boxes.at(0)), marked);
 }
 
 // A drawing whose texts are text elements goes all the way into the scene.

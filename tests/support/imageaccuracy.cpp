@@ -260,6 +260,9 @@ bool scorePicture(const QString &picturePath, const QString &truthPath, Figures 
                 ++f.keysFound;
             if (row.foreignKey && box->isAttributeForeignKey(inBox))
                 ++f.keysFound;
+            if ((row.primaryKey && !box->isAttributePrimaryKey(inBox)) || (row.foreignKey && !box->isAttributeForeignKey(inBox)))
+                qCDebug(lcAccuracyText) << "key" << expected.title << row.name << "missed:"
+                                        << (row.primaryKey ? "primary" : "foreign");
             if ((!row.primaryKey && box->isAttributePrimaryKey(inBox))
                 || (!row.foreignKey && box->isAttributeForeignKey(inBox))) {
                 ++f.wrongKeys;
