@@ -164,7 +164,11 @@ void readOwnIdNames(QList<RecognizedEntity> &entities)
     QHash<QString, qsizetype> firstHolder;
     QSet<QString> shared;
     for (qsizetype i = 0; i < entities.size(); ++i) {
-        ids.insert(entities.at(i).title + QLatin1StringView("_id"));
+        const QString &title = entities.at(i).title;
+        ids.insert(title + QLatin1StringView("_id"));
+        // A plural title's rows are named after one of them: orders' id is order_id.
+        if (title.size() > 4 && title.endsWith(u's'))
+            ids.insert(title.chopped(1) + QLatin1StringView("_id"));
         for (const RecognizedAttribute &attribute : entities.at(i).attributes) {
             const auto holder = firstHolder.constFind(attribute.name);
             if (holder == firstHolder.cend())
@@ -184,6 +188,21 @@ void readOwnIdNames(QList<RecognizedEntity> &entities)
             const qsizetype at = onlyDifference(attribute.name, own);
             if (at >= 0 && isAsciiLetter(attribute.name.at(at)) && isAsciiLetter(own.at(at)))
                 attribute.name = own;
+        }
+    }
+    // A name a letter off any entity's id in its "_id" ending alone ("order_io" in order_line,
+    // its d read as o) is that id: the part naming the entity was read right.
+    for (RecognizedEntity &entity : entities) {
+        for (RecognizedAttribute &attribute : entity.attributes) {
+            if (ids.contains(attribute.name))
+                continue;
+            for (const QString &id : std::as_const(ids)) {
+                const qsizetype at = onlyDifference(attribute.name, id);
+                if (at >= id.size() - 2 && isAsciiLetter(attribute.name.at(at))) {
+                    attribute.name = id;
+                    break;
+                }
+            }
         }
     }
 }

@@ -199,7 +199,8 @@ void TestImageAccuracy::textAtOtherSizesAndFaces_data()
     // follow: it too is read a level darker than the picture's.
     QTest::newRow("75 %, three boxes") << QStringLiteral("shop-0.75-light.png") << 100.0 << 100.0;
     // Light rows on dark at the picture's level come out a stroke off: read again either side.
-    QTest::newRow("75 %, three boxes, dark") << QStringLiteral("shop-0.75-dark.png") << 100.0 << 90.0;
+    // order_line's order_id reads "order_io", a letter off orders' id in its ending alone.
+    QTest::newRow("75 %, three boxes, dark") << QStringLiteral("shop-0.75-dark.png") << 100.0 << 100.0;
     // Small letters four rows high, read in grey. A key's underline runs into the tail of its
     // g ("region_id"): its grey fringe is erased with it, and what it hid counts for no letter.
     QTest::newRow("50 %") << QStringLiteral("medium-0.5-light.png") << 100.0 << 100.0;

@@ -158,6 +158,14 @@ void TestWordRules::ownIdNames_data()
     QTest::newRow("a title misread") << QStringList{"custoner", "customer_id"}
                                      << QStringList{"orders", "order_id", "customer_id"}
                                      << QStringList{"customer_id", "order_id", "customer_id"};
+    QTest::newRow("another entity's id, its ending misread")
+        << QStringList{"order_line", "order_line_id", "order_io"} << QStringList{"orders", "order_ld", "total"}
+        << QStringList{"order_line_id", "order_id", "order_id", "total"};
+    QTest::newRow("an ending off no entity's id") << QStringList{"device", "device_id", "port_io"}
+                                                  << QStringList{"cables", "cable_io_id"}
+                                                  << QStringList{"device_id", "port_io", "cable_io_id"};
+    QTest::newRow("another entity's plural id") << QStringList{"card", "cart_id"} << QStringList{"carts", "id"}
+                                                << QStringList{"cart_id", "id"};
 }
 
 // A name one letter away from its entity's own id (its title and "_id") is that id: the
