@@ -150,8 +150,13 @@ void readLoneCapitalIAsL(QList<RecognizedEntity> &entities)
                 visit(attribute.name);
         }
     };
+    // Only names read as names tell: a word read as marks and dots ("I-- -.2)") shows no
+    // capital the picture draws.
+    static const QRegularExpression nameLike(QStringLiteral("^[A-Za-z0-9_]+$"));
     bool otherCapitals = false;
-    names([&](QString &name) { otherCapitals = otherCapitals || name.contains(otherCapital); });
+    names([&](QString &name) {
+        otherCapitals = otherCapitals || (name.contains(otherCapital) && name.contains(nameLike));
+    });
     if (!otherCapitals)
         names([&](QString &name) { name.replace(startingI, QStringLiteral("l")); });
 }

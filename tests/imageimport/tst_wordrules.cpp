@@ -120,6 +120,8 @@ void TestWordRules::loneCapitalI_data()
     QTest::newRow("another capital") << QStringList{"Orders", "Iine1"} << QStringList{"Orders", "Iine1"};
     QTest::newRow("an I ending a word") << QStringList{"orders", "emaiI", "Iine1"}
                                         << QStringList{"orders", "emaiI", "Iine1"};
+    QTest::newRow("a word read as marks") << QStringList{"address", "I-- -.2)", "Iine1"}
+                                          << QStringList{"address", "I-- -.2)", "line1"};
 }
 
 // A capital I starting a word of small letters is an l drawn alike, where the picture names

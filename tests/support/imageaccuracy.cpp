@@ -251,8 +251,12 @@ bool scorePicture(const QString &picturePath, const QString &truthPath, Figures 
                 }
             }
             if (!std::any_of(recognised.attributes.cbegin(), recognised.attributes.cend(),
-                             [&](const RecognizedAttribute &a) { return a.name == row.name; }))
-                qCDebug(lcAccuracyText) << "name" << expected.title << row.name << "missed";
+                             [&](const RecognizedAttribute &a) { return a.name == row.name; })) {
+                QStringList read;
+                for (const RecognizedAttribute &a : recognised.attributes)
+                    read.append(a.name);
+                qCDebug(lcAccuracyText) << "name" << expected.title << row.name << "missed; read" << read;
+            }
             const int inBox = box ? rowNamed(box, row.name) : -1;
             if (inBox < 0)
                 continue;
