@@ -171,8 +171,9 @@ void readOwnIdNames(QList<RecognizedEntity> &entities)
     for (qsizetype i = 0; i < entities.size(); ++i) {
         const QString &title = entities.at(i).title;
         ids.insert(title + QLatin1StringView("_id"));
-        // A plural title's rows are named after one of them: orders' id is order_id.
-        if (title.size() > 4 && title.endsWith(u's'))
+        // A plural title's rows are named after one of them: orders' id is order_id; address's
+        // is no plural.
+        if (title.size() > 4 && title.endsWith(u's') && !title.endsWith(QLatin1StringView("ss")))
             ids.insert(title.chopped(1) + QLatin1StringView("_id"));
         for (const RecognizedAttribute &attribute : entities.at(i).attributes) {
             const auto holder = firstHolder.constFind(attribute.name);
