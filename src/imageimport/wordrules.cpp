@@ -198,17 +198,16 @@ void readOwnIdNames(QList<RecognizedEntity> &entities)
     }
     // A name a letter off any entity's id in its "_id" ending alone ("order_io" in order_line,
     // its d read as o) is that id: the part naming the entity was read right.
+    const QLatin1StringView idEnding("_id");
     for (RecognizedEntity &entity : entities) {
         for (RecognizedAttribute &attribute : entity.attributes) {
-            if (ids.contains(attribute.name))
+            QString &name = attribute.name;
+            if (name.size() < idEnding.size() || ids.contains(name))
                 continue;
-            for (const QString &id : std::as_const(ids)) {
-                const qsizetype at = onlyDifference(attribute.name, id);
-                if (at >= id.size() - 2 && isAsciiLetter(attribute.name.at(at))) {
-                    attribute.name = id;
-                    break;
-                }
-            }
+            const QString id = name.chopped(idEnding.size()) + idEnding;
+            const qsizetype at = onlyDifference(name, id);
+            if (at >= id.size() - 2 && isAsciiLetter(name.at(at)) && ids.contains(id))
+                name = id;
         }
     }
 }
