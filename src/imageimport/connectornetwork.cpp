@@ -1969,6 +1969,13 @@ void Network::findPorts()
                 >= LeavingCosine;
         }
         const auto runsAlong = [&](const Port &port) { return cosine(port.direction, side) < LeavingCosine; };
+        const auto leavesBeside = [&](int p) {
+            const QPointF start(starts[size_t(p - first)]);
+            const QPointF normal = outwardNormal(e.rect, start);
+            const bool besideBox = normal.x() != 0.0 ? start.y() >= e.rect.top() && start.y() <= e.rect.bottom()
+                                                     : start.x() >= e.rect.left() && start.x() <= e.rect.right();
+            return besideBox && cosine(m_ports[size_t(p)].direction, normal) >= LeavingCosine;
+        };
         // A line leaving square from between the extremes of a contact running along the
         // border, longer than lines ending side by side span, ends where it meets the border:
         // the ink along the border goes on past it both ways, another line's. One meeting it
@@ -2012,8 +2019,11 @@ void Network::findPorts()
         }
         // A line running along the border here and turning away from the box passes it at
         // its corner: nothing ends here, and the line is followed through. Where more lines
-        // meet at one end (a corner of a small box) that cannot be told.
-        else if (along == 1 && int(m_ports.size()) - first == 2) {
+        // meet at one end (a corner of a small box) that cannot be told. Two lines each leaving
+        // square from its own side, beside the box rather than past its corner, both end there:
+        // lines drawn to either side of a corner close by it.
+        else if (along == 1 && int(m_ports.size()) - first == 2
+                 && !(leavesBeside(first) && leavesBeside(first + 1))) {
             m_passing[size_t(end)] = 1;
             for (int p = first; p < int(m_ports.size()); ++p)
                 m_ports[size_t(p)].terminal = false;

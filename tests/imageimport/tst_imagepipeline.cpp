@@ -583,6 +583,13 @@ void TestImagePipeline::otherToolsEndMarks_data()
     QTest::newRow("bar the line leaves aside, read over more rows")
         << QStringLiteral("bar-the-line-leaves-aside-liberation.png")
         << QStringList{QStringLiteral("repair_estimates 3 - repair_shops 0")};
+    // Square lines leave policies on either side of its corner, each with its bar a few pixels
+    // from the corner, so close that the bars and the corner are one lump of ink: two lines
+    // ending there, not one line passing the corner. They cross on their way.
+    QTest::newRow("lines leaving either side of a corner")
+        << QStringLiteral("lines-leaving-either-side-of-a-corner.png")
+        << QStringList{QStringLiteral("cancellations 3 - policies 0"), QStringLiteral("invoices 0 - policies 3"),
+                       QStringLiteral("policies 0 - renewals 3")};
     // Curved lines leave their boxes at a slant, where the marks read straight out from the
     // border miss the line: that shows no bare end, and the lines are linked. A circle met off
     // its middle, at a box's corner, is read from its hole beside the reading, and the crow's
