@@ -12,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <vector>
 
 Q_DECLARE_LOGGING_CATEGORY(lcLinks)
@@ -376,6 +377,30 @@ std::pair<QPoint, int> lineLeaving(const QImage &inked, const QRectF &box, const
     return {onLine, longest};
 }
 
+// How far the ink leaving box along contact from the point from, just off the border, drifts
+// aside over its first SlantRows rows out from the border, and over the first half of them;
+// none where it stops sooner.
+std::optional<std::pair<int, int>> slantDrift(const QImage &inked, const QRectF &box, const QRect &contact,
+                                              QPoint from)
+{
+    const QPoint step = SideSteps[size_t(contactSide(box, contact))];
+    const QPoint across(step.y(), step.x());
+    int drift = 0;
+    int early = 0;
+    for (int t = 0; t < SlantRows; ++t) {
+        const QPoint next = from + step;
+        const auto aside = std::find_if(SlantSteps.cbegin(), SlantSteps.cend(),
+                                        [&](int d) { return inkIn(inked, next + across * d); });
+        if (aside == SlantSteps.cend())
+            return std::nullopt;
+        from = next + across * *aside;
+        drift += *aside;
+        if (t < SlantRows / 2)
+            early = drift;
+    }
+    return std::pair(early, drift);
+}
+
 // Whether the line meeting box along contact leaves it at a slant, as other tools draw curved
 // lines: its ink runs on row after row out from the border, drifting aside further than a line
 // is wide. Its marks are read straight out from the border, which the line soon leaves: no mark
@@ -384,20 +409,29 @@ bool leavesAtSlant(const QImage &inked, const QRectF &box, const QRect &contact)
 {
     if (inked.isNull() || contact.isNull())
         return false;
-    const QPoint step = SideSteps[size_t(contactSide(box, contact))];
-    const QPoint across(step.y(), step.x());
-    QPoint at = lineLeaving(inked, box, contact).first;
-    int drift = 0;
-    for (int t = 0; t < SlantRows; ++t) {
-        const QPoint next = at + step;
-        const auto aside = std::find_if(SlantSteps.cbegin(), SlantSteps.cend(),
-                                        [&](int d) { return inkIn(inked, next + across * d); });
-        if (aside == SlantSteps.cend())
-            return false;
-        at = next + across * *aside;
-        drift += *aside;
+    const auto drift = slantDrift(inked, box, contact, lineLeaving(inked, box, contact).first);
+    return drift && std::abs(drift->second) >= SlantDrift;
+}
+
+// Whether a line leaves the border at a slant from any point of contact: where the ink runs out
+// straight furthest may be a bar drawn aslant across the line, the line leaving from its middle,
+// or one of two lines leaving one place. Such a line drifts aside from its first rows on; a line
+// leaving square drifts only where it bends round close by.
+bool anyLeavesAtSlant(const QImage &inked, const QRectF &box, const QRect &contact)
+{
+    if (leavesAtSlant(inked, box, contact))
+        return true;
+    const int side = contactSide(box, contact);
+    const QPoint outer = side == 1 ? contact.topRight() : side == 3 ? contact.bottomLeft() : contact.topLeft();
+    const QPoint along = side < 2 ? QPoint(0, 1) : QPoint(1, 0);
+    const int length = side < 2 ? contact.height() : contact.width();
+    for (int k = 0; k < length; ++k) {
+        const QPoint from = outer + along * k;
+        const auto drift = inkIn(inked, from) ? slantDrift(inked, box, contact, from) : std::nullopt;
+        if (drift && std::abs(drift->first) >= SlantDrift / 3 && std::abs(drift->second) >= SlantDrift)
+            return true;
     }
-    return std::abs(drift) >= SlantDrift;
+    return false;
 }
 
 // Reads, in the thresholded picture, the marks on the line that meets box along contact,
@@ -1040,9 +1074,9 @@ void linkJoins(const std::vector<ConnectorJoin> &joins, const QImage &inked, con
                 firstPlain = firstPlain || plainSideBySide(first, join.first, join.firstContact);
                 secondPlain = secondPlain || plainSideBySide(second, join.second, join.secondContact);
                 // Marks unread on a line leaving its box at a slant show no bare end.
-                const bool firstBare = isBare(first) && !leavesAtSlant(inked, boxes.at(join.first), join.firstContact);
+                const bool firstBare = isBare(first) && !anyLeavesAtSlant(inked, boxes.at(join.first), join.firstContact);
                 const bool secondBare =
-                    isBare(second) && !leavesAtSlant(inked, boxes.at(join.second), join.secondContact);
+                    isBare(second) && !anyLeavesAtSlant(inked, boxes.at(join.second), join.secondContact);
                 held.markedEnds += int(isMarked(first)) + int(isMarked(second));
                 held.bareEnds += int(firstBare) + int(secondBare);
                 // A bare end as narrow as a line against a crow's foot at the other end is

@@ -590,6 +590,13 @@ void TestImagePipeline::otherToolsEndMarks_data()
         << QStringLiteral("lines-leaving-either-side-of-a-corner.png")
         << QStringList{QStringLiteral("cancellations 3 - policies 0"), QStringLiteral("invoices 0 - policies 3"),
                        QStringLiteral("policies 0 - renewals 3")};
+    // Two curved lines leave claims at one place, across one bar drawn aslant: the ink running
+    // straight out from the border furthest is the bar's, which stops short. The lines leave
+    // from its middle at a slant, and claims' end is no bare end: claims and fraud_flags are
+    // linked.
+    QTest::newRow("curved lines leaving a slanted bar")
+        << QStringLiteral("curved-lines-leaving-a-slanted-bar.png")
+        << QStringList{QStringLiteral("claim_documents 3 - claims -?\\d"), QStringLiteral("claims -?\\d - fraud_flags 3")};
     // Curved lines leave their boxes at a slant, where the marks read straight out from the
     // border miss the line: that shows no bare end, and the lines are linked. A circle met off
     // its middle, at a box's corner, is read from its hole beside the reading, and the crow's
