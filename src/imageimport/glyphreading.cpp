@@ -709,6 +709,46 @@ QList<TextFragment> recognizeRegionText(const QImage &binary, const QList<QRectF
             depth = std::clamp(depths[depths.size() / 2], 0.3, 0.6);
         }
     }
+    // A line in the entity font too small for its grid (read word by word) that fits it poorly
+    // is read again thresholded nearer its background: strokes drawn half a pixel wide come out
+    // broken at the line's threshold, and a t loses its bar to an i or an L, an e its bar to a
+    // c. Lighter than that, bars vanish and the poorer readings fit as well; the proportional
+    // faces' readings of one line at two thresholds do not compare so. A line read on the
+    // font's grid that fits it barely is read again a little heavier and a little lighter:
+    // light letters on a dark band may come out of the line's threshold a stroke thinner or
+    // thicker than the picture's level. Only a reading fitting far better is taken: at any
+    // threshold a misread fits about as loosely. The line whose reading showed the picture's
+    // face is read so too, once it has.
+    const auto readAgain = [&](const QRect &line, const LineGrey &level, const GlyphTemplateSet &set,
+                               TextHeights *lineHeights, const QImage &lineGrey, double misfit, QString &text) {
+        const bool smallEntityFont = templates.lastCellSize == 0 && isEntityFontFamily(templates.wordFamily);
+        std::vector<double> otherDepths;
+        double margin = RethresholdedMargin;
+        if (level.hasContrast()) {
+            if (smallEntityFont && misfit > RethresholdedMisfit) {
+                otherDepths = {std::max(depth - DepthShift, 0.2)};
+            } else if (templates.lastCellSize > 0 && misfit > LooseCellMisfit) {
+                otherDepths = {std::max(depth - DepthShift, 0.2), depth + DepthShift};
+                margin = LooseCellMargin;
+            }
+        }
+        double bestMisfit = misfit * margin;
+        for (double otherDepth : otherDepths) {
+            const int threshold = int(std::lround(level.background - otherDepth * (level.background - level.ink)));
+            QRect otherLocal;
+            const QImage otherImage = lineThresholded(grey, line, threshold, &otherLocal);
+            TextHeights otherHeights = *lineHeights;
+            bool otherInFace = false;
+            double otherMisfit = 1.0;
+            const QString otherText = readLine(otherImage, otherLocal, set, &otherHeights, &templates, &otherInFace,
+                                               &otherMisfit, lineGrey);
+            qCDebug(lcGlyphs) << "line" << line << "again at" << threshold << "misfit" << otherMisfit << otherText;
+            if (otherInFace && otherMisfit < bestMisfit) {
+                text = otherText;
+                bestMisfit = otherMisfit;
+            }
+        }
+    };
     // A line read before the picture showed its face and size (the first, above all) is read
     // again once it has: only the glyph-by-glyph reader could take it.
     struct Unread
@@ -717,6 +757,7 @@ QList<TextFragment> recognizeRegionText(const QImage &binary, const QList<QRectF
         QImage image;
         QRect local;
         QImage grey;
+        LineGrey level;
         qsizetype fragment = -1;
     };
     std::vector<Unread> unread;
@@ -744,44 +785,10 @@ QList<TextFragment> recognizeRegionText(const QImage &binary, const QList<QRectF
             bool inFace = false;
             double misfit = 1.0;
             QString text = readLine(image, local, set, &heights, &templates, &inFace, &misfit, lineGrey);
-            // A line in the entity font too small for its grid (read word by word) that fits it
-            // poorly is read again thresholded nearer its background: strokes drawn half a pixel
-            // wide come out broken at the line's threshold, and a t loses its bar to an i or an
-            // L. Lighter than that, bars vanish and the poorer readings fit as well; the
-            // proportional faces' readings of one line at two thresholds do not compare so.
-            // A line read on the font's grid that fits it barely is read again a little heavier
-            // and a little lighter: light letters on a dark band may come out of the line's
-            // threshold a stroke thinner or thicker than the picture's level. Only a reading
-            // fitting far better is taken: at any threshold a misread fits about as loosely.
-            const bool smallEntityFont = templates.lastCellSize == 0 && isEntityFontFamily(templates.wordFamily);
-            std::vector<double> otherDepths;
-            double margin = RethresholdedMargin;
-            if (inFace && knownBefore && level.hasContrast()) {
-                if (smallEntityFont && misfit > RethresholdedMisfit) {
-                    otherDepths = {std::max(depth - DepthShift, 0.2)};
-                } else if (templates.lastCellSize > 0 && misfit > LooseCellMisfit) {
-                    otherDepths = {std::max(depth - DepthShift, 0.2), depth + DepthShift};
-                    margin = LooseCellMargin;
-                }
-            }
-            double bestMisfit = misfit * margin;
-            for (double otherDepth : otherDepths) {
-                const int threshold = int(std::lround(level.background - otherDepth * (level.background - level.ink)));
-                QRect otherLocal;
-                const QImage otherImage = lineThresholded(grey, line, threshold, &otherLocal);
-                TextHeights otherHeights = heights;
-                bool otherInFace = false;
-                double otherMisfit = 1.0;
-                const QString otherText = readLine(otherImage, otherLocal, set, &otherHeights, &templates,
-                                                   &otherInFace, &otherMisfit, lineGrey);
-                qCDebug(lcGlyphs) << "line" << line << "again at" << threshold << "misfit" << otherMisfit << otherText;
-                if (otherInFace && otherMisfit < bestMisfit) {
-                    text = otherText;
-                    bestMisfit = otherMisfit;
-                }
-            }
+            if (inFace)
+                readAgain(line, level, set, &heights, lineGrey, misfit, text);
             if (!inFace && !knownBefore)
-                unread.push_back({line, image, local, lineGrey, text.isEmpty() ? -1 : fragments.size()});
+                unread.push_back({line, image, local, lineGrey, level, text.isEmpty() ? -1 : fragments.size()});
             if (text.isEmpty())
                 continue;
             fragments.append({QRectF(line), text});
@@ -792,10 +799,12 @@ QList<TextFragment> recognizeRegionText(const QImage &binary, const QList<QRectF
         for (const Unread &line : unread) {
             TextHeights none;
             bool inFace = false;
-            const QString text = readLine(line.image, line.local, templates.templatesFor(line.line.height()), &none,
-                                          &templates, &inFace, nullptr, line.grey);
+            double misfit = 1.0;
+            const GlyphTemplateSet &set = templates.templatesFor(line.line.height());
+            QString text = readLine(line.image, line.local, set, &none, &templates, &inFace, &misfit, line.grey);
             if (!inFace)
                 continue;
+            readAgain(line.line, line.level, set, &none, line.grey, misfit, text);
             if (line.fragment >= 0)
                 fragments[line.fragment].text = text;
             else

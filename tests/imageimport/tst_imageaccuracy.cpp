@@ -201,6 +201,9 @@ void TestImageAccuracy::textAtOtherSizesAndFaces_data()
     // Light rows on dark at the picture's level come out a stroke off: read again either side.
     // order_line's order_id reads "order_io", a letter off orders' id in its ending alone.
     QTest::newRow("75 %, three boxes, dark") << QStringLiteral("shop-0.75-dark.png") << 100.0 << 100.0;
+    // The first line, order_line's title, shows the picture's face and size; read then only at
+    // its own threshold, it kept an e read as c ("ordcr_line"), and its key was mended to match.
+    QTest::newRow("80 %, three boxes") << QStringLiteral("shop-0.8-light.png") << 100.0 << 100.0;
     // Small letters four rows high, read in grey. A key's underline runs into the tail of its
     // g ("region_id"): its grey fringe is erased with it, and what it hid counts for no letter.
     QTest::newRow("50 %") << QStringLiteral("medium-0.5-light.png") << 100.0 << 100.0;
