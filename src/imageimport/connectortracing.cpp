@@ -37,6 +37,9 @@ constexpr int MarkRingReach = 12;
 // SlantRows rows out, by no more than the steps of SlantSteps from row to row.
 constexpr int SlantRows = 12;
 constexpr int SlantDrift = 6;
+// Over its first SlantRows / 2 rows a slanted line already drifts this far; a line leaving
+// square and bending round close by does not.
+constexpr int EarlySlantDrift = 2;
 constexpr std::array<int, 5> SlantSteps = {0, 1, -1, 2, -2};
 // A line runs on past the ring of a circle drawn on it for at least this many pixels.
 constexpr int CircleRunOn = 3;
@@ -428,7 +431,7 @@ bool anyLeavesAtSlant(const QImage &inked, const QRectF &box, const QRect &conta
     for (int k = 0; k < length; ++k) {
         const QPoint from = outer + along * k;
         const auto drift = inkIn(inked, from) ? slantDrift(inked, box, contact, from) : std::nullopt;
-        if (drift && std::abs(drift->first) >= SlantDrift / 3 && std::abs(drift->second) >= SlantDrift)
+        if (drift && std::abs(drift->first) >= EarlySlantDrift && std::abs(drift->second) >= SlantDrift)
             return true;
     }
     return false;
