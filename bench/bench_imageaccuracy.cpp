@@ -86,7 +86,7 @@ QList<Picture> workloadPictures(const QList<std::pair<QString, std::uint64_t>> &
     // zoomed view or a display scaled up or down shows it.
     for (const char *scale : {"0.5", "0.6", "0.75", "0.8", "0.9", "1.25", "1.5", "2", "3"}) {
         const QString group = QStringLiteral("scale %1").arg(QLatin1String(scale));
-        for (const char *name : {"shop", "medium"}) {
+        for (const char *name : {"shop", "medium", "passing"}) {
             for (const auto &[theme, suffix] : {std::pair{"light", "png"}, std::pair{"dark", "png"},
                                                 std::pair{"light", "jpg"}, std::pair{"light", "bmp"}}) {
                 pictures.append({group, QLatin1String(name),
