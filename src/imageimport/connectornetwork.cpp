@@ -2355,6 +2355,11 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
             : apart <= AlikeSpread       ? EndKinds::Alike
                                          : EndKinds::Unknown;
     };
+    // Ends whose widths are both known and not plainly one and many.
+    const auto nearlyAlike = [&](int p, int q) {
+        return !m_ports[size_t(p)].contact.isNull() && !m_ports[size_t(q)].contact.isNull()
+            && ends(p, q) != EndKinds::OneAndMany;
+    };
     // What the pairing weighs: the cost, and a little more for ends alike, so that of two
     // pairings the same but for that, the other is taken.
     std::vector<std::vector<double>> weight = cost;
@@ -2448,6 +2453,27 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
         improved = rotateThreePairs(weight, partner) || improved;
         if (!improved)
             break;
+    }
+    // Two pairings each joining ends nearly alike (bars with bars, feet with feet), where the
+    // exchange joins each one end with a many end at the same cost, give way to the exchange:
+    // the ways alone cannot tell them apart.
+    for (int p = 0; p < n; ++p) {
+        for (int r = 0; r < n; ++r) {
+            const int q = partner[size_t(p)];
+            const int s = partner[size_t(r)];
+            if (q < 0 || s < 0 || r == p || r == q || !nearlyAlike(p, q) || !nearlyAlike(r, s)
+                || ends(p, r) != EndKinds::OneAndMany || ends(q, s) != EndKinds::OneAndMany
+                || !std::isfinite(cost[size_t(p)][size_t(r)]) || !std::isfinite(cost[size_t(q)][size_t(s)])
+                || doubtful[size_t(p)][size_t(r)] || doubtful[size_t(q)][size_t(s)]
+                || std::abs(cost[size_t(p)][size_t(r)] + cost[size_t(q)][size_t(s)] - cost[size_t(p)][size_t(q)]
+                            - cost[size_t(r)][size_t(s)])
+                    > AlikeWeight)
+                continue;
+            partner[size_t(p)] = r;
+            partner[size_t(r)] = p;
+            partner[size_t(q)] = s;
+            partner[size_t(s)] = q;
+        }
     }
     if (lcLinks().isDebugEnabled())
         logPairing(cost, partner);
@@ -2588,13 +2614,13 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
             const bool roundCorner = sharedTurnSpan(pairedWay[size_t(p)], pairedWay[size_t(r)]);
             // p's line may as well end at r and q's at s, or the other way round; that matters
             // when it links other boxes, unless the two lines each join a one end with a many
-            // end and the other way round would join ends alike twice.
+            // end and the other way round would join ends alike, or nearly, twice.
             const bool fitting = ends(p, q) == EndKinds::OneAndMany && ends(r, s) == EndKinds::OneAndMany;
             for (const auto &[a, b] : {std::pair{p, q}, std::pair{q, p}}) {
                 // An exchange into a way that turns where both lines could go on is no likelier.
                 const double other = cost[size_t(a)][size_t(r)] + cost[size_t(b)][size_t(s)]
                     + DoubtfulTurnPenalty * (doubtful[size_t(a)][size_t(r)] + doubtful[size_t(b)][size_t(s)]);
-                const bool unfitting = ends(a, r) == EndKinds::Alike && ends(b, s) == EndKinds::Alike;
+                const bool unfitting = nearlyAlike(a, r) && nearlyAlike(b, s);
                 // A line stepping aside across a short stretch it shares with another going on
                 // straight is likelier than two lines turning onto it and off it again at once.
                 if (std::isfinite(other) && both(a, r, b, s) != links && !(fitting && unfitting)

@@ -163,10 +163,15 @@ void TestImageAccuracy::linksAtOtherSizes_data()
     // line are longer than those of the application's own size, and a line coming up through
     // a bar turns onto the track it marks.
     QTest::newRow("300 %") << QStringLiteral("medium-3-light.png") << 100.0 << 100.0 << 100.0;
+    // Right of copy, shelf's line to loan comes up and runs on along copy's line to book until
+    // that one turns up: either pairing of the four ends costs the same. The one joining a bar
+    // with a crow's foot twice is taken, not the one joining bars and feet.
+    QTest::newRow("125 %, lines sharing a stretch") << QStringLiteral("passing-1.25-light.png") << 100.0 << 100.0
+                                                    << 100.0;
 }
 
-// The medium diagram smaller and larger than its own size: every line links its boxes, and
-// none links boxes no line joins.
+// The medium diagram, and lines sharing stretches, smaller and larger than their own size:
+// every line links its boxes, and none links boxes no line joins.
 void TestImageAccuracy::linksAtOtherSizes()
 {
     QFETCH(QString, picture);
