@@ -1969,12 +1969,14 @@ void Network::findPorts()
                 >= LeavingCosine;
         }
         const auto runsAlong = [&](const Port &port) { return cosine(port.direction, side) < LeavingCosine; };
+        // A port leaving square from its side (terminal, as judged above) where that side runs:
+        // not past the corner.
         const auto leavesBeside = [&](int p) {
             const QPointF start(starts[size_t(p - first)]);
-            const QPointF normal = outwardNormal(e.rect, start);
-            const bool besideBox = normal.x() != 0.0 ? start.y() >= e.rect.top() && start.y() <= e.rect.bottom()
-                                                     : start.x() >= e.rect.left() && start.x() <= e.rect.right();
-            return besideBox && cosine(m_ports[size_t(p)].direction, normal) >= LeavingCosine;
+            const bool acrossX = outwardNormal(e.rect, start).x() != 0.0;
+            return m_ports[size_t(p)].terminal
+                && (acrossX ? start.y() >= e.rect.top() && start.y() <= e.rect.bottom()
+                            : start.x() >= e.rect.left() && start.x() <= e.rect.right());
         };
         // A line leaving square from between the extremes of a contact running along the
         // border, longer than lines ending side by side span, ends where it meets the border:

@@ -720,7 +720,7 @@ QList<TextFragment> recognizeRegionText(const QImage &binary, const QList<QRectF
     // threshold a misread fits about as loosely. The line whose reading showed the picture's
     // face is read so too, once it has.
     const auto readAgain = [&](const QRect &line, const LineGrey &level, const GlyphTemplateSet &set,
-                               TextHeights *lineHeights, const QImage &lineGrey, double misfit, QString &text) {
+                               const TextHeights &lineHeights, const QImage &lineGrey, double misfit, QString &text) {
         const bool smallEntityFont = templates.lastCellSize == 0 && isEntityFontFamily(templates.wordFamily);
         std::vector<double> otherDepths;
         double margin = RethresholdedMargin;
@@ -737,7 +737,7 @@ QList<TextFragment> recognizeRegionText(const QImage &binary, const QList<QRectF
             const int threshold = int(std::lround(level.background - otherDepth * (level.background - level.ink)));
             QRect otherLocal;
             const QImage otherImage = lineThresholded(grey, line, threshold, &otherLocal);
-            TextHeights otherHeights = *lineHeights;
+            TextHeights otherHeights = lineHeights;
             bool otherInFace = false;
             double otherMisfit = 1.0;
             const QString otherText = readLine(otherImage, otherLocal, set, &otherHeights, &templates, &otherInFace,
@@ -786,7 +786,7 @@ QList<TextFragment> recognizeRegionText(const QImage &binary, const QList<QRectF
             double misfit = 1.0;
             QString text = readLine(image, local, set, &heights, &templates, &inFace, &misfit, lineGrey);
             if (inFace)
-                readAgain(line, level, set, &heights, lineGrey, misfit, text);
+                readAgain(line, level, set, heights, lineGrey, misfit, text);
             if (!inFace && !knownBefore)
                 unread.push_back({line, image, local, lineGrey, level, text.isEmpty() ? -1 : fragments.size()});
             if (text.isEmpty())
@@ -804,7 +804,7 @@ QList<TextFragment> recognizeRegionText(const QImage &binary, const QList<QRectF
             QString text = readLine(line.image, line.local, set, &none, &templates, &inFace, &misfit, line.grey);
             if (!inFace)
                 continue;
-            readAgain(line.line, line.level, set, &none, line.grey, misfit, text);
+            readAgain(line.line, line.level, set, none, line.grey, misfit, text);
             if (line.fragment >= 0)
                 fragments[line.fragment].text = text;
             else
