@@ -70,6 +70,8 @@ constexpr size_t FootLeadRows = 3;
 constexpr int BarExtraWidth = 3;
 // The widest gap between the prongs of a crow's foot where they meet the box.
 constexpr int ProngGap = 4;
+// A bar's own ink breaks for no more than this many pixels.
+constexpr int BarGap = 1;
 // How far across from the middle of its contact a line's row is looked for: no further than
 // a closed line is thicker, so as not to take the row of a line ending beside it.
 constexpr int MarkRowReach = 2;
@@ -596,6 +598,7 @@ EndMarks readEndMarks(const QImage &inked, const QRectF &box, const QRect &conta
     }
     // Runs of ink much wider than the line beyond that, with the line running on past them:
     // where it stops after one, the wide ink is the line turning away.
+    int closeBars = 0;
     for (size_t t = std::max<size_t>(past, 2); t < widths.size();) {
         if (widths[t] < line + BarExtraWidth) {
             ++t;
@@ -608,10 +611,12 @@ EndMarks readEndMarks(const QImage &inked, const QRectF &box, const QRect &conta
         // side than any bar reaches is a line crossing this one, if only to turn just past it.
         bool crossing = false;
         bool balanced = false;
+        bool ownBalanced = false;
         for (size_t k = t; k < end && !crossing; ++k) {
             const auto [one, other] = reachesAt(pointAt(k));
             crossing = std::max(one, other) >= 2 * MarkRingReach;
             balanced = balanced || alike(one, other);
+            ownBalanced = ownBalanced || alike(reachAt(pointAt(k), across, BarGap), reachAt(pointAt(k), -across, BarGap));
         }
         // Ink spreading to both sides just past the bar, away from the box, over more rows than
         // a second bar takes, is a crow's foot whose bar this is: across a short gap the other
@@ -623,8 +628,10 @@ EndMarks readEndMarks(const QImage &inked, const QRectF &box, const QRect &conta
                              && alike(one, other));
         }
         const bool footPast = spreading > line + 2;
-        if (int(end - t) <= line + 2 && end + BarRunOn <= widths.size() && !crossing && balanced && !footPast)
-            marks.bar = true;
+        if (int(end - t) <= line + 2 && end + BarRunOn <= widths.size() && !crossing && !footPast) {
+            marks.bar = marks.bar || balanced;
+            closeBars += int(!balanced && ownBalanced);
+        }
         // About as long as it is wide, widest in its middle and holed across there, with the line
         // running on past it: a circle the line is drawn through.
         const int length = int(end - t);
@@ -636,6 +643,10 @@ EndMarks readEndMarks(const QImage &inked, const QRectF &box, const QRect &conta
             marks.circle = true;
         t = end;
     }
+    // Bars alike to both sides over their own ink only, the next line's bars as close beside
+    // them as a crow's foot's prongs lie: two of them are this end's double bar, where a single
+    // one may be another end's, drawn past its crow's foot across a short gap.
+    marks.bar = marks.bar || closeBars >= 2;
     return marks;
 }
 

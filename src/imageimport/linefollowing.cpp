@@ -31,6 +31,8 @@ constexpr int StrokeInk = 8;
 // up to TurnOn on: a rounded corner ends the ink before the line it turns into.
 constexpr int TurnBack = 3;
 constexpr int TurnOn = 6;
+// Or up to BarBack back, where the bar of a mark on it lies along the followed line's way.
+constexpr int BarBack = 6;
 // The rounded corner of a turn lies this many pixels off both lines, in the quarter the line
 // turns through; where a line goes on both ways, the turn is taken where the corner shows by
 // at least CornerLead pixels more than in the other quarter.
@@ -258,7 +260,7 @@ std::vector<std::pair<int, double>> DrawnLineFollower::onwardTurns(const Walk &w
     // Per side, the middle of the nearest line going on square to the followed one: rows of
     // ink off the followed line at most a line's width thick, within the reach of a turn.
     // Thicker ink (a crow's foot, a box's border and text) is no line to turn into.
-    const auto strokeMiddle = [&](int side) -> std::optional<double> {
+    const auto strokeMiddle = [&](int side, int back) -> std::optional<double> {
         const auto inked = [&](int a) { return armAt(walk, a, side); };
         std::optional<double> nearest;
         int nearestOff = 0;
@@ -273,7 +275,7 @@ std::vector<std::pair<int, double>> DrawnLineFollower::onwardTurns(const Walk &w
                 ++t;
             const int last = t - 1;
             const double middle = (first + last) / 2.0;
-            if (last - first < ThinRun && middle >= -TurnBack && middle <= TurnOn
+            if (last - first < ThinRun && middle >= -back && middle <= TurnOn
                 && (!nearest || std::abs(middle) < nearestOff)) {
                 nearest = end + sign * middle;
                 nearestOff = int(std::abs(middle));
@@ -288,8 +290,28 @@ std::vector<std::pair<int, double>> DrawnLineFollower::onwardTurns(const Walk &w
             return std::nullopt;
         return middle;
     };
-    const std::optional<double> before = line(-1, strokeMiddle(-1));
-    const std::optional<double> after = line(1, strokeMiddle(1));
+    std::optional<double> before = line(-1, strokeMiddle(-1, TurnBack));
+    std::optional<double> after = line(1, strokeMiddle(1, TurnBack));
+    // Past a line going off, the followed ink may run on over the bar of a mark drawn on that
+    // line, by half the bar. Where no line goes off within TurnBack, past the marks at the box
+    // the walk left, and the ink ends as thin as a bar seen end on (wider, it is a crow's foot
+    // or another line's bend), a line up to BarBack back is taken.
+    const auto thinEnd = [&] {
+        const auto inked = [&](int j) { return inkIn(m_drawn, walk.at(end, j)); };
+        int low = int(std::ceil(walk.middle - BandHalf));
+        while (low <= walk.middle + BandHalf && !inked(low))
+            ++low;
+        int high = low;
+        while (high - low <= ThinRun && inked(low - 1))
+            --low;
+        while (high - low <= ThinRun && inked(high + 1))
+            ++high;
+        return high - low < ThinRun;
+    };
+    if (!before && !after && (walk.along - walk.checkFrom) * sign >= 0 && thinEnd()) {
+        before = line(-1, strokeMiddle(-1, BarBack));
+        after = line(1, strokeMiddle(1, BarBack));
+    }
     std::vector<std::pair<int, double>> ways;
     if (bool(before) != bool(after)) {
         ways.push_back(before ? std::pair(-1, *before) : std::pair(1, *after));

@@ -48,6 +48,7 @@ render(${SOURCE}/shop.json ${OUT}/shop-0.75-light.png --theme light --scale 0.75
 render(${SOURCE}/shop.json ${OUT}/shop-0.75-dark.png --theme dark --scale 0.75)
 render(${SOURCE}/shop.json ${OUT}/shop-0.8-light.png --theme light --scale 0.8)
 render(${SOURCE}/passing.json ${OUT}/passing-1.25-light.png --theme light --scale 1.25)
+render(${SOURCE}/passing.json ${OUT}/passing-0.8-light.png --theme light --scale 0.8)
 foreach(face "DejaVu Sans" "Liberation Sans" "Inter")
     string(REPLACE " " "" tag "${face}")
     string(TOLOWER "${tag}" tag)

@@ -168,6 +168,12 @@ void TestImageAccuracy::linksAtOtherSizes_data()
     // with a crow's foot twice is taken, not the one joining bars and feet.
     QTest::newRow("125 %, lines sharing a stretch") << QStringLiteral("passing-1.25-light.png") << 100.0 << 100.0
                                                     << 100.0;
+    // At 80 % shelf's two lines leave it 13 pixels apart, the ends of their double bars 3
+    // apart, as close as a crow's foot's prongs: each line's bars are its own. Where shelf's line
+    // to loan comes up into the shared stretch, the bar of copy's mark lies along its way, and
+    // its ink runs on past the stretch it turns into by half the bar.
+    QTest::newRow("80 %, lines sharing a stretch") << QStringLiteral("passing-0.8-light.png") << 100.0 << 100.0
+                                                   << 100.0;
 }
 
 // The medium diagram, and lines sharing stretches, smaller and larger than their own size:
