@@ -616,7 +616,8 @@ EndMarks readEndMarks(const QImage &inked, const QRectF &box, const QRect &conta
             const auto [one, other] = reachesAt(pointAt(k));
             crossing = std::max(one, other) >= 2 * MarkRingReach;
             balanced = balanced || alike(one, other);
-            ownBalanced = ownBalanced || alike(reachAt(pointAt(k), across, BarGap), reachAt(pointAt(k), -across, BarGap));
+            ownBalanced =
+                ownBalanced || alike(reachAt(pointAt(k), across, BarGap), reachAt(pointAt(k), -across, BarGap));
         }
         // Ink spreading to both sides just past the bar, away from the box, over more rows than
         // a second bar takes, is a crow's foot whose bar this is: across a short gap the other

@@ -301,6 +301,8 @@ std::vector<std::pair<int, double>> DrawnLineFollower::onwardTurns(const Walk &w
         int low = int(std::ceil(walk.middle - BandHalf));
         while (low <= walk.middle + BandHalf && !inked(low))
             ++low;
+        if (low > walk.middle + BandHalf)
+            return false;
         int high = low;
         while (high - low <= ThinRun && inked(low - 1))
             --low;
