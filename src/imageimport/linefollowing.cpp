@@ -146,23 +146,27 @@ void DrawnLineFollower::settle(Walk &walk) const
 {
     const int middle = qRound(walk.middle);
     for (int d : {0, -1, 1, -2, 2}) {
-        const QPoint p = walk.at(walk.along, middle + d);
-        if (!inkIn(m_drawn, p))
+        if (!inkIn(m_drawn, walk.at(walk.along, middle + d)))
             continue;
-        int low = middle + d;
-        int high = middle + d;
-        const auto inked = [&](int j) {
-            const QPoint q = walk.at(walk.along, j);
-            return inkIn(m_drawn, q);
-        };
-        while (high - low < ThinRun && inked(low - 1))
-            --low;
-        while (high - low < ThinRun && inked(high + 1))
-            ++high;
+        const auto [low, high] = runAcross(walk, walk.along, middle + d);
         if (high - low < ThinRun)
             walk.middle = (low + high) / 2.0;
         return;
     }
+}
+
+// The run of ink across the walk at along a through the inked pixel at j, as its first and
+// last pixel across, grown no further than ThinRun past its first: a line is thinner.
+std::pair<int, int> DrawnLineFollower::runAcross(const Walk &walk, int a, int j) const
+{
+    const auto inked = [&](int k) { return inkIn(m_drawn, walk.at(a, k)); };
+    int low = j;
+    int high = j;
+    while (high - low < ThinRun && inked(low - 1))
+        --low;
+    while (high - low < ThinRun && inked(high + 1))
+        ++high;
+    return {low, high};
 }
 
 // Whether a line goes off square to the followed one at a, on side (-1 or 1): ink off it, in a
@@ -297,17 +301,12 @@ std::vector<std::pair<int, double>> DrawnLineFollower::onwardTurns(const Walk &w
     // the walk left, and the ink ends as thin as a bar seen end on (wider, it is a crow's foot
     // or another line's bend), a line up to BarBack back is taken.
     const auto thinEnd = [&] {
-        const auto inked = [&](int j) { return inkIn(m_drawn, walk.at(end, j)); };
-        int low = int(std::ceil(walk.middle - BandHalf));
-        while (low <= walk.middle + BandHalf && !inked(low))
-            ++low;
-        if (low > walk.middle + BandHalf)
+        int from = int(std::ceil(walk.middle - BandHalf));
+        while (from <= walk.middle + BandHalf && !inkIn(m_drawn, walk.at(end, from)))
+            ++from;
+        if (from > walk.middle + BandHalf)
             return false;
-        int high = low;
-        while (high - low <= ThinRun && inked(low - 1))
-            --low;
-        while (high - low <= ThinRun && inked(high + 1))
-            ++high;
+        const auto [low, high] = runAcross(walk, end, from);
         return high - low < ThinRun;
     };
     if (!before && !after && (walk.along - walk.checkFrom) * sign >= 0 && thinEnd()) {

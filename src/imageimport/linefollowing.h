@@ -64,6 +64,7 @@ private:
     bool bandInk(const Walk &walk, int a) const;
     bool goesOn(Walk &walk, int from, int reach) const;
     void settle(Walk &walk) const;
+    std::pair<int, int> runAcross(const Walk &walk, int a, int j) const;
     bool armAt(const Walk &walk, int a, int side) const;
     int cornerInk(const Walk &walk, int at, int side, int back) const;
     Stop walk(Walk &walk) const;
