@@ -68,6 +68,9 @@ constexpr double CornerAxisCosine = 0.9;
 constexpr int OwnContactReach = 6;
 // A line's end marks lie within this many pixels of its box.
 constexpr int MarkReach = 24;
+// A line as drawn, up to twice the size, meets its border no wider than this where it shows
+// no crow's foot there.
+constexpr int ThinContact = 5;
 // An end that this many lines leave is several lines' ends side by side.
 constexpr int SharedEndLines = 3;
 // What a turn adds to a way's length, so that a line goes straight on where it can.
@@ -512,11 +515,13 @@ private:
         bool runsOn = false;    // it goes on under its box, not coming out across it: no end of its line
         QRect near;             // where it leaves a wide end by a junction touching it, null otherwise
         QRect meets;            // where it meets a border another line runs along, null otherwise
+        QRect own;              // its own ink across a contact it shares with other lines, as drawn; null if not read
     };
     void findPorts();
     void findPassingLines();
     void findMeetings(const QList<QRectF> &boxes);
     bool hiddenBetween(int p, int q) const;
+    QRect drawnRunAt(const QRect &contact, const QPoint &at) const;
     bool nearCorner(const End &end) const;
     int boxOf(int port) const { return m_ends[size_t(m_ports[size_t(port)].end)].box; }
     // Where a port's own ink meets its border, or its end's where that is not told apart.
@@ -1893,6 +1898,32 @@ int Network::cellsNear(const Ways &ways, int port, const QRectF &box) const
     return near;
 }
 
+// The run of drawn ink along contact's middle row or column where a line at `at` meets it,
+// within the contact; null where the line shows no ink there.
+QRect Network::drawnRunAt(const QRect &contact, const QPoint &at) const
+{
+    const bool across = contact.width() > contact.height();
+    const QPoint step = across ? QPoint(1, 0) : QPoint(0, 1);
+    QPoint from = nearestIn(contact, QPointF(at)).toPoint();
+    if (across)
+        from.setY(contact.center().y());
+    else
+        from.setX(contact.center().x());
+    const auto inked = [&](const QPoint &p) { return contact.contains(p) && inkIn(*m_drawn, p); };
+    // The thickened line's middle may lie a pixel off the drawn one's.
+    if (!inked(from))
+        from = inked(from + step) ? from + step : from - step;
+    if (!inked(from))
+        return QRect();
+    int low = 0;
+    int high = 0;
+    while (inked(from - step * (low + 1)))
+        ++low;
+    while (inked(from + step * (high + 1)))
+        ++high;
+    return QRect(from - step * low, from + step * high);
+}
+
 // Whether an end reaches to within a line's turn of one of its box's corners.
 bool Network::nearCorner(const End &end) const
 {
@@ -1928,7 +1959,7 @@ void Network::findPorts()
             }
             if (port < 0) {
                 port = int(m_ports.size());
-                m_ports.push_back({end, {}, QPointF(), false, prong ? far : -1, QRect(), -1, false, false, QRect(), QRect()});
+                m_ports.push_back({end, {}, QPointF(), false, prong ? far : -1, QRect(), -1, false, false, QRect(), QRect(), QRect()});
                 starts.push_back(start);
             }
             m_ports[size_t(port)].arms.push_back(arm);
@@ -2107,6 +2138,44 @@ void Network::findPorts()
                     passesBy(leg, QPointF(step));
             }
         }
+        // Lines ending side by side close together meet the border as one contact no wider
+        // than a crow's foot, their bars run together in the thickened ink. Where each line
+        // ending there meets it as thin as drawn, further apart than a crow's foot's prongs,
+        // each has its own contact, where its line is.
+        for (int p = first; p < int(m_ports.size()) && m_drawn && !m_drawn->isNull(); ++p) {
+            const QRect contact = contactOf(m_ports[size_t(p)]);
+            if (contact.isNull() || contactSpread(contact) > MaxForkSpread || !m_ports[size_t(p)].own.isNull())
+                continue;
+            std::vector<int> sharing;
+            for (int q = first; q < int(m_ports.size()); ++q) {
+                if (contactOf(m_ports[size_t(q)]) == contact)
+                    sharing.push_back(q);
+            }
+            std::vector<QRect> runs;
+            for (const int q : sharing) {
+                const Port &port = m_ports[size_t(q)];
+                if (!port.terminal || port.through >= 0 || !port.near.isNull() || port.arms.size() != 1)
+                    break;
+                // A line leaving by a junction on the end has no pixel of its own there: it
+                // leaves where the junction lies.
+                const int far = otherNode(port.arms.front());
+                const QPoint at = !m_chains[size_t(port.arms.front().chain)].cells.empty()
+                    ? starts[size_t(q - first)]
+                    : (m_nodeSum[size_t(far)] / std::max(1, m_nodePixels[size_t(far)])).toPoint();
+                const QRect run = drawnRunAt(contact, at);
+                // Farther apart than a crow's foot's prongs, which cross the contact as thin.
+                const bool apart = std::none_of(runs.cbegin(), runs.cend(), [&](const QRect &r) {
+                    return r.adjusted(-ThinContact, -ThinContact, ThinContact, ThinContact).intersects(run);
+                });
+                if (run.isNull() || contactSpread(run) > ThinContact || !apart)
+                    break;
+                runs.push_back(run);
+            }
+            if (sharing.size() < 2 || runs.size() != sharing.size())
+                continue;
+            for (size_t k = 0; k < sharing.size(); ++k)
+                m_ports[size_t(sharing[k])].own = runs[k];
+        }
     }
     // Where most lines of a connector end in marks, a line meeting a box bare most likely runs
     // on under it. A crow's foot's prongs, or an end wider than one, show a mark whatever the
@@ -2209,8 +2278,9 @@ void Network::logPairing(const std::vector<std::vector<double>> &cost, const std
                                    << (port.terminal ? "" : ", passing") << (port.bare ? " bare" : "")
                                    << (port.runsOn ? ", runs on" : "")
                                    << qPrintable(port.through >= 0 ? QStringLiteral(", through %1").arg(port.through) : QString())
-                                   << ", leaves " << port.direction << ", contact " << contactOf(port) << ", "
-                                   << port.arms.size() << " arms, partner " << partner[p] << ", ways "
+                                   << ", leaves " << port.direction << ", contact " << contactOf(port)
+                                   << ", own " << port.own
+                                   << ", " << port.arms.size() << " arms, partner " << partner[p] << ", ways "
                                    << ways.join(u' ');
     }
 }
@@ -2347,20 +2417,22 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
     }
     // A line usually joins a one end with a many end, whose crow's foot meets its box wider.
     // Where pairings cost the same, one joining such ends beats one joining ends alike.
+    const auto spreadOf = [&](int p) {
+        const Port &port = m_ports[size_t(p)];
+        return port.own.isNull() ? contactSpread(port.contact) : contactSpread(port.own);
+    };
+    const auto known = [&](int p) { return !m_ports[size_t(p)].contact.isNull() || !m_ports[size_t(p)].own.isNull(); };
     const auto ends = [&](int p, int q) {
-        const QRect &one = m_ports[size_t(p)].contact;
-        const QRect &other = m_ports[size_t(q)].contact;
-        if (one.isNull() || other.isNull())
+        if (!known(p) || !known(q))
             return EndKinds::Unknown;
-        const int apart = std::abs(contactSpread(one) - contactSpread(other));
+        const int apart = std::abs(spreadOf(p) - spreadOf(q));
         return apart >= ForkSpreadMargin ? EndKinds::OneAndMany
             : apart <= AlikeSpread       ? EndKinds::Alike
                                          : EndKinds::Unknown;
     };
     // Ends whose widths are both known and not plainly one and many.
     const auto nearlyAlike = [&](int p, int q) {
-        return !m_ports[size_t(p)].contact.isNull() && !m_ports[size_t(q)].contact.isNull()
-            && ends(p, q) != EndKinds::OneAndMany;
+        return known(p) && known(q) && ends(p, q) != EndKinds::OneAndMany;
     };
     // What the pairing weighs: the cost, and a little more for ends alike, so that of two
     // pairings the same but for that, the other is taken.
@@ -2512,8 +2584,9 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
     const auto joinContact = [&](int port) {
         const Port &own = m_ports[size_t(port)];
         return interchangeable[size_t(port)] ? m_ends[size_t(own.end)].contact
-            : own.meets.isNull()               ? contactOf(own)
-                                               : own.meets;
+            : !own.meets.isNull()              ? own.meets
+            : !own.own.isNull()                ? own.own
+                                               : contactOf(own);
     };
     // Whether a port's line leaves its box along a row or column, not at a slant.
     const auto leavesSquare = [&](int port) {

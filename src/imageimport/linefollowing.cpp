@@ -41,6 +41,10 @@ constexpr int CornerFar = 3;
 constexpr int CornerLead = 2;
 constexpr int CornerInk = 2;
 constexpr int CornerBeyond = 3;
+// A corner rounded wider than the band leaves it before the line it turns into: across the
+// gap, its curve lies on one side within WideCornerReach pixels of the middle, drifting out,
+// and the line it turns into lies within WideCornerReach on from where the band's ink came back.
+constexpr int WideCornerReach = 16;
 // A line crossing the followed one shows ink this far off its middle on the far side.
 constexpr int PastBand = 3;
 // After a turn, the corner's curve leaves this many pixels of the new line off its middle.
@@ -74,6 +78,8 @@ struct DrawnLineFollower::Walk
     int settleAt = -1;  // where, past its marks, its middle is measured from its own ink
     int checkFrom = 0;  // from where on lines it passes are looked at: past its marks or its corner
     int turns = 0;
+    int curve = 0;      // the side a wide corner's curve lay on, across the last gap crossed
+    int curveEnd = 0;   // where the band's ink came back past that gap
     int sign() const { return step.x() + step.y(); }
     bool horizontal() const { return step.y() == 0; }
     QPoint at(int a, int across) const { return horizontal() ? QPoint(a, across) : QPoint(across, a); }
@@ -201,6 +207,40 @@ int DrawnLineFollower::cornerInk(const Walk &walk, int at, int side, int back) c
     return count;
 }
 
+// The side a corner rounded wider than the band turns to, where its ink left the band at
+// along `from` and came back at `to`: every row between shows ink on that side, none on the
+// other, drifting out. 0 where the gap shows no such curve.
+int DrawnLineFollower::curveSide(const Walk &walk, int from, int to) const
+{
+    const int sign = walk.sign();
+    const int rows = (to - from) * sign - 1;
+    if (rows < 2)
+        return 0;
+    // Per side, the nearest ink off the band in each row, or 0 where there is none.
+    const auto nearest = [&](int a, int side) {
+        for (int v = int(std::floor(BandHalf)) + 1; v <= WideCornerReach; ++v) {
+            if (inkIn(m_drawn, walk.at(a, qRound(walk.middle) + side * v)))
+                return v;
+        }
+        return 0;
+    };
+    for (const int side : {-1, 1}) {
+        int first = 0;
+        int last = 0;
+        bool whole = true;
+        for (int k = 1; k <= rows && whole; ++k) {
+            const int a = from + sign * k;
+            const int near = nearest(a, side);
+            whole = near > 0 && nearest(a, -side) == 0 && near >= last;
+            first = k == 1 ? near : first;
+            last = near;
+        }
+        if (whole && last > first)
+            return side;
+    }
+    return 0;
+}
+
 // Follows the line's ink straight on from walk.along while its band holds ink, across other
 // lines and marks. It stops where the ink ends, where it runs further than any line could, or
 // past a line going off where a line coming its way turns off: the followed line may be that
@@ -313,8 +353,16 @@ std::vector<std::pair<int, double>> DrawnLineFollower::onwardTurns(const Walk &w
         before = line(-1, strokeMiddle(-1, BarBack));
         after = line(1, strokeMiddle(1, BarBack));
     }
+    // Past a wide corner's curve, the line it turns into shows thick on the curve's side, the
+    // curve's ink beside it: the way goes on that side, where the line on the other runs on.
+    const bool pastCurve =
+        walk.curve != 0 && (end - walk.curveEnd) * sign >= 0 && (end - walk.curveEnd) * sign <= WideCornerReach;
+    const std::optional<double> onCurve = walk.curve < 0 ? before : after;
+    const std::optional<double> offCurve = walk.curve < 0 ? after : before;
     std::vector<std::pair<int, double>> ways;
-    if (bool(before) != bool(after)) {
+    if (pastCurve && !onCurve && offCurve && armAt(walk, qRound(*offCurve), walk.curve)) {
+        ways.push_back({walk.curve, *offCurve});
+    } else if (bool(before) != bool(after)) {
         ways.push_back(before ? std::pair(-1, *before) : std::pair(1, *after));
     } else if (before && after && (walk.along - walk.checkFrom) * sign >= 0) {
         const int one = cornerInk(walk, qRound(*before), -1, 1);
@@ -354,6 +402,7 @@ DrawnLineFollower::Walk DrawnLineFollower::turned(const Walk &walk, int side, do
     onto.along = qRound(walk.middle);
     onto.middle = at;
     onto.checkFrom = onto.along + side * (CornerSlack + ThinRun + CornerFar);
+    onto.curve = 0;
     ++onto.turns;
     return onto;
 }
@@ -482,7 +531,11 @@ FollowedWays DrawnLineFollower::follow(int box, const QRect &contact, const std:
                 }
                 continue;
             }
-            if (!goesOn(walk, walk.along, GapReach)) {
+            const int inkEnd = walk.along;
+            if (goesOn(walk, walk.along, GapReach)) {
+                walk.curve = curveSide(walk, inkEnd, walk.along);
+                walk.curveEnd = walk.along;
+            } else {
                 qCDebug(lcFollow) << "  ends in nothing";
                 FollowedWays lost = lostWay(walk);
                 const QPoint last = walk.at(walk.along, qRound(walk.middle));

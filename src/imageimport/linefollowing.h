@@ -67,6 +67,7 @@ private:
     std::pair<int, int> runAcross(const Walk &walk, int a, int j) const;
     bool armAt(const Walk &walk, int a, int side) const;
     int cornerInk(const Walk &walk, int at, int side, int back) const;
+    int curveSide(const Walk &walk, int from, int to) const;
     Stop walk(Walk &walk) const;
     std::vector<std::pair<int, double>> onwardTurns(const Walk &walk) const;
     bool intoMarks(const Walk &walk, int side, double at) const;

@@ -174,6 +174,15 @@ void TestImageAccuracy::linksAtOtherSizes_data()
     // its ink runs on past the stretch it turns into by half the bar.
     QTest::newRow("80 %, lines sharing a stretch") << QStringLiteral("passing-0.8-light.png") << 100.0 << 100.0
                                                    << 100.0;
+    // At 75 % those bars close up in the thickened ink into one contact as wide as a crow's
+    // foot: each line's own width there, as drawn, tells its bars from copy's and loan's feet.
+    QTest::newRow("75 %, lines sharing a stretch") << QStringLiteral("passing-0.75-light.png") << 100.0 << 100.0
+                                                   << 100.0;
+    // At 200 % book's line comes down and turns into the shared stretch towards copy round a
+    // corner wider than the band it is followed in: its curve leaves the band before the
+    // stretch, on the side it turns to, where the stretch also goes on the other way.
+    QTest::newRow("200 %, lines sharing a stretch") << QStringLiteral("passing-2-light.png") << 100.0 << 100.0
+                                                    << 100.0;
 }
 
 // The medium diagram, and lines sharing stretches, smaller and larger than their own size:
