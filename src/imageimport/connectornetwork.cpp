@@ -122,6 +122,11 @@ constexpr int SelfLoopNearCells = int(4 * SelfLoopReach);
 // this close in width are alike.
 constexpr int ForkSpreadMargin = 4;
 constexpr int AlikeSpread = 1;
+// Wide ends, as a picture drawn larger shows them, differ more in width for one kind of end:
+// ends apart by no more than this share of the wider one's width are nearly alike.
+constexpr int SpreadShare = 6;
+// What ends alike, short of AlikeSpread, add to a pairing's weight at most: a tie-breaker only.
+constexpr double AlikeTilt = 0.05;
 // What joining ends alike adds to a pairing: enough to choose between pairings of the same
 // cost, too little to outweigh any difference of way.
 constexpr double AlikeWeight = 1.0;
@@ -2422,17 +2427,21 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
         return port.own.isNull() ? contactSpread(port.contact) : contactSpread(port.own);
     };
     const auto known = [&](int p) { return !m_ports[size_t(p)].contact.isNull() || !m_ports[size_t(p)].own.isNull(); };
+    const auto apartOf = [&](int p, int q) { return std::abs(spreadOf(p) - spreadOf(q)); };
     const auto ends = [&](int p, int q) {
         if (!known(p) || !known(q))
             return EndKinds::Unknown;
-        const int apart = std::abs(spreadOf(p) - spreadOf(q));
+        const int apart = apartOf(p, q);
         return apart >= ForkSpreadMargin ? EndKinds::OneAndMany
             : apart <= AlikeSpread       ? EndKinds::Alike
                                          : EndKinds::Unknown;
     };
-    // Ends whose widths are both known and not plainly one and many.
+    // Ends whose widths are both known and not plainly one and many: two wide ends, as a
+    // picture drawn larger shows crow's feet, may differ by the margin and still be alike.
     const auto nearlyAlike = [&](int p, int q) {
-        return known(p) && known(q) && ends(p, q) != EndKinds::OneAndMany;
+        return known(p) && known(q)
+            && (ends(p, q) != EndKinds::OneAndMany
+                || apartOf(p, q) * SpreadShare <= std::max(spreadOf(p), spreadOf(q)));
     };
     // What the pairing weighs: the cost, and a little more for ends alike, so that of two
     // pairings the same but for that, the other is taken.
@@ -2441,6 +2450,10 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
         for (int q = 0; q < n; ++q) {
             if (std::isfinite(cost[size_t(p)][size_t(q)]) && ends(p, q) == EndKinds::Alike)
                 weight[size_t(p)][size_t(q)] += AlikeWeight;
+            // Of pairings costing the same to a hair, the one joining ends less alike.
+            if (std::isfinite(cost[size_t(p)][size_t(q)]) && known(p) && known(q))
+                weight[size_t(p)][size_t(q)] +=
+                    AlikeTilt * std::max(0, ForkSpreadMargin - apartOf(p, q)) / ForkSpreadMargin;
             if (std::isfinite(cost[size_t(p)][size_t(q)]) && (m_ports[size_t(p)].bare || m_ports[size_t(q)].bare))
                 weight[size_t(p)][size_t(q)] += BarePenalty;
         }

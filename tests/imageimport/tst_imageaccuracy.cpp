@@ -183,6 +183,11 @@ void TestImageAccuracy::linksAtOtherSizes_data()
     // stretch, on the side it turns to, where the stretch also goes on the other way.
     QTest::newRow("200 %, lines sharing a stretch") << QStringLiteral("passing-2-light.png") << 100.0 << 100.0
                                                     << 100.0;
+    // Dark, the four ends on the shared stretch cost the same either way round, and copy's and
+    // loan's crow's feet meet their boxes 22 and 26 pixels wide: at that size as alike as
+    // book's and shelf's bars, not one end and a many.
+    QTest::newRow("200 % dark, lines sharing a stretch") << QStringLiteral("passing-2-dark.png") << 100.0 << 100.0
+                                                         << 100.0;
 }
 
 // The medium diagram, and lines sharing stretches, smaller and larger than their own size:
