@@ -125,7 +125,8 @@ constexpr int AlikeSpread = 1;
 // Wide ends, as a picture drawn larger shows them, differ more in width for one kind of end:
 // ends apart by no more than this share of the wider one's width are nearly alike.
 constexpr int SpreadShare = 6;
-// What ends alike, short of AlikeSpread, add to a pairing's weight at most: a tie-breaker only.
+// What ends closer in width than ForkSpreadMargin add to a pairing's weight, at most for ends
+// the same width: it only breaks ties of cost.
 constexpr double AlikeTilt = 0.05;
 // What joining ends alike adds to a pairing: enough to choose between pairings of the same
 // cost, too little to outweigh any difference of way.
