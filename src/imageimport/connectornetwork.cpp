@@ -528,6 +528,8 @@ private:
     void findMeetings(const QList<QRectF> &boxes);
     bool hiddenBetween(int p, int q) const;
     QRect drawnRunAt(const QRect &contact, const QPoint &at) const;
+    // The middle of a node's pixels.
+    QPointF nodeCentre(int node) const { return m_nodeSum[size_t(node)] / std::max(1, m_nodePixels[size_t(node)]); }
     bool nearCorner(const End &end) const;
     int boxOf(int port) const { return m_ends[size_t(m_ports[size_t(port)].end)].box; }
     // Where a port's own ink meets its border, or its end's where that is not told apart.
@@ -1057,7 +1059,7 @@ void Network::measureArms()
     const auto position = [&](int n) {
         const int root = node(n);
         return isEnd(root) ? QPointF(m_ends[size_t(root)].contact.center())
-                           : m_nodeSum[size_t(root)] / std::max(1, m_nodePixels[size_t(root)]);
+                           : nodeCentre(root);
     };
     // The lines leaving each end.
     std::vector<int> shared(m_ends.size(), 0);
@@ -1705,7 +1707,7 @@ bool Network::cornerShown(int node, const Arm &a, const Arm &b) const
     // and the corners beside a crow's foot hold its prongs.
     if (!m_drawn || m_drawn->isNull() || m_arms[size_t(node)].size() != 4 || footArm(a) || footArm(b))
         return false;
-    return turnShownAt(m_nodeSum[size_t(node)] / std::max(1, m_nodePixels[size_t(node)]), armDirection(a),
+    return turnShownAt(nodeCentre(node), armDirection(a),
                        armDirection(b));
 }
 
@@ -1992,7 +1994,7 @@ void Network::findPorts()
             if (port.arms.size() != 1 || !m_chains[size_t(port.arms.front().chain)].cells.empty())
                 continue;
             const int far = otherNode(port.arms.front());
-            const QPointF at = m_nodeSum[size_t(far)] / std::max(1, m_nodePixels[size_t(far)]);
+            const QPointF at = nodeCentre(far);
             port.near = ownContactAt(e.contact, at);
         }
         int along = 0;
@@ -2150,11 +2152,14 @@ void Network::findPorts()
         // each has its own contact, where its line is.
         for (int p = first; p < int(m_ports.size()) && m_drawn && !m_drawn->isNull(); ++p) {
             const QRect contact = contactOf(m_ports[size_t(p)]);
-            if (contact.isNull() || contactSpread(contact) > MaxForkSpread || !m_ports[size_t(p)].own.isNull())
+            const auto onContact = [&](const Port &other) { return contactOf(other) == contact; };
+            // Each contact once, from the first of its ports.
+            if (contact.isNull() || contactSpread(contact) > MaxForkSpread
+                || std::any_of(m_ports.cbegin() + first, m_ports.cbegin() + p, onContact))
                 continue;
             std::vector<int> sharing;
-            for (int q = first; q < int(m_ports.size()); ++q) {
-                if (contactOf(m_ports[size_t(q)]) == contact)
+            for (int q = p; q < int(m_ports.size()); ++q) {
+                if (onContact(m_ports[size_t(q)]))
                     sharing.push_back(q);
             }
             std::vector<QRect> runs;
@@ -2167,7 +2172,7 @@ void Network::findPorts()
                 const int far = otherNode(port.arms.front());
                 const QPoint at = !m_chains[size_t(port.arms.front().chain)].cells.empty()
                     ? starts[size_t(q - first)]
-                    : (m_nodeSum[size_t(far)] / std::max(1, m_nodePixels[size_t(far)])).toPoint();
+                    : nodeCentre(far).toPoint();
                 const QRect run = drawnRunAt(contact, at);
                 // Farther apart than a crow's foot's prongs, which cross the contact as thin.
                 const bool apart = std::none_of(runs.cbegin(), runs.cend(), [&](const QRect &r) {
@@ -2235,7 +2240,7 @@ void Network::findPassingLines()
             const QPointF border = QRectF(e.contact).center();
             const QPointF out = outwardNormal(e.rect, border);
             const auto beyond = [&](const QPointF &p) { return QPointF::dotProduct(p - border, out); };
-            const double middle = beyond(m_nodeSum[size_t(n)] / std::max(1, m_nodePixels[size_t(n)]));
+            const double middle = beyond(nodeCentre(n));
             const auto free = [&](const Arm &arm) { return footPort(arm) < 0 && m_passOn[size_t(stateOf(arm))] < 0; };
             const auto along = [&](const Arm &arm) { return std::abs(cosine(armDirection(arm), out)) < LeavingCosine; };
             for (const Arm &passing : arms) {
@@ -2298,7 +2303,6 @@ void Network::logPairing(const std::vector<std::vector<double>> &cost, const std
 bool Network::jogs(const std::vector<Ways> &ways, int p, int q) const
 {
     const std::vector<Arm> path = wayBetween(ways, p, q);
-    const auto place = [&](int node) { return m_nodeSum[size_t(node)] / std::max(1, m_nodePixels[size_t(node)]); };
     // Looked at both ways along: along holds the arms travelled, in order.
     const auto stepsAsideAlong = [&](const std::vector<Arm> &along) {
         for (size_t i = 1; i + 1 < along.size(); ++i) {
@@ -2306,7 +2310,7 @@ bool Network::jogs(const std::vector<Ways> &ways, int p, int q) const
             if (bend(back, along[i]) >= StraightCosine || m_lengths[size_t(along[i].chain)] > JogSpan)
                 continue;
             const QPointF came = -armDirection(back);
-            const QPointF on = place(otherNode(along[i + 1])) - place(otherNode(along[i]));
+            const QPointF on = nodeCentre(otherNode(along[i + 1])) - nodeCentre(otherNode(along[i]));
             const double length = std::hypot(on.x(), on.y());
             if (length > 0 && came.x() * on.x() + came.y() * on.y() >= StraightCosine * length)
                 return true;
