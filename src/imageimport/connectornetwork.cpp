@@ -2709,14 +2709,22 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
             // when it links other boxes, unless the two lines each join a one end with a many
             // end and the other way round would join ends alike, or nearly, twice.
             const bool fitting = ends(p, q) == EndKinds::OneAndMany && ends(r, s) == EndKinds::OneAndMany;
+            // Or one does and the other joins ends known and not alike, where the other way
+            // round one line would join ends alike.
+            const auto notAlike = [&](int x, int y) { return known(x) && known(y) && ends(x, y) != EndKinds::Alike; };
+            const bool partlyFitting = (ends(p, q) == EndKinds::OneAndMany && notAlike(r, s))
+                || (ends(r, s) == EndKinds::OneAndMany && notAlike(p, q));
             for (const auto &[a, b] : {std::pair{p, q}, std::pair{q, p}}) {
                 // An exchange into a way that turns where both lines could go on is no likelier.
                 const double other = cost[size_t(a)][size_t(r)] + cost[size_t(b)][size_t(s)]
                     + DoubtfulTurnPenalty * (doubtful[size_t(a)][size_t(r)] + doubtful[size_t(b)][size_t(s)]);
                 const bool unfitting = nearlyAlike(a, r) && nearlyAlike(b, s);
+                const bool plainlyUnfitting =
+                    unfitting && (ends(a, r) == EndKinds::Alike || ends(b, s) == EndKinds::Alike);
                 // A line stepping aside across a short stretch it shares with another going on
                 // straight is likelier than two lines turning onto it and off it again at once.
                 if (std::isfinite(other) && both(a, r, b, s) != links && !(fitting && unfitting)
+                    && !(partlyFitting && plainlyUnfitting)
                     && ((other <= now + PairingTolerance
                          && !((jogs(ways, p, q) || jogs(ways, r, s)) && !jogs(ways, a, r) && !jogs(ways, b, s)))
                         || (roundCorner

@@ -181,6 +181,11 @@ void TestImageAccuracy::linksAtOtherSizes_data()
     // At 200 % book's line comes down and turns into the shared stretch towards copy round a
     // corner wider than the band it is followed in: its curve leaves the band before the
     // stretch, on the side it turns to, where the stretch also goes on the other way.
+    // As a JPEG the noise keeps shelf's two ends apart, the lower one 6 pixels wide: not plainly
+    // one end against loan's 9-pixel foot, while the exchange would join copy's and loan's
+    // feet, 8 and 9 pixels wide, alike.
+    QTest::newRow("75 % JPEG, lines sharing a stretch") << QStringLiteral("passing-0.75-light.jpg") << 100.0 << 100.0
+                                                        << 100.0;
     QTest::newRow("200 %, lines sharing a stretch") << QStringLiteral("passing-2-light.png") << 100.0 << 100.0
                                                     << 100.0;
     // Dark, the four ends on the shared stretch cost the same either way round, and copy's and
