@@ -1707,8 +1707,7 @@ bool Network::cornerShown(int node, const Arm &a, const Arm &b) const
     // and the corners beside a crow's foot hold its prongs.
     if (!m_drawn || m_drawn->isNull() || m_arms[size_t(node)].size() != 4 || footArm(a) || footArm(b))
         return false;
-    return turnShownAt(nodeCentre(node), armDirection(a),
-                       armDirection(b));
+    return turnShownAt(nodeCentre(node), armDirection(a), armDirection(b));
 }
 
 // Where the lines leaving by some arms run: the terminal ports they reach, each with the least
@@ -2600,11 +2599,11 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
         }
     }
     const auto joinContact = [&](int port) {
-        const Port &own = m_ports[size_t(port)];
-        return interchangeable[size_t(port)] ? m_ends[size_t(own.end)].contact
-            : !own.meets.isNull()              ? own.meets
-            : !own.own.isNull()                ? own.own
-                                               : contactOf(own);
+        const Port &one = m_ports[size_t(port)];
+        return interchangeable[size_t(port)] ? m_ends[size_t(one.end)].contact
+            : !one.meets.isNull()              ? one.meets
+            : !one.own.isNull()                ? one.own
+                                               : contactOf(one);
     };
     // Whether a port's line leaves its box along a row or column, not at a slant.
     const auto leavesSquare = [&](int port) {

@@ -334,6 +334,8 @@ std::vector<std::pair<int, double>> DrawnLineFollower::onwardTurns(const Walk &w
             return std::nullopt;
         return middle;
     };
+    // Past the marks at the box the walk left, or past its last corner.
+    const bool pastMarks = (walk.along - walk.checkFrom) * sign >= 0;
     std::optional<double> before = line(-1, strokeMiddle(-1, TurnBack));
     std::optional<double> after = line(1, strokeMiddle(1, TurnBack));
     // Past a line going off, the followed ink may run on over the bar of a mark drawn on that
@@ -349,7 +351,7 @@ std::vector<std::pair<int, double>> DrawnLineFollower::onwardTurns(const Walk &w
         const auto [low, high] = runAcross(walk, end, from);
         return high - low < ThinRun;
     };
-    if (!before && !after && (walk.along - walk.checkFrom) * sign >= 0 && thinEnd()) {
+    if (!before && !after && pastMarks && thinEnd()) {
         before = line(-1, strokeMiddle(-1, BarBack));
         after = line(1, strokeMiddle(1, BarBack));
     }
@@ -364,7 +366,7 @@ std::vector<std::pair<int, double>> DrawnLineFollower::onwardTurns(const Walk &w
         ways.push_back({walk.curve, *offCurve});
     } else if (bool(before) != bool(after)) {
         ways.push_back(before ? std::pair(-1, *before) : std::pair(1, *after));
-    } else if (before && after && (walk.along - walk.checkFrom) * sign >= 0) {
+    } else if (before && after && pastMarks) {
         const int one = cornerInk(walk, qRound(*before), -1, 1);
         const int other = cornerInk(walk, qRound(*after), 1, 1);
         // A T among the marks at a box, or just past a corner, shows their ink, not the turn,
