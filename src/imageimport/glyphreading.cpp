@@ -17,7 +17,9 @@ namespace {
 constexpr int NoRightEdge = -100;
 constexpr int MinimumComponentPixels = 4;
 // Small letters this many rows high and less are read in grey.
-constexpr int SmallTextHeight = 4;
+constexpr int SmallTextHeight = 6;
+// Scales of the grey faces this near the boxes' own size are taken for it.
+constexpr int OwnSizeReach = 2;
 // A run of rows inking a quarter of what the line under it inks at most is no line of its own.
 constexpr std::ptrdiff_t SparseTops = 4;
 // Lines this many rows high and less reach out past the box's inset to this many columns from
@@ -481,11 +483,15 @@ QString readLine(const QImage &binary, const QRect &line, const GlyphTemplateSet
                 *misfit = reading.misfit;
             return reading.text;
         };
-        // Letters four rows high and less are read in grey: thresholded, their half-pixel strokes
-        // come and go. Light text on dark comes out a row taller: a row more is still one of
-        // them there, and in any picture once its small lines are known.
+        // Letters six rows high and less are read in grey: thresholded, their half-pixel strokes
+        // (the bar of an e, the foot of an r) come and go. Light text on dark comes out a row
+        // taller: a row more is still one of them there, and in any picture once its small
+        // lines are known; but not at the boxes' own size, where text is drawn hinted and seven
+        // rows are its usual height: the thresholded faces draw it so, the grey ones fit it
+        // only loosely.
         const int smallHeight = smallHeightOf(components, shape);
-        const bool rowTaller = cells->greyCellScale > 0 || cells->lightOnDark;
+        const auto ownSize = [](int scaleKey) { return std::abs(scaleKey - CellScaleSteps) <= OwnSizeReach; };
+        const bool rowTaller = (cells->greyCellScale > 0 || cells->lightOnDark) && !ownSize(cells->greyCellScale);
         if (!grey.isNull()
             && (smallHeight <= SmallTextHeight || (smallHeight == SmallTextHeight + 1 && rowTaller))) {
             QImage greyLine = grey.copy(withMargins(binary, area));
@@ -519,7 +525,9 @@ QString readLine(const QImage &binary, const QRect &line, const GlyphTemplateSet
             const CellReading reading = readSmallEntityFontLine(greyLine, shape.baseline + core.first, core, margins,
                                                                 *cells, unknown);
             qCDebug(lcGlyphs) << "line" << area << "in grey misfit" << reading.misfit << reading.text;
-            if (!reading.text.isEmpty()) {
+            // The line a row taller may itself be the one that finds the own size.
+            const bool kept = smallHeight <= SmallTextHeight || !ownSize(cells->greyCellScale);
+            if (!reading.text.isEmpty() && kept) {
                 if (misfit)
                     *misfit = reading.misfit;
                 if (inFace)

@@ -33,10 +33,12 @@ render(${SOURCE}/shop8.json ${OUT}/shop8-light.png --theme light)
 render(${SOURCE}/shared-ends.json ${OUT}/shared-ends-light.png --theme light)
 
 # The medium diagram smaller than its own size, and drawn in other faces.
-foreach(scale 0.9 0.75 0.6 0.5)
+foreach(scale 0.9 0.8 0.75 0.6 0.5)
     render(${SOURCE}/medium.json ${OUT}/medium-${scale}-light.png --theme light --scale ${scale})
 endforeach()
 render(${SOURCE}/medium.json ${OUT}/medium-0.75-dark.png --theme dark --scale 0.75)
+render(${SOURCE}/medium.json ${OUT}/medium-0.8-light.jpg --theme light --no-grid --scale 0.8)
+render(${SOURCE}/passing.json ${OUT}/passing-0.9-dark.png --theme dark --scale 0.9)
 render(${SOURCE}/medium.json ${OUT}/medium-0.5-dark.png --theme dark --scale 0.5)
 render(${SOURCE}/medium.json ${OUT}/medium-0.6-dark.png --theme dark --scale 0.6)
 render(${SOURCE}/shop.json ${OUT}/shop-0.6-dark.png --theme dark --scale 0.6)

@@ -223,6 +223,16 @@ void TestImageAccuracy::textAtOtherSizesAndFaces_data()
     QTest::addColumn<double>("attributeNames");
     // The entity font's l read as a capital I ("Iine1"), in a picture naming all in small letters.
     QTest::newRow("90 %") << QStringLiteral("medium-0.9-light.png") << 100.0 << 100.0;
+    // Small letters seven rows high, light on dark: a row taller than on light, read in grey.
+    // Thresholded, book's o came out as n ("bnnk").
+    QTest::newRow("90 %, dark") << QStringLiteral("passing-0.9-dark.png") << 100.0 << 100.0;
+    // At their own size, seven rows light on dark are read thresholded: the text is drawn
+    // hinted there, and the grey faces took r for n ("identifien").
+    QTest::newRow("100 %, dark, long names") << QStringLiteral("long-names-dark.png") << 100.0 << 100.0;
+    // Small letters six rows high, their strokes half a pixel wide: thresholded, the bar of an
+    // e came and went ("invoico", "customcr"). Read in grey.
+    QTest::newRow("80 %") << QStringLiteral("medium-0.8-light.png") << 100.0 << 100.0;
+    QTest::newRow("80 %, JPEG") << QStringLiteral("medium-0.8-light.jpg") << 100.0 << 100.0;
     QTest::newRow("75 %") << QStringLiteral("medium-0.75-light.png") << 100.0 << 100.0;
     QTest::newRow("75 %, dark") << QStringLiteral("medium-0.75-dark.png") << 100.0 << 100.0;
     // The first line read, a title on its grey band, comes out heavier than the rows that
