@@ -883,7 +883,9 @@ QList<QRect> textLines(const QImage &binary, const QRect &inner)
     constexpr int NearRows = 3;
     // The tops of large tall letters (d, l, the dot of an i) ink few pixels a row, and the rows
     // between them and the small letters fewer than a text row needs, but never none: a run
-    // that sparse so joined to the line below is its top.
+    // that sparse, or less than half as high as the line below, so joined to it is its top
+    // (a title of many tall letters, "shelf", inks its tops more than sparsely).
+    const auto rows = [](const QPair<int, int> &run) { return run.second - run.first + 1; };
     const auto busiest = [&](const QPair<int, int> &run) {
         std::ptrdiff_t most = 0;
         for (int y = run.first; y <= run.second; ++y)
@@ -894,7 +896,7 @@ QList<QRect> textLines(const QImage &binary, const QRect &inner)
         const QPair<int, int> &upper = runs.at(i);
         const QPair<int, int> &lower = runs.at(i + 1);
         bool joined = isLine(lower) && lower.first - upper.second - 1 <= NearRows && !isRule(upper)
-            && !isRule(lower) && busiest(upper) * SparseTops < busiest(lower);
+            && !isRule(lower) && (busiest(upper) * SparseTops < busiest(lower) || 2 * rows(upper) < rows(lower));
         for (int y = upper.second + 1; joined && y < lower.first; ++y)
             joined = inkIn(y) > 0;
         if (joined) {

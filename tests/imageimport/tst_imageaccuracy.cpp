@@ -260,6 +260,9 @@ void TestImageAccuracy::textAtOtherSizesAndFaces_data()
     // Large letters: the tops of d and l, a title's few tall letters, ink too little a row to
     // be a line of their own.
     QTest::newRow("300 %") << QStringLiteral("shop-3-light.png") << 100.0 << 100.0;
+    // A title of three tall letters in five ("shelf"): their tops ink rows enough for a line
+    // of their own, read as "8 -m _" and taken for the title.
+    QTest::newRow("300 %, title of tall letters") << QStringLiteral("passing-3-light.png") << 100.0 << 100.0;
     // A key's underlined name one letter off its table's id ("order_ltne_id").
     QTest::newRow("150 %, three boxes, JPEG") << QStringLiteral("shop-1.5-light.jpg") << 100.0 << 100.0;
     QTest::newRow("DejaVu Sans") << QStringLiteral("medium-dejavusans-light.png") << 100.0 << 100.0;
