@@ -79,6 +79,12 @@ constexpr double TurnCost = 16.0;
 // prongs of a crow's foot; lines leaving it further apart are lines of their own.
 constexpr int ProngLength = 24;
 constexpr int ProngSpread = 20;
+// The lines of the application's drawing, closed, are this many pixels wide at its own size,
+// and this many more for each time larger they are drawn. The prongs' lengths above hold for
+// pictures drawn at up to twice the size; drawn larger, they grow with the lines.
+constexpr int OwnSizeWidth = 4;
+constexpr double WidthPerScale = 2.0;
+constexpr double ProngsHeld = 2.0;
 // A line ends at a box when it leaves it within about 60 degrees of square to its border.
 constexpr double LeavingCosine = 0.5;
 // A line turning round a box's corner close to it touches the box this close to the corner.
@@ -441,6 +447,7 @@ public:
             m_ink[size_t(m_grid.at(p))] = 1;
         findEnds(connector, boxes);
         thin(connector);
+        m_drawnScale = std::max(1.0, 1.0 + (lineWidth(connector) - OwnSizeWidth) / WidthPerScale);
         buildGraph();
         if (m_chains.size() > MaxNetworkChains)
             return;
@@ -488,6 +495,7 @@ private:
     void buildGraph();
     void walkChain(int start);
     int spurLength(size_t inked) const;
+    int lineWidth(const TracedConnector &connector) const;
     void pruneSpurs(int longest);
     void mergeJunctions();
     std::vector<uchar> onCycles(const std::vector<int> &arcs) const;
@@ -598,6 +606,9 @@ private:
     std::vector<QPointF> m_nodeSum;  // per raw node: sum of its pixels
     std::vector<int> m_nodePixels;
     std::vector<Chain> m_chains;
+    double m_drawnScale = 1.0;  // how much larger than its own size the drawing is, at least 1: see OwnSizeWidth
+    double prongScale() const { return std::max(1.0, m_drawnScale / ProngsHeld); }
+    int prongLength() const { return int(std::lround(ProngLength * prongScale())); }
     std::vector<uchar> m_walked;
     std::vector<std::vector<Arm>> m_arms;  // per root node
     std::vector<std::array<QPointF, 2>> m_directions;  // per chain: away from its from and to nodes
@@ -898,6 +909,36 @@ int Network::spurLength(size_t inked) const
     const double thickness = double(inked) / double(std::max<size_t>(thinned, 1));
     const double scale = std::max(1.0, 1.0 + (thickness - OwnSizeThickness) / ThicknessPerScale);
     return int(std::lround(SpurLength * scale));
+}
+
+// How wide a connector's closed lines are where they run alone: across the thinned lines, the
+// narrower of the ink's row and column through each pixel, a quarter of the way up (lines
+// running side by side close up into wider ink, and a line's corners and crossings measure
+// wider still).
+int Network::lineWidth(const TracedConnector &connector) const
+{
+    std::vector<uchar> closed(m_grid.size(), 0);
+    for (const QPoint &p : connector.pixels)
+        closed[size_t(m_grid.at(p))] = 1;
+    std::vector<int> widths;
+    for (const QPoint &p : connector.pixels) {
+        const int cell = m_grid.at(p);
+        if (!m_ink[size_t(cell)])
+            continue;
+        const auto across = [&](const QPoint &step) {
+            int run = 1;
+            for (int c = m_grid.step(cell, step); closed[size_t(c)]; c = m_grid.step(c, step))
+                ++run;
+            for (int c = m_grid.step(cell, -step); closed[size_t(c)]; c = m_grid.step(c, -step))
+                ++run;
+            return run;
+        };
+        widths.push_back(std::min(across(QPoint(1, 0)), across(QPoint(0, 1))));
+    }
+    if (widths.empty())
+        return OwnSizeWidth;
+    std::nth_element(widths.begin(), widths.begin() + std::ptrdiff_t(widths.size() / 4), widths.end());
+    return widths[widths.size() / 4];
 }
 
 // Loose branches no longer than longest, a marker's bar, go, repeatedly, so that a junction
@@ -1689,7 +1730,7 @@ std::vector<Network::Arm> Network::wayBetween(const std::vector<Ways> &ways, int
 bool Network::footArm(const Arm &arm) const
 {
     return isEnd(otherNode(arm)) && m_portOf[size_t(stateOf(Arm{arm.chain, !arm.atFrom}))] >= 0
-        && int(m_chains[size_t(arm.chain)].cells.size()) <= ProngLength;
+        && int(m_chains[size_t(arm.chain)].cells.size()) <= prongLength();
 }
 
 // The port a crow's foot's arm runs out to at the box, or -1 where the arm is no foot's.
@@ -1955,13 +1996,13 @@ void Network::findPorts()
         for (const Arm &arm : m_arms[size_t(end)]) {
             const Chain &chain = m_chains[size_t(arm.chain)];
             const int far = otherNode(arm);
-            const bool prong = int(chain.cells.size()) <= ProngLength && !isEnd(far);
+            const bool prong = int(chain.cells.size()) <= prongLength() && !isEnd(far);
             const QPoint start = chain.cells.empty() ? QRect(e.contact).center()
                                                      : m_grid.point(arm.atFrom ? chain.cells.front() : chain.cells.back());
             int port = -1;
             for (int p = first; prong && p < int(m_ports.size()); ++p) {
                 const QPoint apart = start - starts[size_t(p - first)];
-                if (m_ports[size_t(p)].prongsMeet == far && std::max(std::abs(apart.x()), std::abs(apart.y())) <= ProngSpread)
+                if (m_ports[size_t(p)].prongsMeet == far && std::max(std::abs(apart.x()), std::abs(apart.y())) <= ProngSpread * prongScale())
                     port = p;
             }
             if (port < 0) {
@@ -2830,7 +2871,7 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
         return turned;
     };
     for (size_t c = 0; c < m_chains.size() && stretches < MaxFollowedStretches; ++c) {
-        if (covered[c] || m_chains[c].removed || int(m_chains[c].cells.size()) <= SpurLength)
+        if (covered[c] || m_chains[c].removed || int(m_chains[c].cells.size()) <= SpurLength * m_drawnScale)
             continue;
         ++stretches;
         const Ways ahead = reach({Arm{int(c), true}});

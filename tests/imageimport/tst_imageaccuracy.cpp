@@ -193,6 +193,13 @@ void TestImageAccuracy::linksAtOtherSizes_data()
     // book's and shelf's bars, not one end and a many.
     QTest::newRow("200 % dark, lines sharing a stretch") << QStringLiteral("passing-2-dark.png") << 100.0 << 100.0
                                                          << 100.0;
+    // At 300 % copy's and loan's crow's feet meet their boxes 37 pixels wide, their prongs
+    // longer than a foot's drawn up to twice the size: each foot was taken for two lines'
+    // ends, and a stretch of the shared track, longer than a mark's bar at the own size,
+    // was followed to join copy with loan. The circle of shelf's line at copy is not read:
+    // that end reads many, not zero or many.
+    QTest::newRow("300 %, lines sharing a stretch") << QStringLiteral("passing-3-light.png") << 100.0 << 100.0
+                                                    << 75.0;
 }
 
 // The medium diagram, and lines sharing stretches, smaller and larger than their own size:
