@@ -36,10 +36,10 @@ constexpr double SquareSlant = 0.2;
 // A branch this short that ends in nothing is a marker's bar or a bump of the ink, in a
 // picture drawn at the application's size, or smaller.
 constexpr int SpurLength = 8;
-// The closed ink of lines drawn at that size covers about this many pixels for each pixel of
-// the thinned lines, and this many more for each time larger they are drawn.
-constexpr double OwnSizeThickness = 4.7;
-constexpr double ThicknessPerScale = 2.0;
+// The lines of that drawing, closed, are this many pixels wide, and this many more for each
+// time larger they are drawn: its marks grow with them.
+constexpr int OwnSizeWidth = 4;
+constexpr double WidthPerScale = 2.0;
 // Junctions this close together are one: the thinned crossing of two thick lines.
 constexpr int JunctionMergeLength = 4;
 // The arcs of a circle marker between the junctions on it are at most this long.
@@ -79,11 +79,8 @@ constexpr double TurnCost = 16.0;
 // prongs of a crow's foot; lines leaving it further apart are lines of their own.
 constexpr int ProngLength = 24;
 constexpr int ProngSpread = 20;
-// The lines of the application's drawing, closed, are this many pixels wide at its own size,
-// and this many more for each time larger they are drawn. The prongs' lengths above hold for
-// pictures drawn at up to twice the size; drawn larger, they grow with the lines.
-constexpr int OwnSizeWidth = 4;
-constexpr double WidthPerScale = 2.0;
+// These hold for pictures drawn at up to this many times the application's size; drawn larger,
+// they grow with the lines.
 constexpr double ProngsHeld = 2.0;
 // A line ends at a box when it leaves it within about 60 degrees of square to its border.
 constexpr double LeavingCosine = 0.5;
@@ -451,7 +448,7 @@ public:
         buildGraph();
         if (m_chains.size() > MaxNetworkChains)
             return;
-        pruneSpurs(spurLength(connector.pixels.size()));
+        pruneSpurs(int(std::lround(SpurLength * m_drawnScale)));
         mergeJunctions();
         measureArms();
         m_crossedAt.assign(m_ends.size(), {-1, -1});
@@ -494,7 +491,6 @@ private:
     void removeStaircases(std::vector<int> &live);
     void buildGraph();
     void walkChain(int start);
-    int spurLength(size_t inked) const;
     int lineWidth(const TracedConnector &connector) const;
     void pruneSpurs(int longest);
     void mergeJunctions();
@@ -606,7 +602,7 @@ private:
     std::vector<QPointF> m_nodeSum;  // per raw node: sum of its pixels
     std::vector<int> m_nodePixels;
     std::vector<Chain> m_chains;
-    double m_drawnScale = 1.0;  // how much larger than its own size the drawing is, at least 1: see OwnSizeWidth
+    double m_drawnScale = 1.0;  // how much larger than the application's size it is drawn, at least 1
     double prongScale() const { return std::max(1.0, m_drawnScale / ProngsHeld); }
     int prongLength() const { return int(std::lround(ProngLength * prongScale())); }
     std::vector<uchar> m_walked;
@@ -896,19 +892,6 @@ int Network::otherNode(const Arm &arm) const
 {
     const Chain &chain = m_chains[size_t(arm.chain)];
     return node(arm.atFrom ? chain.to : chain.from);
-}
-
-// The longest loose branch that is a marker's bar, for a connector of inked pixels. Bars grow
-// with the lines: a picture drawn larger has thicker lines, whose closed ink covers more
-// pixels for each one of the thinned lines.
-int Network::spurLength(size_t inked) const
-{
-    size_t thinned = 0;
-    for (const Chain &chain : m_chains)
-        thinned += chain.cells.size();
-    const double thickness = double(inked) / double(std::max<size_t>(thinned, 1));
-    const double scale = std::max(1.0, 1.0 + (thickness - OwnSizeThickness) / ThicknessPerScale);
-    return int(std::lround(SpurLength * scale));
 }
 
 // How wide a connector's closed lines are where they run alone: across the thinned lines, the
@@ -2002,7 +1985,8 @@ void Network::findPorts()
             int port = -1;
             for (int p = first; prong && p < int(m_ports.size()); ++p) {
                 const QPoint apart = start - starts[size_t(p - first)];
-                if (m_ports[size_t(p)].prongsMeet == far && std::max(std::abs(apart.x()), std::abs(apart.y())) <= ProngSpread * prongScale())
+                if (m_ports[size_t(p)].prongsMeet == far
+                    && std::max(std::abs(apart.x()), std::abs(apart.y())) <= ProngSpread * prongScale())
                     port = p;
             }
             if (port < 0) {
