@@ -492,8 +492,7 @@ QString readLine(const QImage &binary, const QRect &line, const GlyphTemplateSet
         const int smallHeight = smallHeightOf(components, shape);
         const auto ownSize = [](int scaleKey) { return std::abs(scaleKey - CellScaleSteps) <= OwnSizeReach; };
         const bool rowTaller = (cells->greyCellScale > 0 || cells->lightOnDark) && !ownSize(cells->greyCellScale);
-        if (!grey.isNull()
-            && (smallHeight <= SmallTextHeight || (smallHeight == SmallTextHeight + 1 && rowTaller))) {
+        const auto readGrey = [&]() {
             QImage greyLine = grey.copy(withMargins(binary, area));
             // Underlines erased from the thresholded line are erased from its grey too, with the
             // grey fringe thresholding left of them. What they drew over (the tail of a g) is
@@ -525,15 +524,22 @@ QString readLine(const QImage &binary, const QRect &line, const GlyphTemplateSet
             const CellReading reading = readSmallEntityFontLine(greyLine, shape.baseline + core.first, core, margins,
                                                                 *cells, unknown);
             qCDebug(lcGlyphs) << "line" << area << "in grey misfit" << reading.misfit << reading.text;
+            return reading;
+        };
+        const auto takeGrey = [&](const CellReading &reading) {
+            if (misfit)
+                *misfit = reading.misfit;
+            if (inFace)
+                *inFace = true;
+            return cleanRecognizedText(reading.text);
+        };
+        if (!grey.isNull()
+            && (smallHeight <= SmallTextHeight || (smallHeight == SmallTextHeight + 1 && rowTaller))) {
+            const CellReading reading = readGrey();
             // The line a row taller may itself be the one that finds the own size.
             const bool kept = smallHeight <= SmallTextHeight || !ownSize(cells->greyCellScale);
-            if (!reading.text.isEmpty() && kept) {
-                if (misfit)
-                    *misfit = reading.misfit;
-                if (inFace)
-                    *inFace = true;
-                return cleanRecognizedText(reading.text);
-            }
+            if (!reading.text.isEmpty() && kept)
+                return takeGrey(reading);
         }
         if (tiny)
             return QString();
@@ -564,6 +570,13 @@ QString readLine(const QImage &binary, const QRect &line, const GlyphTemplateSet
             if (inFace)
                 *inFace = true;
             return cleanRecognizedText(text);
+        }
+        // In a picture whose lines were read in grey, a line neither reader takes (its letters
+        // run together, so their heights are not known) is read in grey at the scale found.
+        if (!grey.isNull() && cells->greyCellScale > 0 && !ownSize(cells->greyCellScale)) {
+            const CellReading reading = readGrey();
+            if (!reading.text.isEmpty())
+                return takeGrey(reading);
         }
     }
 

@@ -233,6 +233,10 @@ void TestImageAccuracy::textAtOtherSizesAndFaces_data()
     // Small letters seven rows high, light on dark: a row taller than on light, read in grey.
     // Thresholded, book's o came out as n ("bnnk").
     QTest::newRow("90 %, dark") << QStringLiteral("passing-0.9-dark.png") << 100.0 << 100.0;
+    // As a JPEG a line read again at another threshold comes out six rows high, and the rest
+    // are read in grey; the first title, read last, its letters run together ("book"), shows no
+    // heights for the thresholded readers: it is read in grey at the scale found.
+    QTest::newRow("90 %, JPEG") << QStringLiteral("passing-0.9-light.jpg") << 100.0 << 100.0;
     // At their own size, seven rows light on dark are read thresholded: the text is drawn
     // hinted there, and the grey faces took r for n ("identifien").
     QTest::newRow("100 %, dark, long names") << QStringLiteral("long-names-dark.png") << 100.0 << 100.0;
