@@ -40,6 +40,10 @@ constexpr int SpurLength = 8;
 // time larger they are drawn: its marks grow with them.
 constexpr int OwnSizeWidth = 4;
 constexpr double WidthPerScale = 2.0;
+// Lines are measured across no further than this either way from their thinned middle: the
+// width taken is a narrow one, and a pixel on a long straight line would otherwise run its
+// whole length.
+constexpr int WidthReach = 32;
 // Junctions this close together are one: the thinned crossing of two thick lines.
 constexpr int JunctionMergeLength = 4;
 // The arcs of a circle marker between the junctions on it are at most this long.
@@ -910,10 +914,11 @@ int Network::lineWidth(const TracedConnector &connector) const
             continue;
         const auto across = [&](const QPoint &step) {
             int run = 1;
-            for (int c = m_grid.step(cell, step); closed[size_t(c)]; c = m_grid.step(c, step))
-                ++run;
-            for (int c = m_grid.step(cell, -step); closed[size_t(c)]; c = m_grid.step(c, -step))
-                ++run;
+            for (const QPoint &way : {step, -step}) {
+                int c = m_grid.step(cell, way);
+                for (int k = 0; k < WidthReach && closed[size_t(c)]; ++k, c = m_grid.step(c, way))
+                    ++run;
+            }
             return run;
         };
         widths.push_back(std::min(across(QPoint(1, 0)), across(QPoint(0, 1))));

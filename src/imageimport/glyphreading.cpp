@@ -533,8 +533,9 @@ QString readLine(const QImage &binary, const QRect &line, const GlyphTemplateSet
                 *inFace = true;
             return cleanRecognizedText(reading.text);
         };
-        if (!grey.isNull()
-            && (smallHeight <= SmallTextHeight || (smallHeight == SmallTextHeight + 1 && rowTaller))) {
+        const bool greyFirst = !grey.isNull()
+            && (smallHeight <= SmallTextHeight || (smallHeight == SmallTextHeight + 1 && rowTaller));
+        if (greyFirst) {
             const CellReading reading = readGrey();
             // The line a row taller may itself be the one that finds the own size.
             const bool kept = smallHeight <= SmallTextHeight || !ownSize(cells->greyCellScale);
@@ -572,8 +573,9 @@ QString readLine(const QImage &binary, const QRect &line, const GlyphTemplateSet
             return cleanRecognizedText(text);
         }
         // In a picture whose lines were read in grey, a line neither reader takes (its letters
-        // run together, so their heights are not known) is read in grey at the scale found.
-        if (!grey.isNull() && cells->greyCellScale > 0 && !ownSize(cells->greyCellScale)) {
+        // run together, so their heights are not known) is read in grey at the scale found,
+        // unless it already was.
+        if (!greyFirst && !grey.isNull() && cells->greyCellScale > 0 && !ownSize(cells->greyCellScale)) {
             const CellReading reading = readGrey();
             if (!reading.text.isEmpty())
                 return takeGrey(reading);
