@@ -315,7 +315,8 @@ bool scorePicture(const QString &picturePath, const QString &truthPath, Figures 
         const bool forward = edges.contains({from, to});
         const bool backward = edges.contains({to, from});
         if (!forward && !backward) {
-            qCDebug(lcAccuracyLinks) << "missed" << truth.at(link.from).title << truth.at(link.to).title;
+            qCDebug(lcAccuracyLinks) << "missed" << truth.at(link.from).title << truth.at(link.to).title
+                                     << (link.underBox ? "under a box" : "");
             continue;
         }
         ++f.linksFound;
