@@ -33,6 +33,8 @@ constexpr int OwnMarksReachPerSpacing = 5;
 // A circle's hole is at most this long along the line, and its ring this far to either side.
 constexpr int MarkHoleLength = 24;
 constexpr int MarkRingReach = 12;
+// Read off its middle, a hole reaches this much further across than half its length.
+constexpr int RingSlack = 2;
 // A line leaving its border at a slant drifts aside at least SlantDrift pixels over its first
 // SlantRows rows out, by no more than the steps of SlantSteps from row to row.
 constexpr int SlantRows = 12;
@@ -101,6 +103,8 @@ constexpr int FootPastReach = 2;
 // A line of several ending side by side runs straight out from the border for this many
 // pixels, past its crow's foot, whose outer prongs slant away.
 constexpr int SharedLineRun = 16;
+// A run out from the border less than a third as wide as the widest there is a sliver.
+constexpr int SliverShare = 3;
 // A line running on under a box comes out at its other side straight for this many pixels,
 // with no ink this far to either side.
 constexpr int OppositeRun = 4;
@@ -190,8 +194,10 @@ bool ringAround(const QImage &inked, const QPoint &last, const QPoint &step, int
 {
     const QPoint across(step.y(), step.x());
     const QPoint middle = last + step * ((length + 1) / 2);
-    const int a = inkWithin(inked, middle, across, MarkRingReach);
-    const int b = inkWithin(inked, middle, -across, MarkRingReach);
+    // A round hole reaches as far across as along: drawn large, further than MarkRingReach.
+    const int reach = std::max(MarkRingReach, (length + 1) / 2 + RingSlack);
+    const int a = inkWithin(inked, middle, across, reach);
+    const int b = inkWithin(inked, middle, -across, reach);
     return a > 0 && b > 0 && std::abs(a - b) <= std::max(2, length / 3);
 }
 
@@ -758,6 +764,8 @@ EndMarks readSharedEndMarks(const QImage &inked, const QList<QRectF> &boxes, con
     int circledForks = 0;
     int bareLines = 0;
     int unclear = 0;
+    // The places along the contact where ink runs out straight: [from, to) each.
+    std::vector<std::pair<int, int>> runs;
     for (int k = 0; k < count;) {
         if (runOut(first + across * k) < lineRun) {
             ++k;
@@ -766,6 +774,21 @@ EndMarks readSharedEndMarks(const QImage &inked, const QList<QRectF> &boxes, con
         int end = k;
         while (end < count && runOut(first + across * end) >= lineRun)
             ++end;
+        runs.push_back({k, end});
+        k = end;
+    }
+    // Drawn large, a crow's foot's prongs are as long as the run and thick enough for a walk
+    // straight out along one's inner edge to stay in it: a sliver of a line's width or less
+    // beside a line's run is a prong's edge, no line.
+    int widest = 0;
+    for (const auto &[from, to] : runs)
+        widest = std::max(widest, to - from);
+    runs.erase(std::remove_if(runs.begin(), runs.end(),
+                              [&](const std::pair<int, int> &run) {
+                                  return SliverShare * (run.second - run.first) < widest;
+                              }),
+               runs.end());
+    for (const auto &[k, end] : runs) {
         // Read from just off the box's border: the contact lies on the closed line, further
         // out, where the marks of lines side by side may already have run together.
         QPoint middle = first + across * ((k + end - 1) / 2);
@@ -776,7 +799,6 @@ EndMarks readSharedEndMarks(const QImage &inked, const QList<QRectF> &boxes, con
             middle.setY(side == 2 ? std::max(middle.y(), edge.top() - 1) : std::min(middle.y(), edge.bottom() + 1));
         const EndMarks marks = readEndMarks(inked, box, QRect(middle, QSize(1, 1)));
         ++found;
-        k = end;
         // A line that stops short of the border comes from across a narrow gap: it ends at the
         // other box and bends on its way, within reach of this one's contact.
         if (!inkIn(inked, middle + step))

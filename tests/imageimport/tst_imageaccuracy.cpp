@@ -196,10 +196,13 @@ void TestImageAccuracy::linksAtOtherSizes_data()
     // At 300 % copy's and loan's crow's feet meet their boxes 37 pixels wide, their prongs
     // longer than a foot's drawn up to twice the size: each foot was taken for two lines'
     // ends, and a stretch of the shared track, longer than a mark's bar at the own size,
-    // was followed to join copy with loan. The circle of shelf's line at copy is not read:
-    // that end reads many, not zero or many.
+    // was followed to join copy with loan.
     QTest::newRow("300 %, lines sharing a stretch") << QStringLiteral("passing-3-light.png") << 100.0 << 100.0
-                                                    << 75.0;
+                                                    << 100.0;
+    // Zero or many drawn large: walked straight out from the border, a foot's thick prongs were
+    // taken for lines ending beside its own, and the circle's hole, 24 pixels across, reached
+    // further aside than a ring was looked for. Read many.
+    QTest::newRow("300 %, zero or many") << QStringLiteral("shop-3-light.png") << 100.0 << 100.0 << 100.0;
 }
 
 // The medium diagram, and lines sharing stretches, smaller and larger than their own size:
