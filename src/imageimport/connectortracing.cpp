@@ -35,6 +35,12 @@ constexpr int MarkHoleLength = 24;
 constexpr int MarkRingReach = 12;
 // Read off its middle, a hole reaches this much further across than half its length.
 constexpr int RingSlack = 2;
+// Lines this wide, thresholded, are drawn larger than twice the application's size; a crow's
+// foot meets its box at least FootBaseLines times as wide as its line, and runs along it for
+// at least FootRunLines times its width.
+constexpr int LargeLineWidth = 5;
+constexpr int FootBaseLines = 3;
+constexpr int FootRunLines = 2;
 // A line leaving its border at a slant drifts aside at least SlantDrift pixels over its first
 // SlantRows rows out, by no more than the steps of SlantSteps from row to row.
 constexpr int SlantRows = 12;
@@ -546,6 +552,27 @@ EndMarks readEndMarks(const QImage &inked, const QRectF &box, const QRect &conta
         return k < points.size() ? points[k] : points.back() + step * int(k + 1 - points.size());
     };
     const int line = *std::min_element(widths.cbegin(), widths.cend());
+    // Drawn larger than twice the size, a crow's foot begins a few pixels out, past a stretch of
+    // the line alone no longer than the line is wide: the foot is read from where it begins, at
+    // least three lines wide within a pixel. The line's width is its usual one, a quarter of
+    // the way up the widths: a noisy picture reads it narrower here and there.
+    std::vector<int> sorted = widths;
+    std::nth_element(sorted.begin(), sorted.begin() + qsizetype(sorted.size() / 4), sorted.end());
+    const int usual = sorted[sorted.size() / 4];
+    size_t lead = 0;
+    while (lead < widths.size() && int(lead) < usual && widths[lead] <= usual + 1)
+        ++lead;
+    const auto footBase = [&](size_t at) { return at < widths.size() && widths[at] >= FootBaseLines * usual; };
+    // A foot runs along the line for more rows than twice the line's width: wide ink ending
+    // sooner is a bar, or lines crossing.
+    size_t foot = lead;
+    while (foot < widths.size() && widths[foot] >= usual + 2)
+        ++foot;
+    if (usual >= LargeLineWidth && lead > 0 && (footBase(lead) || footBase(lead + 1))
+        && int(foot - lead) >= FootRunLines * usual) {
+        widths.erase(widths.begin(), widths.begin() + qsizetype(lead));
+        points.erase(points.begin(), points.begin() + qsizetype(lead));
+    }
     // A crow's foot spreads from the border and narrows over more of the line than a bar
     // takes; the line alone meets the border no wider than it is.
     size_t spread = 0;

@@ -203,6 +203,9 @@ void TestImageAccuracy::linksAtOtherSizes_data()
     // taken for lines ending beside its own, and the circle's hole, 24 pixels across, reached
     // further aside than a ring was looked for. Read many.
     QTest::newRow("300 %, zero or many") << QStringLiteral("shop-3-light.png") << 100.0 << 100.0 << 100.0;
+    // At 250 % a crow's foot begins five pixels out, past the line alone: read from the border
+    // it showed no foot, and its circle was dropped with it.
+    QTest::newRow("250 %, zero or many") << QStringLiteral("medium-2.5-light.png") << 100.0 << 100.0 << 100.0;
 }
 
 // The medium diagram, and lines sharing stretches, smaller and larger than their own size:
