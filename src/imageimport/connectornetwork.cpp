@@ -452,7 +452,7 @@ public:
         buildGraph();
         if (m_chains.size() > MaxNetworkChains)
             return;
-        pruneSpurs(int(std::lround(SpurLength * m_drawnScale)));
+        pruneSpurs(spurLength());
         mergeJunctions();
         measureArms();
         m_crossedAt.assign(m_ends.size(), {-1, -1});
@@ -609,6 +609,8 @@ private:
     double m_drawnScale = 1.0;  // how much larger than the application's size it is drawn, at least 1
     double prongScale() const { return std::max(1.0, m_drawnScale / ProngsHeld); }
     int prongLength() const { return int(std::lround(ProngLength * prongScale())); }
+    // The longest loose branch that is a marker's bar, grown with the drawing.
+    int spurLength() const { return int(std::lround(SpurLength * m_drawnScale)); }
     std::vector<uchar> m_walked;
     std::vector<std::vector<Arm>> m_arms;  // per root node
     std::vector<std::array<QPointF, 2>> m_directions;  // per chain: away from its from and to nodes
@@ -2860,7 +2862,7 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
         return turned;
     };
     for (size_t c = 0; c < m_chains.size() && stretches < MaxFollowedStretches; ++c) {
-        if (covered[c] || m_chains[c].removed || int(m_chains[c].cells.size()) <= SpurLength * m_drawnScale)
+        if (covered[c] || m_chains[c].removed || int(m_chains[c].cells.size()) <= spurLength())
             continue;
         ++stretches;
         const Ways ahead = reach({Arm{int(c), true}});

@@ -558,20 +558,20 @@ EndMarks readEndMarks(const QImage &inked, const QRectF &box, const QRect &conta
     // the way up the widths: a noisy picture reads it narrower here and there.
     std::vector<int> sorted = widths;
     std::nth_element(sorted.begin(), sorted.begin() + qsizetype(sorted.size() / 4), sorted.end());
-    const int usual = sorted[sorted.size() / 4];
-    size_t lead = 0;
-    while (lead < widths.size() && int(lead) < usual && widths[lead] <= usual + 1)
-        ++lead;
-    const auto footBase = [&](size_t at) { return at < widths.size() && widths[at] >= FootBaseLines * usual; };
-    // A foot runs along the line for more rows than twice the line's width: wide ink ending
-    // sooner is a bar, or lines crossing.
-    size_t foot = lead;
-    while (foot < widths.size() && widths[foot] >= usual + 2)
-        ++foot;
-    if (usual >= LargeLineWidth && lead > 0 && (footBase(lead) || footBase(lead + 1))
-        && int(foot - lead) >= FootRunLines * usual) {
-        widths.erase(widths.begin(), widths.begin() + qsizetype(lead));
-        points.erase(points.begin(), points.begin() + qsizetype(lead));
+    if (const int usual = sorted[sorted.size() / 4]; usual >= LargeLineWidth) {
+        size_t lead = 0;
+        while (lead < widths.size() && int(lead) < usual && widths[lead] <= usual + 1)
+            ++lead;
+        const auto footBase = [&](size_t at) { return at < widths.size() && widths[at] >= FootBaseLines * usual; };
+        // A foot runs along the line for more rows than twice the line's width: wide ink ending
+        // sooner is a bar, or lines crossing.
+        size_t foot = lead;
+        while (foot < widths.size() && widths[foot] >= usual + 2)
+            ++foot;
+        if (lead > 0 && (footBase(lead) || footBase(lead + 1)) && int(foot - lead) >= FootRunLines * usual) {
+            widths.erase(widths.begin(), widths.begin() + qsizetype(lead));
+            points.erase(points.begin(), points.begin() + qsizetype(lead));
+        }
     }
     // A crow's foot spreads from the border and narrows over more of the line than a bar
     // takes; the line alone meets the border no wider than it is.
