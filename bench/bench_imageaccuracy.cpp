@@ -162,7 +162,7 @@ void imageAccuracy()
     // beside it (<picture>.truth.json): pictures other tools drew (tools/image_peers).
     if (const QString extra = qEnvironmentVariable("VELMORA_ACCURACY_EXTRA"); !extra.isEmpty()) {
         const QDir given(extra);
-        const QStringList kinds{QStringLiteral("*.png"), QStringLiteral("*.jpg"), QStringLiteral("*.svg")};
+        const QStringList kinds{QStringLiteral("*.png"), QStringLiteral("*.jpg"), QStringLiteral("*.bmp"), QStringLiteral("*.svg")};
         for (const QString &name : given.entryList(kinds, QDir::Files, QDir::Name)) {
             imageaccuracy::Figures figures;
             QString failure;

@@ -1983,12 +1983,26 @@ void Network::findPorts()
         const End &e = m_ends[size_t(end)];
         const int first = int(m_ports.size());
         std::vector<QPoint> starts;  // per port: where its first arm leaves the end
+        // The nodes the end touches itself, by an arm of no pixels.
+        std::vector<int> touched;
+        for (const Arm &arm : m_arms[size_t(end)]) {
+            if (m_chains[size_t(arm.chain)].cells.empty())
+                touched.push_back(otherNode(arm));
+        }
         for (const Arm &arm : m_arms[size_t(end)]) {
             const Chain &chain = m_chains[size_t(arm.chain)];
             const int far = otherNode(arm);
-            const bool prong = int(chain.cells.size()) <= prongLength() && !isEnd(far);
             const QPoint start = chain.cells.empty() ? QRect(e.contact).center()
                                                      : m_grid.point(arm.atFrom ? chain.cells.front() : chain.cells.back());
+            // In an end no wider than a crow's foot, a few pixels along the border into a node
+            // the end touches itself are a bar's half beside its line, thinned apart from the
+            // end where a noisy picture's speck on the border left a gap between them: no line
+            // of its own. Along a longer end they may be a line passing along the border.
+            if (!chain.cells.empty() && int(chain.cells.size()) <= EndDepth && contactSpread(e.contact) <= MaxForkSpread
+                && std::find(touched.cbegin(), touched.cend(), far) != touched.cend()
+                && cosine(armDirection(arm), outwardNormal(e.rect, QPointF(start))) < LeavingCosine)
+                continue;
+            const bool prong = int(chain.cells.size()) <= prongLength() && !isEnd(far);
             int port = -1;
             for (int p = first; prong && p < int(m_ports.size()); ++p) {
                 const QPoint apart = start - starts[size_t(p - first)];

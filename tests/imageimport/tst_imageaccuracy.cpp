@@ -186,6 +186,11 @@ void TestImageAccuracy::linksAtOtherSizes_data()
     // feet, 8 and 9 pixels wide, alike.
     QTest::newRow("75 % JPEG, lines sharing a stretch") << QStringLiteral("passing-0.75-light.jpg") << 100.0 << 100.0
                                                         << 100.0;
+    // With no grid behind it, the JPEG's ringing leaves a speck beside shelf's border that
+    // parts each bar's half beside its line from the end: taken for a crow's foot's prongs,
+    // each of shelf's ends looked like a foot, and the two pairings tied.
+    QTest::newRow("75 % JPEG without grid, lines sharing a stretch")
+        << QStringLiteral("passing-0.75-plain.jpg") << 100.0 << 100.0 << 100.0;
     QTest::newRow("200 %, lines sharing a stretch") << QStringLiteral("passing-2-light.png") << 100.0 << 100.0
                                                     << 100.0;
     // Dark, the four ends on the shared stretch cost the same either way round, and copy's and
