@@ -36,14 +36,17 @@ struct Component
     int bottom = 0;
     bool dotted = false;  // a dot over a stem, joined
     int pixels = 0;
+    // The lowest row half its columns reach; the lower of two pieces joined.
+    int rests = 0;
 
     int width() const { return right - left + 1; }
+    int height() const { return bottom - top + 1; }
 };
 
 Component united(const Component &a, const Component &b)
 {
     return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-            std::max(a.bottom, b.bottom), a.dotted || b.dotted, a.pixels + b.pixels};
+            std::max(a.bottom, b.bottom), a.dotted || b.dotted, a.pixels + b.pixels, std::max(a.rests, b.rests)};
 }
 
 // The 8-connected ink components, met column by column from the left.
@@ -81,6 +84,16 @@ std::vector<Component> inkComponents(const QImage &binary, const QRect &area)
             // Specks are kept until the pieces of characters are joined: the dot of a
             // small i may have fewer than 4 pixels.
             component.pixels = int(queue.size());
+            std::vector<int> columnBottoms(size_t(component.width()), -1);
+            for (const QPoint &p : queue) {
+                int &bottom = columnBottoms[size_t(p.x() - component.left)];
+                bottom = std::max(bottom, p.y());
+            }
+            // The lowest row half its columns reach: not the row most of them end on, as the
+            // arms of r and t, the bars of f, end above the baseline.
+            std::nth_element(columnBottoms.begin(), columnBottoms.begin() + columnBottoms.size() / 2,
+                             columnBottoms.end());
+            component.rests = columnBottoms[columnBottoms.size() / 2];
             components.push_back(component);
         }
     }
@@ -180,6 +193,14 @@ bool isFlat(const Component &c)
     return c.bottom - c.top <= 2;
 }
 
+// The row a glyph stands on. Letters run together, as heavy light text on dark thresholds,
+// stand on the lowest row half their columns reach where a descender among them ("yment" of
+// payment) hangs well below it; an underscore run into them lies too close below to tell.
+int standsOn(const Component &c)
+{
+    return c.width() > c.height() && c.bottom - c.rests > c.height() / 5 ? c.rests : c.bottom;
+}
+
 int medianOf(std::vector<int> values)
 {
     std::sort(values.begin(), values.end());
@@ -195,7 +216,7 @@ LineShape shapeOfLine(const std::vector<Component> &components, const TextHeight
     std::map<int, int> bottoms;
     for (const Component &c : components) {
         if (!isFlat(c))
-            ++bottoms[c.bottom];
+            ++bottoms[standsOn(c)];
     }
     int most = 0;
     for (const auto &[bottom, count] : bottoms) {
@@ -211,6 +232,9 @@ LineShape shapeOfLine(const std::vector<Component> &components, const TextHeight
         if (!isFlat(c) && std::abs(c.bottom - shape.baseline) <= 1)
             heights.push_back(shape.baseline - c.top + 1);
     }
+    // Only letters run together may stand there, each of a height of its own.
+    if (heights.empty())
+        return shape;
     std::sort(heights.begin(), heights.end());
     size_t split = 0;
     int widest = 0;
@@ -256,7 +280,17 @@ int smallHeightOf(const std::vector<Component> &components, const LineShape &sha
         if (!isFlat(c) && std::abs(c.bottom - shape.baseline) <= 1)
             heights.push_back(shape.baseline - c.top + 1);
     }
-    return heights.empty() ? 0 : medianOf(heights);
+    if (!heights.empty())
+        return medianOf(heights);
+    // Only letters run together and letters with descenders stand there: the lowest reaching
+    // up from it is a small letter's height, or the nearest to one.
+    int least = 0;
+    for (const Component &c : components) {
+        if (!isFlat(c) && c.top < shape.baseline && c.bottom >= shape.baseline - 1
+            && (least == 0 || shape.baseline - c.top + 1 < least))
+            least = shape.baseline - c.top + 1;
+    }
+    return least;
 }
 
 // A flat mark on or just below the baseline, no wider than a letter, is an underscore;

@@ -294,8 +294,10 @@ void TestImageAccuracy::textAtOtherSizesAndFaces_data()
     QTest::newRow("Liberation Sans, dark") << QStringLiteral("medium-liberationsans-dark.png") << 100.0 << 100.0;
     QTest::newRow("Inter") << QStringLiteral("medium-inter-light.png") << 100.0 << 97.0;
     // A name read as marks and dots ("I-- -.2)") shows no capital: line1 and line2 are read
-    // with their l, not an I.
-    QTest::newRow("Inter, dark") << QStringLiteral("medium-inter-dark.png") << 91.0 << 88.0;
+    // with their l, not an I. The bold title "payment" thresholds into p and one run of the
+    // rest, whose y hangs it below the baseline: two glyphs of two stood on the descenders'
+    // row, and the title read "--".
+    QTest::newRow("Inter, dark") << QStringLiteral("medium-inter-dark.png") << 100.0 << 88.0;
     // Bold titles whose letters measure otherwise than the names below them.
     QTest::newRow("Inter, long names") << QStringLiteral("long-names-inter-light.png") << 100.0 << 100.0;
     QTest::newRow("Inter, long names, dark") << QStringLiteral("long-names-inter-dark.png") << 50.0 << 96.0;
