@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <numeric>
 
 Q_LOGGING_CATEGORY(lcGreyCells, "velmora.imageimport.text.grey", QtWarningMsg)
 
@@ -29,6 +30,9 @@ constexpr int CoarseStep = 4;
 // Lines after the first that may still move the scale, and how much better they must fit.
 constexpr int LinesRefining = 4;
 constexpr double RefinedMargin = 0.8;
+// A glyph's error summed in another order may come out a rounding off: only a share this far
+// past the best so far gives it up.
+constexpr double ClearlyWorse = 1e-9;
 
 // The ink of one line as a share of the darkest its text reaches, row by row.
 class GreyLine
@@ -88,6 +92,7 @@ struct WordFit
 {
     QString text;
     double error = 0;
+    std::vector<int> glyphs;  // per cell read, the index of its glyph in the face's lists
 };
 
 // Reads the cells of one line, each character chosen against what its left neighbours leave.
@@ -95,8 +100,20 @@ class GreyReader
 {
 public:
     GreyReader(const GreyLine &line, const GreyCellFace &face, int shift, float gain)
-        : m_line(line), m_face(face), m_shift(shift), m_gain(gain)
+        : m_line(line), m_face(face), m_shift(shift), m_gain(gain), m_rowOrder(size_t(face.rows))
     {
+        // The rows the glyphs ink most first: there they differ most, and a glyph fitting
+        // worse than the best so far shows it soonest.
+        std::vector<double> inked(size_t(face.rows), 0.0);
+        for (const GreyCellFace::Glyph &glyph : face.glyphs[0]) {
+            for (int r = 0; r < face.rows; ++r) {
+                for (int c = 0; c < face.width; ++c)
+                    inked[size_t(r)] += glyph.cover[size_t(r) * face.width + c];
+            }
+        }
+        std::iota(m_rowOrder.begin(), m_rowOrder.end(), 0);
+        std::stable_sort(m_rowOrder.begin(), m_rowOrder.end(),
+                         [&](int a, int b) { return inked[size_t(a)] > inked[size_t(b)]; });
     }
 
     // The word whose ink spans columns left..right: its first cell placed to a quarter pixel by
@@ -104,19 +121,24 @@ public:
     WordFit readWord(int left, int right) const
     {
         constexpr int DecidingCells = 3;
+        // Each reading is first compared with the characters the one a little aside read:
+        // mostly the same, they bound the others' comparisons early.
         double coarseFirst = left;
         double fewest = -1;
+        std::vector<int> aside;
         for (double first = std::floor(left - m_face.pitch); first <= left + 1; first += 0.25) {
-            const double error = readCells(first, left, right, DecidingCells).error;
-            if (fewest < 0 || error < fewest) {
-                fewest = error;
+            WordFit fit = readCells(first, left, right, DecidingCells, aside);
+            if (fewest < 0 || fit.error < fewest) {
+                fewest = fit.error;
                 coarseFirst = first;
             }
+            aside = std::move(fit.glyphs);
         }
         WordFit best;
         bool any = false;
         for (double first = coarseFirst - 0.5; first <= coarseFirst + 0.5; first += 1.0 / 16) {
-            WordFit fit = readCells(first, left, right, 1 << 20);
+            WordFit fit = readCells(first, left, right, 1 << 20, aside);
+            aside = fit.glyphs;
             if (!any || fit.error < best.error) {
                 best = std::move(fit);
                 any = true;
@@ -139,7 +161,9 @@ public:
     }
 
 private:
-    WordFit readCells(double first, int left, int right, int limit) const
+    // hint: per cell, the glyph to compare first (an index of the face's lists, or none); the
+    // reading is the same whatever it holds.
+    WordFit readCells(double first, int left, int right, int limit, const std::vector<int> &hint) const
     {
         const int rows = m_face.rows;
         const int start = int(std::floor(first)) - GreyCellFace::Origin - 2;
@@ -173,30 +197,68 @@ private:
             if (origin + m_face.pitch > right)
                 to = std::max(to, right + 2);
             const int offset = column - GreyCellFace::Origin;  // line column of the drawing's column 0
-            const GreyCellFace::Glyph *best = nullptr;
+            const std::vector<GreyCellFace::Glyph> &glyphs = m_face.glyphs[phase];
+            // The glyph fitting best, the first of those fitting equally well.
+            int best = -1;
             double bestError = 0;
-            for (const GreyCellFace::Glyph &glyph : m_face.glyphs[phase]) {
-                double error = 0;
-                for (int r = 0; r < rows && (!best || error < bestError); ++r) {
-                    const float *seen = &rest[size_t(r) * span];
-                    const float *sure = known.empty() ? nullptr : &known[size_t(r) * span];
-                    const float *drawn = &glyph.cover[size_t(r) * m_face.width];
-                    for (int x = from; x <= to; ++x) {
-                        const int c = x - offset;
-                        const float d = seen[x - start] - (c >= 0 && c < m_face.width ? drawn[c] : 0.f);
-                        error += sure ? d * d * sure[x - start] : d * d;
+            // The glyph's drawing covers columns inside..outside - 1 of from..to.
+            const int inside = std::clamp(offset, from, to + 1);
+            const int outside = std::clamp(offset + m_face.width, inside, to + 1);
+            const auto addRow = [&](const GreyCellFace::Glyph &glyph, int r, double &error) {
+                const float *seen = &rest[size_t(r) * span];
+                const float *drawn = &glyph.cover[size_t(r) * m_face.width];
+                if (known.empty()) {
+                    for (int x = from; x < inside; ++x)
+                        error += seen[x - start] * seen[x - start];
+                    for (int x = inside; x < outside; ++x) {
+                        const float d = seen[x - start] - drawn[x - offset];
+                        error += d * d;
+                    }
+                    for (int x = outside; x <= to; ++x)
+                        error += seen[x - start] * seen[x - start];
+                    return;
+                }
+                const float *sure = &known[size_t(r) * span];
+                for (int x = from; x <= to; ++x) {
+                    const float d = seen[x - start] - (x >= inside && x < outside ? drawn[x - offset] : 0.f);
+                    error += d * d * sure[x - start];
+                }
+            };
+            // A glyph is given up as soon as its rows, its most inked first, fit clearly worse
+            // than the best so far; one that is not is summed again row by row from the top,
+            // so that the errors compared are always summed alike.
+            const auto compare = [&](int i) {
+                const GreyCellFace::Glyph &glyph = glyphs[size_t(i)];
+                if (best >= 0) {
+                    const double bound = bestError * (1 + ClearlyWorse);
+                    double partial = 0;
+                    for (int r : m_rowOrder) {
+                        addRow(glyph, r, partial);
+                        if (partial > bound)
+                            return;
                     }
                 }
-                if (!best || error < bestError) {
-                    best = &glyph;
+                double error = 0;
+                for (int r = 0; r < rows; ++r)
+                    addRow(glyph, r, error);
+                if (best < 0 || error < bestError || (error == bestError && i < best)) {
+                    best = i;
                     bestError = error;
                 }
+            };
+            const int hinted = size_t(k) < hint.size() && hint[size_t(k)] < int(glyphs.size()) ? hint[size_t(k)] : -1;
+            if (hinted >= 0)
+                compare(hinted);
+            for (int i = 0; i < int(glyphs.size()); ++i) {
+                if (i != hinted)
+                    compare(i);
             }
-            fit.text.append(best->character);
+            fit.glyphs.push_back(best);
+            fit.text.append(glyphs[size_t(best)].character);
             fit.error += bestError;
             for (int r = 0; r < rows; ++r) {
                 float *seen = &rest[size_t(r) * span];
-                const float *drawn = &best->cover[size_t(r) * m_face.width];
+                const float *drawn = &glyphs[size_t(best)].cover[size_t(r) * m_face.width];
                 for (int c = 0; c < m_face.width; ++c) {
                     const int x = offset + c;
                     if (x >= start && x <= end)
@@ -211,6 +273,7 @@ private:
     const GreyCellFace &m_face;
     int m_shift;
     float m_gain;
+    std::vector<int> m_rowOrder;
 };
 
 struct LineFit
