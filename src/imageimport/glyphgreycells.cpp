@@ -100,20 +100,8 @@ class GreyReader
 {
 public:
     GreyReader(const GreyLine &line, const GreyCellFace &face, int shift, float gain)
-        : m_line(line), m_face(face), m_shift(shift), m_gain(gain), m_rowOrder(size_t(face.rows))
+        : m_line(line), m_face(face), m_shift(shift), m_gain(gain)
     {
-        // The rows the glyphs ink most first: there they differ most, and a glyph fitting
-        // worse than the best so far shows it soonest.
-        std::vector<double> inked(size_t(face.rows), 0.0);
-        for (const GreyCellFace::Glyph &glyph : face.glyphs[0]) {
-            for (int r = 0; r < face.rows; ++r) {
-                for (int c = 0; c < face.width; ++c)
-                    inked[size_t(r)] += glyph.cover[size_t(r) * face.width + c];
-            }
-        }
-        std::iota(m_rowOrder.begin(), m_rowOrder.end(), 0);
-        std::stable_sort(m_rowOrder.begin(), m_rowOrder.end(),
-                         [&](int a, int b) { return inked[size_t(a)] > inked[size_t(b)]; });
     }
 
     // The word whose ink spans columns left..right: its first cell placed to a quarter pixel by
@@ -232,7 +220,7 @@ private:
                 if (best >= 0) {
                     const double bound = bestError * (1 + ClearlyWorse);
                     double partial = 0;
-                    for (int r : m_rowOrder) {
+                    for (int r : m_face.rowOrder) {
                         addRow(glyph, r, partial);
                         if (partial > bound)
                             return;
@@ -273,7 +261,6 @@ private:
     const GreyCellFace &m_face;
     int m_shift;
     float m_gain;
-    std::vector<int> m_rowOrder;
 };
 
 struct LineFit
@@ -333,6 +320,16 @@ GreyCellFace::GreyCellFace(int scaleKey, CellStyle style, bool lightOnDark)
         }
         glyphs[phase].push_back({QLatin1Char(' '), std::vector<float>(size_t(width) * size_t(rows), 0.f)});
     }
+    std::vector<double> inked(size_t(rows), 0.0);
+    for (const Glyph &glyph : glyphs[0]) {
+        for (int r = 0; r < rows; ++r) {
+            for (int c = 0; c < width; ++c)
+                inked[size_t(r)] += glyph.cover[size_t(r) * width + c];
+        }
+    }
+    rowOrder.resize(size_t(rows));
+    std::iota(rowOrder.begin(), rowOrder.end(), 0);
+    std::stable_sort(rowOrder.begin(), rowOrder.end(), [&](int a, int b) { return inked[size_t(a)] > inked[size_t(b)]; });
     // The row the line's baseline is measured on: where most small letters end when thresholded.
     int most = 0;
     for (const auto &[bottom, count] : bottoms) {

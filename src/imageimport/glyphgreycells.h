@@ -34,6 +34,9 @@ public:
     int rows = 0;      // rows of every character's drawing
     int baseline = 0;  // row of the lowest ink most small letters share
     std::vector<Glyph> glyphs[Phases];
+    // The rows, those the glyphs ink most first: there they differ most, and a comparison
+    // bounded by the best fit so far stops soonest.
+    std::vector<int> rowOrder;
 };
 
 // Reads one line in grey (Grayscale8, ink dark) whose small letters end on row baseline, as
