@@ -1613,7 +1613,16 @@ bool Network::passEachOther(int p, int q) const
     };
     const int one = run(from, step);
     const int other = run(to, -step);
-    return one < between && other < between && one + other > between + 2;
+    // A run stopping at a third box's border may go on into it as another line along that row
+    // or column: it shows no line turning off.
+    const auto intoThirdBox = [&](const QPoint &start, const QPoint &dir, int reached) {
+        const QPointF past(start + dir * (reached + 2));
+        return std::any_of(m_ends.cbegin(), m_ends.cend(), [&](const End &end) {
+            return end.box != boxOf(p) && end.box != boxOf(q) && end.rect.contains(past);
+        });
+    };
+    return one < between && other < between && one + other > between + 2 && !intoThirdBox(from, step, one)
+        && !intoThirdBox(to, -step, other);
 }
 
 // Whether p and q leave facing borders towards each other on one row (or column), a line's

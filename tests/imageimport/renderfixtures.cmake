@@ -32,6 +32,9 @@ render(${SOURCE}/shop8.json ${OUT}/shop8-light.png --theme light)
 # A neighbourhood of a dense drawing: lines ending side by side in crow's feet, along one track.
 render(${SOURCE}/shared-ends.json ${OUT}/shared-ends-light.png --theme light)
 
+# Another: two lines along one stretch between facing boxes, turning off it opposite ways.
+render(${SOURCE}/shared-stretch.json ${OUT}/shared-stretch-light.png --theme light)
+
 # The medium diagram smaller than its own size, and drawn in other faces.
 foreach(scale 0.9 0.8 0.75 0.6 0.5)
     render(${SOURCE}/medium.json ${OUT}/medium-${scale}-light.png --theme light --scale ${scale})

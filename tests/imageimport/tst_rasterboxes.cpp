@@ -491,6 +491,7 @@ private slots:
     void lineGoingOnUnderABoxAcrossOthers_data();
     void lineGoingOnUnderABoxAcrossOthers();
     void leftoverLinesCastNoDoubt();
+    void linesTurningOffASharedStretch();
     void roomForTheMarksOfBothEnds_data();
     void roomForTheMarksOfBothEnds();
     void linesSideBySideRunningOnUnderABox_data();
@@ -2986,6 +2987,40 @@ void TestRasterBoxes::lineGoingOnUnderABoxAcrossOthers()
     QCOMPARE(linkedDrawnBoxes(out, boxes), links);
 }
 
+#ifdef VELMORA_IMAGE_FIXTURES
+namespace {
+
+// A fixture drawn by render_diagram: its boxes, their titles and the pairs of boxes its
+// relationships link, from the truth file beside it.
+struct DrawnFixture
+{
+    Rects boxes;
+    QStringList titles;
+    Pairs drawn;
+};
+
+bool readDrawnFixture(const QString &picture, DrawnFixture *fixture)
+{
+    QFile truthFile(picture + QStringLiteral(".truth.json"));
+    if (!truthFile.open(QIODevice::ReadOnly))
+        return false;
+    const QJsonObject truth = QJsonDocument::fromJson(truthFile.readAll()).object();
+    for (const QJsonValue &entity : truth.value(QStringLiteral("entities")).toArray()) {
+        const QJsonArray rect = entity.toObject().value(QStringLiteral("rect")).toArray();
+        fixture->titles.append(entity.toObject().value(QStringLiteral("title")).toString());
+        fixture->boxes.append(QRectF(rect.at(0).toDouble(), rect.at(1).toDouble(), rect.at(2).toDouble(), rect.at(3).toDouble()));
+    }
+    for (const QJsonValue &relationship : truth.value(QStringLiteral("relationships")).toArray()) {
+        const int one = relationship.toObject().value(QStringLiteral("from")).toInt();
+        const int other = relationship.toObject().value(QStringLiteral("to")).toInt();
+        fixture->drawn.append({std::min(one, other), std::max(one, other)});
+    }
+    return true;
+}
+
+} // namespace
+#endif
+
 // A neighbourhood of a dense drawing, drawn by the application: three lines end in crow's feet
 // side by side at one border of table_009, read as two ports, and run along one track to
 // table_011 and table_023. The line from table_010 to table_008 runs into the same feet, and
@@ -2996,32 +3031,43 @@ void TestRasterBoxes::leftoverLinesCastNoDoubt()
 {
 #ifdef VELMORA_IMAGE_FIXTURES
     const QString picture = QStringLiteral(VELMORA_IMAGE_FIXTURES "/shared-ends-light.png");
-    QFile truthFile(picture + QStringLiteral(".truth.json"));
-    QVERIFY2(truthFile.open(QIODevice::ReadOnly), "rendered by the imageimport_fixtures test");
-    const QJsonObject truth = QJsonDocument::fromJson(truthFile.readAll()).object();
-    Rects boxes;
-    int from009 = -1;
-    int to023 = -1;
-    for (const QJsonValue &entity : truth.value(QStringLiteral("entities")).toArray()) {
-        const QJsonArray rect = entity.toObject().value(QStringLiteral("rect")).toArray();
-        const QString title = entity.toObject().value(QStringLiteral("title")).toString();
-        from009 = title == QStringLiteral("table_009") ? int(boxes.size()) : from009;
-        to023 = title == QStringLiteral("table_023") ? int(boxes.size()) : to023;
-        boxes.append(QRectF(rect.at(0).toDouble(), rect.at(1).toDouble(), rect.at(2).toDouble(), rect.at(3).toDouble()));
-    }
-    Pairs drawn;
-    for (const QJsonValue &relationship : truth.value(QStringLiteral("relationships")).toArray()) {
-        const int one = relationship.toObject().value(QStringLiteral("from")).toInt();
-        const int other = relationship.toObject().value(QStringLiteral("to")).toInt();
-        drawn.append({std::min(one, other), std::max(one, other)});
-    }
+    DrawnFixture fixture;
+    QVERIFY2(readDrawnFixture(picture, &fixture), "rendered by the imageimport_fixtures test");
+    const int from009 = int(fixture.titles.indexOf(QStringLiteral("table_009")));
+    const int to023 = int(fixture.titles.indexOf(QStringLiteral("table_023")));
     RecognizedDiagram out;
     QVERIFY(detectRasterBoxes(QImage(picture), out));
-    QCOMPARE(out.entities.size(), boxes.size());
-    const Pairs found = linkedDrawnBoxes(out, boxes);
+    QCOMPARE(out.entities.size(), fixture.boxes.size());
+    const Pairs found = linkedDrawnBoxes(out, fixture.boxes);
     QVERIFY(found.contains({std::min(from009, to023), std::max(from009, to023)}));
     for (const auto &pair : found)
-        QVERIFY2(drawn.contains(pair), qPrintable(QStringLiteral("%1-%2 not drawn").arg(pair.first).arg(pair.second)));
+        QVERIFY2(fixture.drawn.contains(pair), qPrintable(QStringLiteral("%1-%2 not drawn").arg(pair.first).arg(pair.second)));
+#else
+    QSKIP("the fixture is drawn by render_diagram, not built here");
+#endif
+}
+
+// Another neighbourhood of a dense drawing: table_087 and table_088 face each other across a
+// gap, and their lines run along one stretch of it, a couple of pixels apart, turning off it
+// opposite ways, to table_065 above and table_099 below. Read as one line straight across
+// and one stepping along the stretch, the ways cost the same; table_088's line running on as
+// drawn, past where table_099's turns, showed no such step only because table_087's line goes
+// on along its row into table_087. Such a run tells nothing: the two readings tie, and the
+// lines are left for the user to check, neither pair linked wrongly.
+void TestRasterBoxes::linesTurningOffASharedStretch()
+{
+#ifdef VELMORA_IMAGE_FIXTURES
+    const QString picture = QStringLiteral(VELMORA_IMAGE_FIXTURES "/shared-stretch-light.png");
+    DrawnFixture fixture;
+    QVERIFY2(readDrawnFixture(picture, &fixture), "rendered by the imageimport_fixtures test");
+    RecognizedDiagram out;
+    QVERIFY(detectRasterBoxes(QImage(picture), out));
+    QCOMPARE(out.entities.size(), fixture.boxes.size());
+    for (const auto &pair : linkedDrawnBoxes(out, fixture.boxes)) {
+        QVERIFY2(fixture.drawn.contains(pair), qPrintable(fixture.titles.value(pair.first) + QLatin1Char('-')
+                                                          + fixture.titles.value(pair.second) + QLatin1String(" not drawn")));
+    }
+    QVERIFY(out.report.unfollowedLines >= 2);
 #else
     QSKIP("the fixture is drawn by render_diagram, not built here");
 #endif
