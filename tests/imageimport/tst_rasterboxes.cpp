@@ -490,8 +490,8 @@ private slots:
     void linePassingACorner();
     void lineGoingOnUnderABoxAcrossOthers_data();
     void lineGoingOnUnderABoxAcrossOthers();
-    void leftoverLinesCastNoDoubt();
-    void linesTurningOffASharedStretch();
+    void neighbourhoodsOfADenseDrawing_data();
+    void neighbourhoodsOfADenseDrawing();
     void roomForTheMarksOfBothEnds_data();
     void roomForTheMarksOfBothEnds();
     void linesSideBySideRunningOnUnderABox_data();
@@ -3021,55 +3021,56 @@ bool readDrawnFixture(const QString &picture, DrawnFixture *fixture)
 } // namespace
 #endif
 
-// A neighbourhood of a dense drawing, drawn by the application: three lines end in crow's feet
-// side by side at one border of table_009, read as two ports, and run along one track to
-// table_011 and table_023. The line from table_010 to table_008 runs into the same feet, and
-// table_011's second line and it are left over, paired only through a long detour along that
-// track. Exchanging with those two ties with table_009's pairing with table_023, its ports'
-// cheapest way, but leftovers cast no doubt on it: it is linked, and nothing wrong is.
-void TestRasterBoxes::leftoverLinesCastNoDoubt()
+void TestRasterBoxes::neighbourhoodsOfADenseDrawing_data()
 {
-#ifdef VELMORA_IMAGE_FIXTURES
-    const QString picture = QStringLiteral(VELMORA_IMAGE_FIXTURES "/shared-ends-light.png");
-    DrawnFixture fixture;
-    QVERIFY2(readDrawnFixture(picture, &fixture), "rendered by the imageimport_fixtures test");
-    const int from009 = int(fixture.titles.indexOf(QStringLiteral("table_009")));
-    const int to023 = int(fixture.titles.indexOf(QStringLiteral("table_023")));
-    RecognizedDiagram out;
-    QVERIFY(detectRasterBoxes(QImage(picture), out));
-    QCOMPARE(out.entities.size(), fixture.boxes.size());
-    const Pairs found = linkedDrawnBoxes(out, fixture.boxes);
-    QVERIFY(found.contains({std::min(from009, to023), std::max(from009, to023)}));
-    for (const auto &pair : found)
-        QVERIFY2(fixture.drawn.contains(pair), qPrintable(QStringLiteral("%1-%2 not drawn").arg(pair.first).arg(pair.second)));
-#else
-    QSKIP("the fixture is drawn by render_diagram, not built here");
-#endif
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QStringList>("linked");  // titles of two boxes that must be linked
+    QTest::addColumn<int>("leftOut");         // lines the report must leave for the user to check
+    // Three lines end in crow's feet side by side at one border of table_009, read as two
+    // ports, and run along one track to table_011 and table_023. The line from table_010 to
+    // table_008 runs into the same feet, and table_011's second line and it are left over,
+    // paired only through a long detour along that track. Exchanging with those two ties with
+    // table_009's pairing with table_023, its ports' cheapest way, but leftovers cast no doubt
+    // on it.
+    QTest::newRow("leftover lines cast no doubt")
+        << QStringLiteral("shared-ends-light.png") << QStringList{QStringLiteral("table_009"), QStringLiteral("table_023")} << 0;
+    // table_087 and table_088 face each other across a gap, and their lines run along one
+    // stretch of it, a couple of pixels apart, turning off it opposite ways, to table_065 above
+    // and table_099 below. Read as one line straight across and one stepping along the stretch,
+    // the ways cost the same; table_088's line running on as drawn, past where table_099's
+    // turns, showed no such step only because table_087's line goes on along its row into
+    // table_087. Such a run tells nothing: the two readings tie, and both lines are left out.
+    QTest::newRow("lines turning off a shared stretch") << QStringLiteral("shared-stretch-light.png") << QStringList() << 2;
 }
 
-// Another neighbourhood of a dense drawing: table_087 and table_088 face each other across a
-// gap, and their lines run along one stretch of it, a couple of pixels apart, turning off it
-// opposite ways, to table_065 above and table_099 below. Read as one line straight across
-// and one stepping along the stretch, the ways cost the same; table_088's line running on as
-// drawn, past where table_099's turns, showed no such step only because table_087's line goes
-// on along its row into table_087. Such a run tells nothing: the two readings tie, and the
-// lines are left for the user to check, neither pair linked wrongly.
-void TestRasterBoxes::linesTurningOffASharedStretch()
+// Neighbourhoods of a dense drawing, drawn by the application: what is linked is linked as
+// drawn, and nothing else is.
+void TestRasterBoxes::neighbourhoodsOfADenseDrawing()
 {
 #ifdef VELMORA_IMAGE_FIXTURES
-    const QString picture = QStringLiteral(VELMORA_IMAGE_FIXTURES "/shared-stretch-light.png");
-    DrawnFixture fixture;
-    QVERIFY2(readDrawnFixture(picture, &fixture), "rendered by the imageimport_fixtures test");
+    QFETCH(QString, fixture);
+    QFETCH(QStringList, linked);
+    QFETCH(int, leftOut);
+    const QString picture = QStringLiteral(VELMORA_IMAGE_FIXTURES "/") + fixture;
+    DrawnFixture drawnFixture;
+    QVERIFY2(readDrawnFixture(picture, &drawnFixture), "rendered by the imageimport_fixtures test");
     RecognizedDiagram out;
     QVERIFY(detectRasterBoxes(QImage(picture), out));
-    QCOMPARE(out.entities.size(), fixture.boxes.size());
-    for (const auto &pair : linkedDrawnBoxes(out, fixture.boxes)) {
-        QVERIFY2(fixture.drawn.contains(pair), qPrintable(fixture.titles.value(pair.first) + QLatin1Char('-')
-                                                          + fixture.titles.value(pair.second) + QLatin1String(" not drawn")));
+    QCOMPARE(out.entities.size(), drawnFixture.boxes.size());
+    const Pairs found = linkedDrawnBoxes(out, drawnFixture.boxes);
+    for (const auto &pair : found) {
+        QVERIFY2(drawnFixture.drawn.contains(pair),
+                 qPrintable(drawnFixture.titles.value(pair.first) + QLatin1Char('-') + drawnFixture.titles.value(pair.second)
+                            + QLatin1String(" not drawn")));
     }
-    QVERIFY(out.report.unfollowedLines >= 2);
+    if (!linked.isEmpty()) {
+        const int one = int(drawnFixture.titles.indexOf(linked.first()));
+        const int other = int(drawnFixture.titles.indexOf(linked.last()));
+        QVERIFY(found.contains({std::min(one, other), std::max(one, other)}));
+    }
+    QVERIFY(out.report.unfollowedLines >= leftOut);
 #else
-    QSKIP("the fixture is drawn by render_diagram, not built here");
+    QSKIP("the fixtures are drawn by render_diagram, not built here");
 #endif
 }
 
