@@ -232,6 +232,13 @@ bool scorePicture(const QString &picturePath, const QString &truthPath, Figures 
     const QHash<int, int> match = matchBoxes(truthRects, recognisedRects);
     f.matchedEntities = int(match.size());
     f.spuriousBoxes = int(result.entities.size() - match.size());
+    if (lcAccuracyText().isDebugEnabled()) {
+        const QList<int> matched = match.values();
+        for (qsizetype i = 0; i < result.entities.size(); ++i) {
+            if (!matched.contains(int(i)))
+                qCDebug(lcAccuracyText) << "spurious box" << result.entities.at(i).rect << result.entities.at(i).title;
+        }
+    }
 
     for (auto it = match.cbegin(); it != match.cend(); ++it) {
         const TruthEntity &expected = truth.at(it.key());
