@@ -2,13 +2,12 @@
 #include "connectornetwork.h"
 #include "linefollowing.h"
 #include "edgemarkers.h"
+#ifdef VELMORA_IMAGE_FIXTURES
+#include "imageaccuracy.h"
+#endif
 #include "recognitionsteps.h"
 #include "testsupport.h"
 
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRandomGenerator>
@@ -3001,20 +3000,16 @@ struct DrawnFixture
 
 bool readDrawnFixture(const QString &picture, DrawnFixture *fixture)
 {
-    QFile truthFile(picture + QStringLiteral(".truth.json"));
-    if (!truthFile.open(QIODevice::ReadOnly))
+    QList<imageaccuracy::TruthEntity> entities;
+    QList<imageaccuracy::TruthLink> links;
+    if (!imageaccuracy::readTruth(picture + QStringLiteral(".truth.json"), entities, links))
         return false;
-    const QJsonObject truth = QJsonDocument::fromJson(truthFile.readAll()).object();
-    for (const QJsonValue &entity : truth.value(QStringLiteral("entities")).toArray()) {
-        const QJsonArray rect = entity.toObject().value(QStringLiteral("rect")).toArray();
-        fixture->titles.append(entity.toObject().value(QStringLiteral("title")).toString());
-        fixture->boxes.append(QRectF(rect.at(0).toDouble(), rect.at(1).toDouble(), rect.at(2).toDouble(), rect.at(3).toDouble()));
+    for (const imageaccuracy::TruthEntity &entity : std::as_const(entities)) {
+        fixture->titles.append(entity.title);
+        fixture->boxes.append(entity.rect);
     }
-    for (const QJsonValue &relationship : truth.value(QStringLiteral("relationships")).toArray()) {
-        const int one = relationship.toObject().value(QStringLiteral("from")).toInt();
-        const int other = relationship.toObject().value(QStringLiteral("to")).toInt();
-        fixture->drawn.append({std::min(one, other), std::max(one, other)});
-    }
+    for (const imageaccuracy::TruthLink &link : std::as_const(links))
+        fixture->drawn.append({std::min(link.from, link.to), std::max(link.from, link.to)});
     return true;
 }
 

@@ -23,62 +23,9 @@ namespace imageaccuracy {
 
 namespace {
 
-struct TruthRow
-{
-    QString name;
-    bool primaryKey = false;
-    bool foreignKey = false;
-};
-
-struct TruthEntity
-{
-    QString title;
-    QRectF rect;
-    QList<TruthRow> rows;
-};
-
-struct TruthLink
-{
-    int from = -1;
-    int to = -1;
-    int startCard = 0;
-    int endCard = 0;
-    bool underBox = false;
-};
-
 double share(int part, int whole)
 {
     return whole == 0 ? 100.0 : 100.0 * part / whole;
-}
-
-bool readTruth(const QString &path, QList<TruthEntity> &entities, QList<TruthLink> &links)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
-    if (!document.isObject())
-        return false;
-    for (const QJsonValue &value : document.object().value(QLatin1String("entities")).toArray()) {
-        const QJsonObject object = value.toObject();
-        const QJsonArray r = object.value(QLatin1String("rect")).toArray();
-        TruthEntity entity;
-        entity.title = object.value(QLatin1String("title")).toString();
-        entity.rect = QRectF(r.at(0).toDouble(), r.at(1).toDouble(), r.at(2).toDouble(), r.at(3).toDouble());
-        for (const QJsonValue &row : object.value(QLatin1String("rows")).toArray()) {
-            const QJsonObject o = row.toObject();
-            entity.rows.append({o.value(QLatin1String("name")).toString(), o.value(QLatin1String("primaryKey")).toBool(),
-                                o.value(QLatin1String("foreignKey")).toBool()});
-        }
-        entities.append(entity);
-    }
-    for (const QJsonValue &value : document.object().value(QLatin1String("relationships")).toArray()) {
-        const QJsonObject o = value.toObject();
-        links.append({o.value(QLatin1String("from")).toInt(-1), o.value(QLatin1String("to")).toInt(-1),
-                      o.value(QLatin1String("startCard")).toInt(), o.value(QLatin1String("endCard")).toInt(),
-                      o.value(QLatin1String("underBox")).toBool()});
-    }
-    return true;
 }
 
 // The rectangles mapped into the unit square by their own bounding box, so that pixels, user
@@ -155,6 +102,36 @@ bool isMany(int card)
 }
 
 } // namespace
+
+bool readTruth(const QString &path, QList<TruthEntity> &entities, QList<TruthLink> &links)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    if (!document.isObject())
+        return false;
+    for (const QJsonValue &value : document.object().value(QLatin1String("entities")).toArray()) {
+        const QJsonObject object = value.toObject();
+        const QJsonArray r = object.value(QLatin1String("rect")).toArray();
+        TruthEntity entity;
+        entity.title = object.value(QLatin1String("title")).toString();
+        entity.rect = QRectF(r.at(0).toDouble(), r.at(1).toDouble(), r.at(2).toDouble(), r.at(3).toDouble());
+        for (const QJsonValue &row : object.value(QLatin1String("rows")).toArray()) {
+            const QJsonObject o = row.toObject();
+            entity.rows.append({o.value(QLatin1String("name")).toString(), o.value(QLatin1String("primaryKey")).toBool(),
+                                o.value(QLatin1String("foreignKey")).toBool()});
+        }
+        entities.append(entity);
+    }
+    for (const QJsonValue &value : document.object().value(QLatin1String("relationships")).toArray()) {
+        const QJsonObject o = value.toObject();
+        links.append({o.value(QLatin1String("from")).toInt(-1), o.value(QLatin1String("to")).toInt(-1),
+                      o.value(QLatin1String("startCard")).toInt(), o.value(QLatin1String("endCard")).toInt(),
+                      o.value(QLatin1String("underBox")).toBool()});
+    }
+    return true;
+}
 
 void Figures::add(const Figures &o)
 {

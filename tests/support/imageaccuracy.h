@@ -4,10 +4,40 @@
 // and imported into a scene as the application imports it, and its boxes, titles, rows, keys
 // and relationships are compared with a truth file that render_diagram (or a person) wrote.
 
+#include <QList>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 
 namespace imageaccuracy {
+
+// What a truth file says a picture shows.
+struct TruthRow
+{
+    QString name;
+    bool primaryKey = false;
+    bool foreignKey = false;
+};
+
+struct TruthEntity
+{
+    QString title;
+    QRectF rect;
+    QList<TruthRow> rows;
+};
+
+struct TruthLink
+{
+    int from = -1;
+    int to = -1;
+    int startCard = 0;
+    int endCard = 0;
+    bool underBox = false;
+};
+
+// Reads a truth file: the boxes in the order the relationships index them. False when it
+// cannot be read or holds no JSON object.
+bool readTruth(const QString &path, QList<TruthEntity> &entities, QList<TruthLink> &links);
 
 struct Figures
 {
