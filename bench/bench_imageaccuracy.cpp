@@ -129,6 +129,20 @@ QList<Picture> workloadPictures(const QList<std::pair<QString, std::uint64_t>> &
             }
         }
     }
+    // The same faces drawn smaller, as a zoomed-out view of another tool shows them.
+    for (const char *face : {"DejaVu Sans", "Liberation Sans", "Inter"}) {
+        const QString group = QStringLiteral("face %1 80-90 %").arg(QLatin1String(face));
+        const QString tag = QString::fromLatin1(face).remove(u' ').toLower();
+        for (const char *scale : {"0.8", "0.9"}) {
+            for (const char *name : {"shop", "medium", "long-names"}) {
+                pictures.append({group, QLatin1String(name),
+                                 QStringLiteral("%1-%2-%3-light.png").arg(QLatin1String(name), tag, QLatin1String(scale)),
+                                 themeOptions(QStringLiteral("light"), QStringLiteral("png"))
+                                     + QStringList{QStringLiteral("--entity-font"), QLatin1String(face),
+                                                   QStringLiteral("--scale"), QLatin1String(scale)}});
+            }
+        }
+    }
     // The dense picture the raster route is timed on, at the 3600 pixels it is timed at: a line
     // traced wrongly there links boxes that have no relationship.
     // The same grid with other relationships tells a rule that reads lines in general from one

@@ -507,8 +507,9 @@ QString readLine(const QImage &binary, const QRect &line, const GlyphTemplateSet
                 && !isEntityFontFamily(cells->wordFamily)) {
                 const int smallHeight = cells->wordFace(cells->wordFamily, WordStyle::Regular, cells->wordScale,
                                                         cells->wordInk).smallHeight;
-                restoreDottedStems(reading, grey.copy(withMargins(binary, area)), shape.baseline + core.first,
-                                   smallHeight);
+                const QImage greyLine = grey.copy(withMargins(binary, area));
+                restoreDottedStems(reading, greyLine, shape.baseline + core.first, smallHeight);
+                restoreFaintUnderscores(reading, greyLine, shape.baseline + core.first);
             }
             qCDebug(lcGlyphs) << "line" << area << "proportional face" << cells->wordFamily << "misfit"
                               << reading.misfit << reading.text;

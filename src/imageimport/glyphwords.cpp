@@ -59,6 +59,14 @@ constexpr size_t RefinedFamilies = 2;
 constexpr double DottedGap = 0.12;
 // A stem read as i that shows no lighter row at all there is an l.
 constexpr double UnbrokenStem = 0.04;
+// A line whose darkest grey lies closer than this to its background holds no ink to measure.
+constexpr int LeastContrast = 48;
+// Drawn smaller than its face's own size, an underscore falls across two rows and comes out
+// lighter than the letters: ink a quarter of the way from the background to the darkest.
+constexpr double FaintInk = 0.25;
+// It lies within this many rows below the baseline, under nearly all of the gap it fills.
+constexpr int UnderscoreDepth = 3;
+constexpr double UnderscoreCover = 0.8;
 // How much lighter and heavier than a line's level its characters are also tried.
 constexpr int InkSpread = 16;
 constexpr int MiddleInk = 128;
@@ -795,11 +803,11 @@ FaceReading readProportionalLine(const QImage &line, int baseline, QPair<int, in
     return searchFaces(line, baseline, core, smallHeight, underlined, cache);
 }
 
-void restoreDottedStems(FaceReading &reading, const QImage &grey, int baseline, int smallHeight)
+namespace {
+
+// A line's background, its commonest grey, and its ink, the darkest.
+std::pair<int, int> backgroundAndInk(const QImage &grey)
 {
-    if (grey.isNull() || smallHeight < 4 || reading.spans.size() != size_t(reading.text.size()))
-        return;
-    // The line's background is its commonest grey; its ink the darkest.
     std::array<int, 256> counts{};
     int ink = 255;
     for (int y = 0; y < grey.height(); ++y) {
@@ -809,9 +817,18 @@ void restoreDottedStems(FaceReading &reading, const QImage &grey, int baseline, 
             ink = std::min(ink, int(row[x]));
         }
     }
-    const int background = int(std::max_element(counts.begin(), counts.end()) - counts.begin());
+    return {int(std::max_element(counts.begin(), counts.end()) - counts.begin()), ink};
+}
+
+} // namespace
+
+void restoreDottedStems(FaceReading &reading, const QImage &grey, int baseline, int smallHeight)
+{
+    if (grey.isNull() || smallHeight < 4 || reading.spans.size() != size_t(reading.text.size()))
+        return;
+    const auto [background, ink] = backgroundAndInk(grey);
     const int contrast = background - ink;
-    if (contrast < 48)
+    if (contrast < LeastContrast)
         return;
     const int topOfSmall = baseline - smallHeight + 1;
     for (qsizetype i = 0; i < reading.text.size(); ++i) {
@@ -845,5 +862,38 @@ void restoreDottedStems(FaceReading &reading, const QImage &grey, int baseline, 
             reading.text[i] = u'i';
         else if (c == u'i' && lightest < UnbrokenStem)
             reading.text[i] = u'l';
+    }
+}
+
+void restoreFaintUnderscores(FaceReading &reading, const QImage &grey, int baseline)
+{
+    if (grey.isNull() || reading.spans.size() != size_t(reading.text.size()))
+        return;
+    const auto [background, ink] = backgroundAndInk(grey);
+    const int contrast = background - ink;
+    if (contrast < LeastContrast)
+        return;
+    const int faint = background - int(std::lround(FaintInk * contrast));
+    for (qsizetype i = 1; i + 1 < reading.text.size(); ++i) {
+        if (reading.text.at(i) != u' ')
+            continue;
+        const auto [before, beforeWidth] = reading.spans[size_t(i - 1)];
+        // The gap's columns but the outer two, which the letters' grey fringes may take.
+        const int from = before + beforeWidth + 1;
+        const int to = reading.spans[size_t(i + 1)].first - 1;
+        if (before < 0 || to <= from || to > grey.width())
+            continue;
+        // Those columns inked on some row just below the baseline, where no rule runs under
+        // the whole line.
+        for (int y = baseline + 1; y <= baseline + UnderscoreDepth && y < grey.height(); ++y) {
+            const uchar *row = grey.constScanLine(y);
+            const auto inked = [&](uchar g) { return g <= faint; };
+            const int covered = int(std::count_if(row + from, row + to, inked));
+            const bool ruled = inked(row[0]) && inked(row[grey.width() - 1]);
+            if (covered >= UnderscoreCover * (to - from) && !ruled) {
+                reading.text[i] = u'_';
+                break;
+            }
+        }
     }
 }

@@ -61,6 +61,11 @@ struct FaceReading
 // whose stem shows no lighter row there is an l.
 void restoreDottedStems(FaceReading &reading, const QImage &grey, int baseline, int smallHeight);
 
+// Blanks between words that the line's grey shows a faint rule under, just below the baseline
+// across the gap, are underscores: drawn smaller than its face's size, an underscore straddles
+// two rows and thresholding drops it.
+void restoreFaintUnderscores(FaceReading &reading, const QImage &grey, int baseline);
+
 // Reads one line (Grayscale8, ink 0) whose small letters end on row baseline; rows
 // core.first..core.second are the line itself. underlined: the columns under which an
 // underline was erased (empty when none), where a gap between words is the underscore the

@@ -73,3 +73,7 @@ foreach(theme light dark)
 endforeach()
 render(${SOURCE}/medium.json ${OUT}/medium-inter-dark.png --theme dark --entity-font Inter)
 render(${SOURCE}/medium.json ${OUT}/medium-liberationsans-dark.png --theme dark --entity-font "Liberation Sans")
+foreach(scale 0.9 0.8)
+    render(${SOURCE}/medium.json ${OUT}/medium-liberationsans-${scale}-light.png --theme light --scale ${scale}
+           --entity-font "Liberation Sans")
+endforeach()

@@ -240,6 +240,8 @@ private slots:
     void halfSizeLines();
     void dottedStems_data();
     void dottedStems();
+    void faintUnderscores_data();
+    void faintUnderscores();
 };
 
 void TestGlyphRecognition::initTestCase()
@@ -676,6 +678,46 @@ void TestGlyphRecognition::dottedStems()
     reading.text = read;
     reading.spans = {{3, 2}};
     restoreDottedStems(reading, grey, 12, 6);
+    QCOMPARE(reading.text, expected);
+}
+
+void TestGlyphRecognition::faintUnderscores_data()
+{
+    QTest::addColumn<int>("row");     // the row below the baseline the mark lies on
+    QTest::addColumn<int>("level");   // its grey
+    QTest::addColumn<int>("first");   // its columns
+    QTest::addColumn<int>("last");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("light, just below") << 1 << 180 << 9 << 14 << "ab_cd";
+    QTest::newRow("light, two rows below") << 2 << 170 << 9 << 14 << "ab_cd";
+    QTest::newRow("lighter than a quarter of the ink") << 1 << 200 << 9 << 14 << "ab cd";
+    QTest::newRow("under part of the gap") << 1 << 120 << 9 << 11 << "ab cd";
+    QTest::newRow("too far below") << 4 << 120 << 9 << 14 << "ab cd";
+    QTest::newRow("a rule under the whole line") << 1 << 120 << 0 << 23 << "ab cd";
+}
+
+// Two words on a grey line (background 240, ink 0, baseline row 10) read apart, the blank
+// between them over columns 9..14: a faint flat mark below the baseline under that gap is an
+// underscore that thresholding lost; a fainter one, one under part of the gap, or a rule under
+// the whole line is not.
+void TestGlyphRecognition::faintUnderscores()
+{
+    QFETCH(int, row);
+    QFETCH(int, level);
+    QFETCH(int, first);
+    QFETCH(int, last);
+    QFETCH(QString, expected);
+    QImage grey(24, 16, QImage::Format_Grayscale8);
+    grey.fill(240);
+    for (int y = 5; y <= 10; ++y) {
+        std::fill_n(grey.scanLine(y) + 2, 6, uchar(0));
+        std::fill_n(grey.scanLine(y) + 16, 6, uchar(0));
+    }
+    std::fill_n(grey.scanLine(10 + row) + first, last - first + 1, uchar(level));
+    FaceReading reading;
+    reading.text = QStringLiteral("ab cd");
+    reading.spans = {{2, 3}, {5, 3}, {-1, 0}, {16, 3}, {19, 3}};
+    restoreFaintUnderscores(reading, grey, 10);
     QCOMPARE(reading.text, expected);
 }
 

@@ -292,6 +292,10 @@ void TestImageAccuracy::textAtOtherSizesAndFaces_data()
     // The underlines of the keys' names run through the tails of their y and p: what they hid
     // counts for no letter.
     QTest::newRow("Liberation Sans, dark") << QStringLiteral("medium-liberationsans-dark.png") << 100.0 << 100.0;
+    // Smaller than its size, an underscore falls across two rows, too light for the threshold:
+    // read from the grey under the gap between the words ("invoice_id", "sales_order").
+    QTest::newRow("Liberation Sans, 90 %") << QStringLiteral("medium-liberationsans-0.9-light.png") << 100.0 << 84.0;
+    QTest::newRow("Liberation Sans, 80 %") << QStringLiteral("medium-liberationsans-0.8-light.png") << 66.0 << 70.0;
     QTest::newRow("Inter") << QStringLiteral("medium-inter-light.png") << 100.0 << 97.0;
     // A name read as marks and dots ("I-- -.2)") shows no capital: line1 and line2 are read
     // with their l, not an I. The bold title "payment" thresholds into p and one run of the
