@@ -1600,6 +1600,7 @@ QList<RecognizedLink> traceConnectors(const QImage &working, const QList<QRectF>
     // it is followed on to its real end. In one drawn without marks, or with too few read to
     // tell, lines link the boxes they meet.
     const bool marked = traced.held.markedEnds > traced.held.bareEnds;
+    qCDebug(lcLinks, "ends marked %d, bare %d", traced.held.markedEnds, traced.held.bareEnds);
     std::vector<Bridge> bridges;
     std::vector<QRect> runsOn;
     if (marked && !inked.isNull())
