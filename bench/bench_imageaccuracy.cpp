@@ -131,9 +131,9 @@ QList<Picture> workloadPictures(const QList<std::pair<QString, std::uint64_t>> &
     }
     // The same faces drawn smaller, as a zoomed-out view of another tool shows them.
     for (const char *face : {"DejaVu Sans", "Liberation Sans", "Inter"}) {
-        const QString group = QStringLiteral("face %1 80-90 %").arg(QLatin1String(face));
+        const QString group = QStringLiteral("face %1 75-90 %").arg(QLatin1String(face));
         const QString tag = QString::fromLatin1(face).remove(u' ').toLower();
-        for (const char *scale : {"0.8", "0.9"}) {
+        for (const char *scale : {"0.75", "0.8", "0.9"}) {
             for (const char *name : {"shop", "medium", "long-names"}) {
                 pictures.append({group, QLatin1String(name),
                                  QStringLiteral("%1-%2-%3-light.png").arg(QLatin1String(name), tag, QLatin1String(scale)),

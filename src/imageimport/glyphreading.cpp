@@ -509,6 +509,7 @@ QString readLine(const QImage &binary, const QRect &line, const GlyphTemplateSet
                                                         cells->wordInk).smallHeight;
                 const QImage greyLine = grey.copy(withMargins(binary, area));
                 restoreDottedStems(reading, greyLine, shape.baseline + core.first, smallHeight);
+                restorePlainStems(reading, greyLine, shape.baseline + core.first, smallHeight);
                 restoreFaintUnderscores(reading, greyLine, shape.baseline + core.first);
             }
             qCDebug(lcGlyphs) << "line" << area << "proportional face" << cells->wordFamily << "misfit"

@@ -62,7 +62,7 @@ constexpr double UnbrokenStem = 0.04;
 // A line whose darkest grey lies closer than this to its background holds no ink to measure.
 constexpr int LeastContrast = 48;
 // Drawn smaller than its face's own size, an underscore falls across two rows and comes out
-// lighter than the letters: ink a quarter of the way from the background to the darkest.
+// lighter than the letters: on one row or the two together, a quarter as dark as the ink.
 constexpr double FaintInk = 0.25;
 // It lies within this many rows below the baseline, under nearly all of the gap it fills.
 constexpr int UnderscoreDepth = 3;
@@ -865,6 +865,58 @@ void restoreDottedStems(FaceReading &reading, const QImage &grey, int baseline, 
     }
 }
 
+void restorePlainStems(FaceReading &reading, const QImage &grey, int baseline, int smallHeight)
+{
+    if (grey.isNull() || smallHeight < 4 || reading.spans.size() != size_t(reading.text.size()))
+        return;
+    const auto [background, ink] = backgroundAndInk(grey);
+    const int contrast = background - ink;
+    if (contrast < LeastContrast)
+        return;
+    const int dark = background - contrast / 2;
+    const int touched = background - contrast / 3;
+    const int topOfSmall = baseline - smallHeight + 1;
+    const auto inked = [&](int x, int y, int level) {
+        return x >= 0 && y >= 0 && x < grey.width() && y < grey.height() && grey.constScanLine(y)[x] <= level;
+    };
+    for (qsizetype i = 0; i < reading.text.size(); ++i) {
+        const auto [left, width] = reading.spans[size_t(i)];
+        if (reading.text.at(i) != u'f' || left < 0 || left + width > grey.width())
+            continue;
+        // The stem: the span's column dark down the most rows of the small letters.
+        int stem = -1;
+        int most = 0;
+        for (int x = left; x < left + width; ++x) {
+            int rows = 0;
+            for (int y = topOfSmall; y <= baseline; ++y)
+                rows += inked(x, y, dark);
+            if (rows > most) {
+                most = rows;
+                stem = x;
+            }
+        }
+        if (stem < 0 || most < smallHeight - 1)
+            continue;
+        int stemLeft = stem;
+        while (stemLeft > left && inked(stemLeft - 1, baseline - 1, dark))
+            --stemLeft;
+        int stemRight = stem;
+        while (stemRight + 1 < left + width && inked(stemRight + 1, baseline - 1, dark))
+            ++stemRight;
+        int top = topOfSmall;
+        while (inked(stem, top - 1, touched))
+            --top;
+        // An f's hook leaves its stem's top to the right, its crossbar the stem's left at the
+        // small letters' top; a stem with neither is an l whose neighbours' ink the f fitted.
+        const bool hook = inked(stemRight + 1, top, touched) || inked(stemRight + 1, top + 1, touched);
+        bool crossbar = false;
+        for (int y = topOfSmall - 1; y <= topOfSmall + 1 && !crossbar; ++y)
+            crossbar = inked(stemLeft - 1, y, touched);
+        if (top < topOfSmall - 1 && !hook && !crossbar)
+            reading.text[i] = u'l';
+    }
+}
+
 void restoreFaintUnderscores(FaceReading &reading, const QImage &grey, int baseline)
 {
     if (grey.isNull() || reading.spans.size() != size_t(reading.text.size()))
@@ -873,7 +925,7 @@ void restoreFaintUnderscores(FaceReading &reading, const QImage &grey, int basel
     const int contrast = background - ink;
     if (contrast < LeastContrast)
         return;
-    const int faint = background - int(std::lround(FaintInk * contrast));
+    const int faint = int(std::lround(FaintInk * contrast));
     for (qsizetype i = 1; i + 1 < reading.text.size(); ++i) {
         if (reading.text.at(i) != u' ')
             continue;
@@ -883,13 +935,20 @@ void restoreFaintUnderscores(FaceReading &reading, const QImage &grey, int basel
         const int to = reading.spans[size_t(i + 1)].first - 1;
         if (before < 0 || to <= from || to > grey.width())
             continue;
-        // Those columns inked on some row just below the baseline, where no rule runs under
-        // the whole line.
+        // Those columns inked on some row just below the baseline, or on two rows the mark
+        // straddles, where no rule runs under the whole line.
         for (int y = baseline + 1; y <= baseline + UnderscoreDepth && y < grey.height(); ++y) {
             const uchar *row = grey.constScanLine(y);
-            const auto inked = [&](uchar g) { return g <= faint; };
-            const int covered = int(std::count_if(row + from, row + to, inked));
-            const bool ruled = inked(row[0]) && inked(row[grey.width() - 1]);
+            const uchar *next = y + 1 <= baseline + UnderscoreDepth && y + 1 < grey.height() ? grey.constScanLine(y + 1)
+                                                                                            : nullptr;
+            const auto inked = [&](int x) {
+                const int darker = std::max(0, background - row[x]) + (next ? std::max(0, background - next[x]) : 0);
+                return darker >= faint;
+            };
+            int covered = 0;
+            for (int x = from; x < to; ++x)
+                covered += inked(x);
+            const bool ruled = inked(0) && inked(grey.width() - 1);
             if (covered >= UnderscoreCover * (to - from) && !ruled) {
                 reading.text[i] = u'_';
                 break;

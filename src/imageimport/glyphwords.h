@@ -66,6 +66,11 @@ void restoreDottedStems(FaceReading &reading, const QImage &grey, int baseline, 
 // two rows and thresholding drops it.
 void restoreFaintUnderscores(FaceReading &reading, const QImage &grey, int baseline);
 
+// An f whose stem the line's grey shows with neither a hook leaving its top to the right nor a
+// crossbar leaving it to the left at the small letters' top is an l: drawn smaller than its
+// face's size, the f fits a plain stem with its neighbours' ink nearly as well.
+void restorePlainStems(FaceReading &reading, const QImage &grey, int baseline, int smallHeight);
+
 // Reads one line (Grayscale8, ink 0) whose small letters end on row baseline; rows
 // core.first..core.second are the line itself. underlined: the columns under which an
 // underline was erased (empty when none), where a gap between words is the underscore the

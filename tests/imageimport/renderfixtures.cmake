@@ -73,7 +73,7 @@ foreach(theme light dark)
 endforeach()
 render(${SOURCE}/medium.json ${OUT}/medium-inter-dark.png --theme dark --entity-font Inter)
 render(${SOURCE}/medium.json ${OUT}/medium-liberationsans-dark.png --theme dark --entity-font "Liberation Sans")
-foreach(scale 0.9 0.8)
+foreach(scale 0.9 0.8 0.75)
     render(${SOURCE}/medium.json ${OUT}/medium-liberationsans-${scale}-light.png --theme light --scale ${scale}
            --entity-font "Liberation Sans")
 endforeach()

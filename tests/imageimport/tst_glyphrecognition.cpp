@@ -242,6 +242,8 @@ private slots:
     void dottedStems();
     void faintUnderscores_data();
     void faintUnderscores();
+    void plainStems_data();
+    void plainStems();
 };
 
 void TestGlyphRecognition::initTestCase()
@@ -683,17 +685,19 @@ void TestGlyphRecognition::dottedStems()
 
 void TestGlyphRecognition::faintUnderscores_data()
 {
-    QTest::addColumn<int>("row");     // the row below the baseline the mark lies on
+    QTest::addColumn<int>("row");     // the first row below the baseline the mark lies on
+    QTest::addColumn<int>("rows");    // how many rows it covers
     QTest::addColumn<int>("level");   // its grey
     QTest::addColumn<int>("first");   // its columns
     QTest::addColumn<int>("last");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("light, just below") << 1 << 180 << 9 << 14 << "ab_cd";
-    QTest::newRow("light, two rows below") << 2 << 170 << 9 << 14 << "ab_cd";
-    QTest::newRow("lighter than a quarter of the ink") << 1 << 200 << 9 << 14 << "ab cd";
-    QTest::newRow("under part of the gap") << 1 << 120 << 9 << 11 << "ab cd";
-    QTest::newRow("too far below") << 4 << 120 << 9 << 14 << "ab cd";
-    QTest::newRow("a rule under the whole line") << 1 << 120 << 0 << 23 << "ab cd";
+    QTest::newRow("light, just below") << 1 << 1 << 180 << 9 << 14 << "ab_cd";
+    QTest::newRow("light, two rows below") << 2 << 1 << 170 << 9 << 14 << "ab_cd";
+    QTest::newRow("lighter than a quarter of the ink") << 1 << 1 << 200 << 9 << 14 << "ab cd";
+    QTest::newRow("as light, over two rows") << 1 << 2 << 200 << 9 << 14 << "ab_cd";
+    QTest::newRow("under part of the gap") << 1 << 1 << 120 << 9 << 11 << "ab cd";
+    QTest::newRow("too far below") << 4 << 1 << 120 << 9 << 14 << "ab cd";
+    QTest::newRow("a rule under the whole line") << 1 << 1 << 120 << 0 << 23 << "ab cd";
 }
 
 // Two words on a grey line (background 240, ink 0, baseline row 10) read apart, the blank
@@ -703,6 +707,7 @@ void TestGlyphRecognition::faintUnderscores_data()
 void TestGlyphRecognition::faintUnderscores()
 {
     QFETCH(int, row);
+    QFETCH(int, rows);
     QFETCH(int, level);
     QFETCH(int, first);
     QFETCH(int, last);
@@ -713,11 +718,48 @@ void TestGlyphRecognition::faintUnderscores()
         std::fill_n(grey.scanLine(y) + 2, 6, uchar(0));
         std::fill_n(grey.scanLine(y) + 16, 6, uchar(0));
     }
-    std::fill_n(grey.scanLine(10 + row) + first, last - first + 1, uchar(level));
+    for (int y = 10 + row; y < 10 + row + rows; ++y)
+        std::fill_n(grey.scanLine(y) + first, last - first + 1, uchar(level));
     FaceReading reading;
     reading.text = QStringLiteral("ab cd");
     reading.spans = {{2, 3}, {5, 3}, {-1, 0}, {16, 3}, {19, 3}};
     restoreFaintUnderscores(reading, grey, 10);
+    QCOMPARE(reading.text, expected);
+}
+
+void TestGlyphRecognition::plainStems_data()
+{
+    QTest::addColumn<QString>("read");
+    QTest::addColumn<int>("top");        // the stem's first row
+    QTest::addColumn<QPoint>("beside");  // a pixel of ink beside the stem, or none at (0, 0)
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("plain tall stem") << "f" << 3 << QPoint() << "l";
+    QTest::newRow("hook at its top") << "f" << 3 << QPoint(6, 3) << "f";
+    QTest::newRow("crossbar to its left") << "f" << 3 << QPoint(3, 7) << "f";
+    QTest::newRow("ink apart from the stem") << "f" << 3 << QPoint(7, 3) << "l";
+    QTest::newRow("no taller than small letters") << "f" << 7 << QPoint() << "f";
+    QTest::newRow("other letters kept") << "t" << 3 << QPoint() << "t";
+}
+
+// A stem two columns wide (4 and 5) on a grey line (background 240, ink 0, small letters 6
+// rows down to row 12), read as f: without the hook or the crossbar an f shows beside its
+// stem, it is an l.
+void TestGlyphRecognition::plainStems()
+{
+    QFETCH(QString, read);
+    QFETCH(int, top);
+    QFETCH(QPoint, beside);
+    QFETCH(QString, expected);
+    QImage grey(12, 16, QImage::Format_Grayscale8);
+    grey.fill(240);
+    for (int y = top; y <= 12; ++y)
+        std::fill_n(grey.scanLine(y) + 4, 2, uchar(0));
+    if (!beside.isNull())
+        grey.scanLine(beside.y())[beside.x()] = 0;
+    FaceReading reading;
+    reading.text = read;
+    reading.spans = {{2, 6}};
+    restorePlainStems(reading, grey, 12, 6);
     QCOMPARE(reading.text, expected);
 }
 

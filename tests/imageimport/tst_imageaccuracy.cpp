@@ -293,9 +293,12 @@ void TestImageAccuracy::textAtOtherSizesAndFaces_data()
     // counts for no letter.
     QTest::newRow("Liberation Sans, dark") << QStringLiteral("medium-liberationsans-dark.png") << 100.0 << 100.0;
     // Smaller than its size, an underscore falls across two rows, too light for the threshold:
-    // read from the grey under the gap between the words ("invoice_id", "sales_order").
+    // read from the grey under the gap between the words ("invoice_id", "sales_order"). An l
+    // beside an i's dot or a y's arm reads as an f ("suppfier"): its grey shows no f's hook or
+    // crossbar beside the stem.
     QTest::newRow("Liberation Sans, 90 %") << QStringLiteral("medium-liberationsans-0.9-light.png") << 100.0 << 84.0;
-    QTest::newRow("Liberation Sans, 80 %") << QStringLiteral("medium-liberationsans-0.8-light.png") << 66.0 << 70.0;
+    QTest::newRow("Liberation Sans, 80 %") << QStringLiteral("medium-liberationsans-0.8-light.png") << 75.0 << 72.0;
+    QTest::newRow("Liberation Sans, 75 %") << QStringLiteral("medium-liberationsans-0.75-light.png") << 100.0 << 95.0;
     QTest::newRow("Inter") << QStringLiteral("medium-inter-light.png") << 100.0 << 97.0;
     // A name read as marks and dots ("I-- -.2)") shows no capital: line1 and line2 are read
     // with their l, not an I. The bold title "payment" thresholds into p and one run of the
