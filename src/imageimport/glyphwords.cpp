@@ -806,30 +806,43 @@ FaceReading readProportionalLine(const QImage &line, int baseline, QPair<int, in
 namespace {
 
 // A line's background, its commonest grey, and its ink, the darkest.
-std::pair<int, int> backgroundAndInk(const QImage &grey)
+struct GreyLevels
 {
-    std::array<int, 256> counts{};
+    int background = 255;
     int ink = 255;
+    int contrast() const { return background - ink; }
+};
+
+// The grey levels of the line a reading is checked against: none where the reading has no
+// span for each character or the line holds too little contrast to measure.
+std::optional<GreyLevels> greyLevels(const FaceReading &reading, const QImage &grey)
+{
+    if (grey.isNull() || reading.spans.size() != size_t(reading.text.size()))
+        return std::nullopt;
+    std::array<int, 256> counts{};
+    GreyLevels levels;
     for (int y = 0; y < grey.height(); ++y) {
         const uchar *row = grey.constScanLine(y);
         for (int x = 0; x < grey.width(); ++x) {
             ++counts[row[x]];
-            ink = std::min(ink, int(row[x]));
+            levels.ink = std::min(levels.ink, int(row[x]));
         }
     }
-    return {int(std::max_element(counts.begin(), counts.end()) - counts.begin()), ink};
+    levels.background = int(std::max_element(counts.begin(), counts.end()) - counts.begin());
+    if (levels.contrast() < LeastContrast)
+        return std::nullopt;
+    return levels;
 }
 
 } // namespace
 
 void restoreDottedStems(FaceReading &reading, const QImage &grey, int baseline, int smallHeight)
 {
-    if (grey.isNull() || smallHeight < 4 || reading.spans.size() != size_t(reading.text.size()))
+    const std::optional<GreyLevels> levels = greyLevels(reading, grey);
+    if (!levels || smallHeight < 4)
         return;
-    const auto [background, ink] = backgroundAndInk(grey);
-    const int contrast = background - ink;
-    if (contrast < LeastContrast)
-        return;
+    const auto [background, ink] = *levels;
+    const int contrast = levels->contrast();
     const int topOfSmall = baseline - smallHeight + 1;
     for (qsizetype i = 0; i < reading.text.size(); ++i) {
         const QChar c = reading.text.at(i);
@@ -867,12 +880,11 @@ void restoreDottedStems(FaceReading &reading, const QImage &grey, int baseline, 
 
 void restorePlainStems(FaceReading &reading, const QImage &grey, int baseline, int smallHeight)
 {
-    if (grey.isNull() || smallHeight < 4 || reading.spans.size() != size_t(reading.text.size()))
+    const std::optional<GreyLevels> levels = greyLevels(reading, grey);
+    if (!levels || smallHeight < 4)
         return;
-    const auto [background, ink] = backgroundAndInk(grey);
-    const int contrast = background - ink;
-    if (contrast < LeastContrast)
-        return;
+    const int background = levels->background;
+    const int contrast = levels->contrast();
     const int dark = background - contrast / 2;
     const int touched = background - contrast / 3;
     const int topOfSmall = baseline - smallHeight + 1;
@@ -919,13 +931,11 @@ void restorePlainStems(FaceReading &reading, const QImage &grey, int baseline, i
 
 void restoreFaintUnderscores(FaceReading &reading, const QImage &grey, int baseline)
 {
-    if (grey.isNull() || reading.spans.size() != size_t(reading.text.size()))
+    const std::optional<GreyLevels> levels = greyLevels(reading, grey);
+    if (!levels)
         return;
-    const auto [background, ink] = backgroundAndInk(grey);
-    const int contrast = background - ink;
-    if (contrast < LeastContrast)
-        return;
-    const int faint = int(std::lround(FaintInk * contrast));
+    const int background = levels->background;
+    const int faint = int(std::lround(FaintInk * levels->contrast()));
     for (qsizetype i = 1; i + 1 < reading.text.size(); ++i) {
         if (reading.text.at(i) != u' ')
             continue;
