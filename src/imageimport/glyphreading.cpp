@@ -649,6 +649,8 @@ QString readLine(const QImage &binary, const QRect &line, const GlyphTemplateSet
 // and how much nearer its background that lies (as a share of background to ink).
 constexpr double RethresholdedMisfit = 0.1;
 constexpr double DepthShift = 0.07;
+// Nearer the line's threshold than this, another face's level reads the line as it was read.
+constexpr double FaceDepthShift = 0.03;
 // The heavier reading is taken only where it fits clearly better: a heavier a fits about as
 // well as an e.
 constexpr double RethresholdedMargin = 0.9;
@@ -771,21 +773,30 @@ QList<TextFragment> recognizeRegionText(const QImage &binary, const QList<QRectF
     // A line in the entity font too small for its grid (read word by word) that fits it poorly
     // is read again thresholded nearer its background: strokes drawn half a pixel wide come out
     // broken at the line's threshold, and a t loses its bar to an i or an L, an e its bar to a
-    // c. Lighter than that, bars vanish and the poorer readings fit as well; the proportional
-    // faces' readings of one line at two thresholds do not compare so. A line read on the
-    // font's grid that fits it barely is read again a little heavier and a little lighter:
-    // light letters on a dark band may come out of the line's threshold a stroke thinner or
-    // thicker than the picture's level. Only a reading fitting far better is taken: at any
-    // threshold a misread fits about as loosely. The line whose reading showed the picture's
-    // face is read so too, once it has.
+    // c. Lighter than that, bars vanish and the poorer readings fit as well. A line in another
+    // face that fits it poorly is read again at the level its letters were found at: drawn
+    // smaller than its size, a face's half-pixel strokes (the dot of an i, the bar of an a) lie
+    // between the line's threshold and the letters' level, and an "in" reads as an m, an a as
+    // a u. A line read on the font's grid that fits it barely is read again a little heavier
+    // and a little lighter: light letters on a dark band may come out of the line's threshold
+    // a stroke thinner or thicker than the picture's level. Only a reading fitting far better
+    // is taken: at any threshold a misread fits about as loosely. The line whose reading
+    // showed the picture's face is read so too, once it has. A line read again searches no
+    // other face, and leaves what the picture has shown of its face as it was.
     const auto readAgain = [&](const QRect &line, const LineGrey &level, const GlyphTemplateSet &set,
                                const TextHeights &lineHeights, const QImage &lineGrey, double misfit, QString &text) {
         const bool smallEntityFont = templates.lastCellSize == 0 && isEntityFontFamily(templates.wordFamily);
+        const bool otherFace = templates.wordFamily >= 0 && !isEntityFontFamily(templates.wordFamily);
+        // The share of ink a pixel of the face's letters holds at their level.
+        const double faceDepth = 1.0 - templates.wordInk / 255.0;
         std::vector<double> otherDepths;
         double margin = RethresholdedMargin;
         if (level.hasContrast()) {
             if (smallEntityFont && misfit > RethresholdedMisfit) {
                 otherDepths = {std::max(depth - DepthShift, 0.2)};
+            } else if (otherFace && misfit > RethresholdedMisfit) {
+                if (std::abs(faceDepth - depth) >= FaceDepthShift)
+                    otherDepths = {faceDepth};
             } else if (templates.lastCellSize > 0 && misfit > LooseCellMisfit) {
                 otherDepths = {std::max(depth - DepthShift, 0.2), depth + DepthShift};
                 margin = LooseCellMargin;
@@ -799,8 +810,14 @@ QList<TextFragment> recognizeRegionText(const QImage &binary, const QList<QRectF
             TextHeights otherHeights = lineHeights;
             bool otherInFace = false;
             double otherMisfit = 1.0;
+            FoundFaces found;
+            copyFoundFaces(found, templates);
+            templates.wordSearchesLeft = 0;
+            templates.wordRechecksLeft = 0;
+            templates.cellSearchesLeft = 0;
             const QString otherText = readLine(otherImage, otherLocal, set, &otherHeights, &templates, &otherInFace,
                                                &otherMisfit, lineGrey);
+            copyFoundFaces(templates, found);
             qCDebug(lcGlyphs) << "line" << line << "again at" << threshold << "misfit" << otherMisfit << otherText;
             if (otherInFace && otherMisfit < bestMisfit) {
                 text = otherText;

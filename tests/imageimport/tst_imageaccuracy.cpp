@@ -288,17 +288,21 @@ void TestImageAccuracy::textAtOtherSizesAndFaces_data()
     // A key's underlined name one letter off its table's id ("order_ltne_id").
     QTest::newRow("150 %, three boxes, JPEG") << QStringLiteral("shop-1.5-light.jpg") << 100.0 << 100.0;
     QTest::newRow("DejaVu Sans") << QStringLiteral("medium-dejavusans-light.png") << 100.0 << 100.0;
-    QTest::newRow("Liberation Sans") << QStringLiteral("medium-liberationsans-light.png") << 91.0 << 95.0;
+    QTest::newRow("Liberation Sans") << QStringLiteral("medium-liberationsans-light.png") << 91.0 << 97.0;
     // The underlines of the keys' names run through the tails of their y and p: what they hid
     // counts for no letter.
     QTest::newRow("Liberation Sans, dark") << QStringLiteral("medium-liberationsans-dark.png") << 100.0 << 100.0;
     // Smaller than its size, an underscore falls across two rows, too light for the threshold:
     // read from the grey under the gap between the words ("invoice_id", "sales_order"). An l
     // beside an i's dot or a y's arm reads as an f ("suppfier"): its grey shows no f's hook or
-    // crossbar beside the stem.
-    QTest::newRow("Liberation Sans, 90 %") << QStringLiteral("medium-liberationsans-0.9-light.png") << 100.0 << 84.0;
-    QTest::newRow("Liberation Sans, 80 %") << QStringLiteral("medium-liberationsans-0.8-light.png") << 75.0 << 72.0;
+    // crossbar beside the stem. A line fitting its face poorly is read again at the level its
+    // letters were found at, where the half-pixel strokes the line's threshold drops are ink.
+    QTest::newRow("Liberation Sans, 90 %") << QStringLiteral("medium-liberationsans-0.9-light.png") << 100.0 << 100.0;
+    QTest::newRow("Liberation Sans, 80 %") << QStringLiteral("medium-liberationsans-0.8-light.png") << 100.0 << 77.0;
     QTest::newRow("Liberation Sans, 75 %") << QStringLiteral("medium-liberationsans-0.75-light.png") << 100.0 << 95.0;
+    // At the line's threshold an i's dot and an a's bar, drawn half a pixel wide, drop out:
+    // "reading" read "reudmg". Read again at the letters' own level.
+    QTest::newRow("Inter, 75 %") << QStringLiteral("medium-inter-0.75-light.png") << 83.0 << 75.0;
     QTest::newRow("Inter") << QStringLiteral("medium-inter-light.png") << 100.0 << 97.0;
     // A name read as marks and dots ("I-- -.2)") shows no capital: line1 and line2 are read
     // with their l, not an I. The bold title "payment" thresholds into p and one run of the
