@@ -243,7 +243,11 @@ public:
                 while (!m_face.slanted && blank < m_spaceGap && placed[i].first - blank - 1 >= left
                        && !inked[size_t(placed[i].first - blank - 1)])
                     ++blank;
-                if (placed[i].first - previousEnd >= m_spaceGap && (m_face.slanted || blank >= m_spaceGap)) {
+                // An underscore joins the words of a name: a slanted one may stand a space
+                // from the letter beside it.
+                const bool joined = glyph.character == u'_'
+                    || m_face.glyphs[size_t(placed[i - 1].second)].character == u'_';
+                if (!joined && placed[i].first - previousEnd >= m_spaceGap && (m_face.slanted || blank >= m_spaceGap)) {
                     text.append(u' ');
                     fit.spans.emplace_back(-1, 0);
                 }

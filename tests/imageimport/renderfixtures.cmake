@@ -77,4 +77,6 @@ foreach(scale 0.9 0.8 0.75)
     render(${SOURCE}/medium.json ${OUT}/medium-liberationsans-${scale}-light.png --theme light --scale ${scale}
            --entity-font "Liberation Sans")
 endforeach()
-render(${SOURCE}/medium.json ${OUT}/medium-inter-0.75-light.png --theme light --scale 0.75 --entity-font Inter)
+foreach(scale 0.8 0.75)
+    render(${SOURCE}/medium.json ${OUT}/medium-inter-${scale}-light.png --theme light --scale ${scale} --entity-font Inter)
+endforeach()

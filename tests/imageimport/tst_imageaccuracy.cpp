@@ -303,6 +303,8 @@ void TestImageAccuracy::textAtOtherSizesAndFaces_data()
     // At the line's threshold an i's dot and an a's bar, drawn half a pixel wide, drop out:
     // "reading" read "reudmg". Read again at the letters' own level.
     QTest::newRow("Inter, 75 %") << QStringLiteral("medium-inter-0.75-light.png") << 83.0 << 75.0;
+    // Slanted, a foreign key's underscore stood a space from the letter after it ("address_ id").
+    QTest::newRow("Inter, 80 %") << QStringLiteral("medium-inter-0.8-light.png") << 100.0 << 84.0;
     QTest::newRow("Inter") << QStringLiteral("medium-inter-light.png") << 100.0 << 97.0;
     // A name read as marks and dots ("I-- -.2)") shows no capital: line1 and line2 are read
     // with their l, not an I. The bold title "payment" thresholds into p and one run of the
