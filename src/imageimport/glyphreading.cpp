@@ -660,15 +660,7 @@ constexpr double LooseCellMisfit = 0.2;
 constexpr double LooseCellMargin = 0.7;
 
 // The background of a line (its commonest grey) and its ink (the grey its darkest pixels reach).
-struct LineGrey
-{
-    int background = 255;
-    int ink = 255;
-
-    bool hasContrast() const { return background - ink >= 48; }
-};
-
-LineGrey greyOfLine(const QImage &grey, const QRect &line)
+GreyLevels greyOfLine(const QImage &grey, const QRect &line)
 {
     std::array<int, 256> counts{};
     for (int y = line.top(); y <= line.bottom(); ++y) {
@@ -676,7 +668,7 @@ LineGrey greyOfLine(const QImage &grey, const QRect &line)
         for (int x = line.left(); x <= line.right(); ++x)
             ++counts[row[x]];
     }
-    LineGrey levels;
+    GreyLevels levels;
     levels.background = int(std::max_element(counts.begin(), counts.end()) - counts.begin());
     const int pixels = line.width() * line.height();
     int seen = 0;
@@ -751,15 +743,15 @@ QList<TextFragment> recognizeRegionText(const QImage &binary, const QList<QRectF
     // threshold lies on most lines: a title on a band of its own comes out of that threshold
     // heavier or lighter than the rows, while the readers keep one ink level for the picture.
     const bool ownLevels = grey.size() == binary.size();
-    QList<QList<LineGrey>> levels;
+    QList<QList<GreyLevels>> levels;
     double depth = 0.5;
     if (ownLevels) {
         const int threshold = inkThreshold(grey);
         std::vector<double> depths;
         for (const QList<QRect> &boxLines : std::as_const(lines)) {
-            levels.append(QList<LineGrey>());
+            levels.append(QList<GreyLevels>());
             for (const QRect &line : boxLines) {
-                const LineGrey level = greyOfLine(grey, line);
+                const GreyLevels level = greyOfLine(grey, line);
                 levels.last().append(level);
                 if (level.hasContrast())
                     depths.push_back(double(level.background - threshold) / (level.background - level.ink));
@@ -783,7 +775,7 @@ QList<TextFragment> recognizeRegionText(const QImage &binary, const QList<QRectF
     // is taken: at any threshold a misread fits about as loosely. The line whose reading
     // showed the picture's face is read so too, once it has. A line read again searches no
     // other face, and leaves what the picture has shown of its face as it was.
-    const auto readAgain = [&](const QRect &line, const LineGrey &level, const GlyphTemplateSet &set,
+    const auto readAgain = [&](const QRect &line, const GreyLevels &level, const GlyphTemplateSet &set,
                                const TextHeights &lineHeights, const QImage &lineGrey, double misfit, QString &text) {
         const bool smallEntityFont = templates.lastCellSize == 0 && isEntityFontFamily(templates.wordFamily);
         const bool otherFace = templates.wordFamily >= 0 && !isEntityFontFamily(templates.wordFamily);
@@ -833,7 +825,7 @@ QList<TextFragment> recognizeRegionText(const QImage &binary, const QList<QRectF
         QImage image;
         QRect local;
         QImage grey;
-        LineGrey level;
+        GreyLevels level;
         qsizetype fragment = -1;
     };
     std::vector<Unread> unread;
@@ -846,7 +838,7 @@ QList<TextFragment> recognizeRegionText(const QImage &binary, const QList<QRectF
         for (qsizetype l = 0; l < lines.at(b).size(); ++l) {
             const QRect &line = lines.at(b).at(l);
             const GlyphTemplateSet &set = templates.templatesFor(line.height());
-            const LineGrey level = ownLevels ? levels.at(b).at(l) : LineGrey();
+            const GreyLevels level = ownLevels ? levels.at(b).at(l) : GreyLevels();
             QImage image = binary;
             QRect local = line;
             QImage lineGrey = ownLevels ? grey : QImage();

@@ -59,8 +59,6 @@ constexpr size_t RefinedFamilies = 2;
 constexpr double DottedGap = 0.12;
 // A stem read as i that shows no lighter row at all there is an l.
 constexpr double UnbrokenStem = 0.04;
-// A line whose darkest grey lies closer than this to its background holds no ink to measure.
-constexpr int LeastContrast = 48;
 // Drawn smaller than its face's own size, an underscore falls across two rows and comes out
 // lighter than the letters: on one row or the two together, a quarter as dark as the ink.
 constexpr double FaintInk = 0.25;
@@ -809,16 +807,9 @@ FaceReading readProportionalLine(const QImage &line, int baseline, QPair<int, in
 
 namespace {
 
-// A line's background, its commonest grey, and its ink, the darkest.
-struct GreyLevels
-{
-    int background = 255;
-    int ink = 255;
-    int contrast() const { return background - ink; }
-};
-
-// The grey levels of the line a reading is checked against: none where the reading has no
-// span for each character or the line holds too little contrast to measure.
+// The grey levels of the line a reading is checked against, its background its commonest
+// grey and its ink the darkest: none where the reading has no span for each character or the
+// line holds too little contrast to measure.
 std::optional<GreyLevels> greyLevels(const FaceReading &reading, const QImage &grey)
 {
     if (grey.isNull() || reading.spans.size() != size_t(reading.text.size()))
@@ -833,7 +824,7 @@ std::optional<GreyLevels> greyLevels(const FaceReading &reading, const QImage &g
         }
     }
     levels.background = int(std::max_element(counts.begin(), counts.end()) - counts.begin());
-    if (levels.contrast() < LeastContrast)
+    if (!levels.hasContrast())
         return std::nullopt;
     return levels;
 }

@@ -56,6 +56,17 @@ struct FaceReading
     std::vector<QPair<int, int>> spans;  // per character of text its first column and width; -1 for a blank
 };
 
+// A line's grey levels: its background and its ink. Less than 48 greys apart, they hold no
+// text to measure.
+struct GreyLevels
+{
+    int background = 255;
+    int ink = 255;
+
+    int contrast() const { return background - ink; }
+    bool hasContrast() const { return contrast() >= 48; }
+};
+
 // Stems read as l or I that the line's grey (the same rows and columns, ink dark) shows lighter
 // where an i's dot meets its stem are read as i (the threshold may join dot and stem); an i
 // whose stem shows no lighter row there is an l.
