@@ -220,16 +220,23 @@ RecognizedAttribute parseAttributeLine(const QString &line)
         }
     }
     QStringList words = s.split(u' ', Qt::SkipEmptyParts);
-    if (words.size() >= 2 && startsWithTypeWord(words.last())) {
-        attribute.type = words.takeLast();
-        attribute.name = words.join(u' ');
-        return attribute;
-    }
-    // A type read from a picture with a letter wrong still parts the name from it.
-    if (words.size() >= 2 && !repairedTypeWord(words.last()).isEmpty()) {
-        attribute.type = repairedTypeWord(words.takeLast());
-        attribute.name = words.join(u' ');
-        return attribute;
+    // A type's parameters read from a picture may come apart from it and in themselves
+    // ("varchar (255)", "numeric(1 0,2)"): the type starts at the word before the last run of
+    // digits and marks.
+    static const QRegularExpression parameters(QStringLiteral("^[0-9(),.]+$"));
+    qsizetype typeAt = words.size() - 1;
+    while (typeAt >= 1 && words.at(typeAt).contains(parameters))
+        --typeAt;
+    if (typeAt < 1)
+        typeAt = words.size() - 1;
+    if (typeAt >= 1) {
+        // A type read from a picture with a letter wrong still parts the name from it.
+        const QString type = startsWithTypeWord(words.at(typeAt)) ? words.at(typeAt) : repairedTypeWord(words.at(typeAt));
+        if (!type.isEmpty()) {
+            attribute.type = type + words.mid(typeAt + 1).join(QString());
+            attribute.name = words.mid(0, typeAt).join(u' ');
+            return attribute;
+        }
     }
     attribute.name = s;
     return attribute;

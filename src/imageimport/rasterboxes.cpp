@@ -1141,6 +1141,7 @@ bool detectRasterBoxes(const QImage &picture, RecognizedDiagram &out)
     if (hooked.isEmpty()) {
         assembleEntities(out.entities, recognizePictureText(picture, inked, shown));
         readLoneCapitalIAsL(out.entities);
+        readTitlesFromRepeatedIds(out.entities);
         readOwnIdNames(out.entities);
     } else {
         // The hook reads the picture itself; boxes are in the pixels of the working image.

@@ -87,8 +87,14 @@ QString withNumberPartsRead(QString word);
 void readLoneCapitalIAsL(QList<RecognizedEntity> &entities);
 // Each entity's names read as its own id but for one letter ("order_ltne_id" in order_line)
 // taken for that id: its title and "_id", read right on the title's band. A name another
-// entity's names repeat stays: there it is the title that is misread.
+// entity's names repeat stays: there it is the title that is misread. Then a name a letter off
+// one other entity's id ("lnvoice_id") is taken for it.
 void readOwnIdNames(QList<RecognizedEntity> &entities);
+// Each title a letter off the stem of an id name read alike in two boxes or more
+// ("sales_crder" where two boxes read "sales_order_id") taken for that stem, or its plural,
+// where no title is it and no name refers to the title as it is read: two readings agree
+// and the title's one does not.
+void readTitlesFromRepeatedIds(QList<RecognizedEntity> &entities);
 bool startsWithTypeWord(const QString &word);
 // A word whose letters are a data type's of at least 4 letters but for one misread (or r and n
 // for m), repaired: "uuld" is "uuid", "numerlc(10,2)" "numeric(10,2)"; empty for any other.

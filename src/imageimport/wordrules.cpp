@@ -69,6 +69,15 @@ qsizetype onlyDifference(const QString &one, const QString &other)
     return at;
 }
 
+// How many letters two words of one length differ in.
+qsizetype differences(const QString &one, const QString &other)
+{
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < one.size(); ++i)
+        count += one.at(i) != other.at(i) ? 1 : 0;
+    return count;
+}
+
 } // namespace
 
 QString cleanRecognizedText(const QString &text)
@@ -161,6 +170,50 @@ void readLoneCapitalIAsL(QList<RecognizedEntity> &entities)
         names([&](QString &name) { name.replace(startingI, QStringLiteral("l")); });
 }
 
+void readTitlesFromRepeatedIds(QList<RecognizedEntity> &entities)
+{
+    constexpr QLatin1StringView idEnding("_id");
+    const auto singular = [](const QString &title) {
+        return title.size() > 4 && title.endsWith(u's') && !title.endsWith(QLatin1StringView("ss")) ? title.chopped(1)
+                                                                                                   : QString();
+    };
+    QSet<QString> titled;
+    QHash<QString, QSet<qsizetype>> holders;
+    for (qsizetype i = 0; i < entities.size(); ++i) {
+        const QString &title = entities.at(i).title;
+        titled.insert(title);
+        titled.insert(singular(title));
+        for (const RecognizedAttribute &attribute : entities.at(i).attributes) {
+            if (attribute.name.size() > idEnding.size() && attribute.name.endsWith(idEnding))
+                holders[attribute.name.chopped(idEnding.size())].insert(i);
+        }
+    }
+    QStringList repeated;
+    for (auto it = holders.cbegin(); it != holders.cend(); ++it) {
+        if (it.value().size() >= 2 && !titled.contains(it.key()))
+            repeated.append(it.key());
+    }
+    for (RecognizedEntity &entity : entities) {
+        QString &title = entity.title;
+        // A title some name refers to as it stands is read right.
+        if (title.isEmpty() || holders.contains(title) || holders.contains(singular(title)))
+            continue;
+        QString found;
+        int candidates = 0;
+        for (const QString &stem : std::as_const(repeated)) {
+            for (const QString &candidate : {stem, stem + u's'}) {
+                const qsizetype at = onlyDifference(title, candidate);
+                if (at >= 0 && isAsciiLetter(title.at(at)) && isAsciiLetter(candidate.at(at))) {
+                    found = candidate;
+                    ++candidates;
+                }
+            }
+        }
+        if (candidates == 1)
+            title = found;
+    }
+}
+
 void readOwnIdNames(QList<RecognizedEntity> &entities)
 {
     // A name that is another entity's id is that entity's, whatever it is a letter away from;
@@ -194,6 +247,26 @@ void readOwnIdNames(QList<RecognizedEntity> &entities)
             const qsizetype at = onlyDifference(attribute.name, own);
             if (at >= 0 && isAsciiLetter(attribute.name.at(at)) && isAsciiLetter(own.at(at)))
                 attribute.name = own;
+        }
+    }
+    // A name a letter off another entity's id and no one's itself is that id, where it is
+    // only one's: an l read for an i ("lnvoice_id").
+    for (RecognizedEntity &entity : entities) {
+        for (RecognizedAttribute &attribute : entity.attributes) {
+            QString &name = attribute.name;
+            if (ids.contains(name) || shared.contains(name))
+                continue;
+            QString found;
+            int candidates = 0;
+            for (const QString &id : std::as_const(ids)) {
+                const qsizetype at = onlyDifference(name, id);
+                if (at >= 0 && isAsciiLetter(name.at(at)) && isAsciiLetter(id.at(at))) {
+                    found = id;
+                    ++candidates;
+                }
+            }
+            if (candidates == 1)
+                name = found;
         }
     }
     // A name a letter off any entity's id in its "_id" ending alone ("order_io" in order_line,
@@ -233,6 +306,9 @@ QString fixMisreadWord(const QString &word)
 }
 
 namespace {
+
+// Type words this long or longer are still told with two letters misread.
+constexpr qsizetype LongTypeWord = 7;
 
 const std::array<QLatin1StringView, 36> TypeWords = {
     QLatin1StringView("int"), QLatin1StringView("integer"), QLatin1StringView("bigint"),
@@ -276,11 +352,16 @@ QString repairedTypeWord(const QString &word)
                                      })->size();
     for (qsizetype i = lower.indexOf(u'n'); i >= 0 && lower.size() < longest; i = lower.indexOf(u'n', i + 1))
         candidates.append(QString(lower).replace(i, 1, QLatin1StringView("ri")));
+    // Drawn small, i and n may run together into an m ("mteger").
+    for (qsizetype i = lower.indexOf(u'm'); i >= 0 && lower.size() < longest; i = lower.indexOf(u'm', i + 1))
+        candidates.append(QString(lower).replace(i, 1, QLatin1StringView("in")));
     for (QLatin1StringView typeWord : TypeWords) {
         if (typeWord.size() < 4)
             continue;
+        // A long type word stays itself with two letters misread ("ihtoger").
+        const qsizetype allowed = typeWord.size() >= LongTypeWord ? 2 : 1;
         for (const QString &candidate : std::as_const(candidates)) {
-            if (candidate.size() == typeWord.size() && onlyDifference(candidate, QString(typeWord)) != ManyDifferences) {
+            if (candidate.size() == typeWord.size() && differences(candidate, QString(typeWord)) <= allowed) {
                 const QString repaired = QString(typeWord);
                 return (upper ? repaired.toUpper() : repaired) + rest;
             }

@@ -177,6 +177,11 @@ void TestBoxMerging::attributeLines_data()
     QTest::newRow("m read as r and n") << "amount nurneric(10,2)" << "amount" << "numeric(10,2)";
     QTest::newRow("r and i read as n") << "amount numenc(10,2)" << "amount" << "numeric(10,2)";
     QTest::newRow("upper case type a letter off") << "code VARCHAF(8)" << "code" << "VARCHAR(8)";
+    QTest::newRow("i and n read as m") << "quantity mteger" << "quantity" << "integer";
+    QTest::newRow("a long type two letters off") << "qty ihtoger" << "qty" << "integer";
+    QTest::newRow("parameters read apart") << "name varchar (255)" << "name" << "varchar(255)";
+    QTest::newRow("digits read apart") << "price numeric(1 0,2)" << "price" << "numeric(10,2)";
+    QTest::newRow("a number alone is no type") << "reading 12" << "reading 12" << "";
     QTest::newRow("two letters off is a name") << "user role" << "user role" << "";
     QTest::newRow("short types are not guessed") << "a_b inx" << "a_b inx" << "";
     QTest::newRow("only separators") << " : " << ":" << "";

@@ -298,19 +298,23 @@ void TestImageAccuracy::textAtOtherSizesAndFaces_data()
     // crossbar beside the stem. A line fitting its face poorly is read again at the level its
     // letters were found at, where the half-pixel strokes the line's threshold drops are ink.
     QTest::newRow("Liberation Sans, 90 %") << QStringLiteral("medium-liberationsans-0.9-light.png") << 100.0 << 100.0;
-    QTest::newRow("Liberation Sans, 80 %") << QStringLiteral("medium-liberationsans-0.8-light.png") << 100.0 << 77.0;
-    QTest::newRow("Liberation Sans, 75 %") << QStringLiteral("medium-liberationsans-0.75-light.png") << 100.0 << 95.0;
+    QTest::newRow("Liberation Sans, 80 %") << QStringLiteral("medium-liberationsans-0.8-light.png") << 100.0 << 79.0;
+    QTest::newRow("Liberation Sans, 75 %") << QStringLiteral("medium-liberationsans-0.75-light.png") << 100.0 << 97.0;
     // At the line's threshold an i's dot and an a's bar, drawn half a pixel wide, drop out:
-    // "reading" read "reudmg". Read again at the letters' own level.
-    QTest::newRow("Inter, 75 %") << QStringLiteral("medium-inter-0.75-light.png") << 83.0 << 75.0;
+    // "reading" read "reudmg". Read again at the letters' own level. A title a letter off the
+    // foreign key two boxes read alike ("sales_crder") is read as they are; a name a letter off
+    // another table's id ("lnvoice_id") as that id.
+    QTest::newRow("Inter, 75 %") << QStringLiteral("medium-inter-0.75-light.png") << 91.0 << 77.0;
     // Slanted, a foreign key's underscore stood a space from the letter after it ("address_ id").
-    QTest::newRow("Inter, 80 %") << QStringLiteral("medium-inter-0.8-light.png") << 100.0 << 84.0;
-    QTest::newRow("Inter") << QStringLiteral("medium-inter-light.png") << 100.0 << 97.0;
+    // A type read apart or two letters off ("varchar (255)", "ihtoger") still parts the name
+    // from it.
+    QTest::newRow("Inter, 80 %") << QStringLiteral("medium-inter-0.8-light.png") << 100.0 << 88.0;
+    QTest::newRow("Inter") << QStringLiteral("medium-inter-light.png") << 100.0 << 100.0;
     // A name read as marks and dots ("I-- -.2)") shows no capital: line1 and line2 are read
     // with their l, not an I. The bold title "payment" thresholds into p and one run of the
     // rest, whose y hangs it below the baseline: two glyphs of two stood on the descenders'
     // row, and the title read "--".
-    QTest::newRow("Inter, dark") << QStringLiteral("medium-inter-dark.png") << 100.0 << 88.0;
+    QTest::newRow("Inter, dark") << QStringLiteral("medium-inter-dark.png") << 100.0 << 90.0;
     // Bold titles whose letters measure otherwise than the names below them.
     QTest::newRow("Inter, long names") << QStringLiteral("long-names-inter-light.png") << 100.0 << 100.0;
     QTest::newRow("Inter, long names, dark") << QStringLiteral("long-names-inter-dark.png") << 50.0 << 96.0;

@@ -23,6 +23,8 @@ private slots:
     void loneCapitalI();
     void ownIdNames_data();
     void ownIdNames();
+    void titlesFromRepeatedIds_data();
+    void titlesFromRepeatedIds();
     void typeWords_data();
     void typeWords();
     void letterNoise_data();
@@ -168,6 +170,12 @@ void TestWordRules::ownIdNames_data()
                                                   << QStringList{"device_id", "port_io", "cable_io_id"};
     QTest::newRow("another entity's plural id") << QStringList{"card", "cart_id"} << QStringList{"carts", "id"}
                                                 << QStringList{"cart_id", "id"};
+    QTest::newRow("another entity's id, a letter misread")
+        << QStringList{"invoice", "invoice_id"} << QStringList{"payment", "payment_id", "lnvoice_id"}
+        << QStringList{"invoice_id", "payment_id", "invoice_id"};
+    QTest::newRow("another entity's id, a digit misread")
+        << QStringList{"table_001", "id"} << QStringList{"table_002", "table_007_id"}
+        << QStringList{"id", "table_007_id"};
 }
 
 // A name one letter away from its entity's own id (its title and "_id") is that id: the
@@ -192,6 +200,55 @@ void TestWordRules::ownIdNames()
             out.append(attribute.name);
     }
     QCOMPARE(out, names);
+}
+
+using Entities = QList<QStringList>;
+
+void TestWordRules::titlesFromRepeatedIds_data()
+{
+    // The entities of one picture, each a title and its names; and the titles that come out.
+    QTest::addColumn<Entities>("entities");
+    QTest::addColumn<QStringList>("titles");
+    QTest::newRow("a letter misread")
+        << Entities{{"sales_crder", "id"}, {"order_item", "sales_order_id"}, {"invoice", "sales_order_id"}}
+        << QStringList{"sales_order", "order_item", "invoice"};
+    QTest::newRow("its plural") << Entities{{"ordcrs", "id"}, {"line", "order_id"}, {"payment", "order_id"}}
+                                << QStringList{"orders", "line", "payment"};
+    QTest::newRow("its own box is one of two")
+        << Entities{{"custoner", "customer_id"}, {"orders", "customer_id"}}
+        << QStringList{"customer", "orders"};
+    QTest::newRow("read in one box only") << Entities{{"custoner", "id"}, {"orders", "customer_id"}}
+                                          << QStringList{"custoner", "orders"};
+    QTest::newRow("a name refers to the title") << Entities{{"card", "card_id"}, {"a", "cart_id"}, {"b", "cart_id"}}
+                                                << QStringList{"card", "a", "b"};
+    QTest::newRow("another title is the stem")
+        << Entities{{"card", "id"}, {"cart", "id"}, {"a", "cart_id"}, {"b", "cart_id"}}
+        << QStringList{"card", "cart", "a", "b"};
+    QTest::newRow("two stems as near") << Entities{{"bat", "id"}, {"a", "bag_id", "bar_id"}, {"b", "bag_id", "bar_id"}}
+                                       << QStringList{"bat", "a", "b"};
+    QTest::newRow("a digit is no letter")
+        << Entities{{"table_001", "id"}, {"a", "table_007_id"}, {"b", "table_007_id"}}
+        << QStringList{"table_001", "a", "b"};
+}
+
+// Two names read alike in two boxes outweigh one title read a letter off them.
+void TestWordRules::titlesFromRepeatedIds()
+{
+    QFETCH(Entities, entities);
+    QFETCH(QStringList, titles);
+    QList<RecognizedEntity> recognized;
+    for (const QStringList &read : std::as_const(entities)) {
+        RecognizedEntity entity;
+        entity.title = read.first();
+        for (qsizetype i = 1; i < read.size(); ++i)
+            entity.attributes.append({read.at(i), QStringLiteral("uuid")});
+        recognized.append(entity);
+    }
+    readTitlesFromRepeatedIds(recognized);
+    QStringList out;
+    for (const RecognizedEntity &entity : std::as_const(recognized))
+        out.append(entity.title);
+    QCOMPARE(out, titles);
 }
 
 void TestWordRules::typeWords_data()
