@@ -229,9 +229,15 @@ RecognizedAttribute parseAttributeLine(const QString &line)
         --typeAt;
     if (typeAt < 1)
         typeAt = words.size() - 1;
+    // Names hold no brackets: a word of letters and a bracketed number is a type, however
+    // misread its letters ("humehc(10.2)").
+    static const QRegularExpression sized(QStringLiteral("[A-Za-z]\\(\\d"));
     if (typeAt >= 1) {
         // A type read from a picture with a letter wrong still parts the name from it.
-        const QString type = startsWithTypeWord(words.at(typeAt)) ? words.at(typeAt) : repairedTypeWord(words.at(typeAt));
+        const QString &word = words.at(typeAt);
+        QString type = startsWithTypeWord(word) ? word : repairedTypeWord(word);
+        if (type.isEmpty() && word.contains(sized))
+            type = word;
         if (!type.isEmpty()) {
             attribute.type = type + words.mid(typeAt + 1).join(QString());
             attribute.name = words.mid(0, typeAt).join(u' ');

@@ -88,7 +88,8 @@ void readLoneCapitalIAsL(QList<RecognizedEntity> &entities);
 // Each entity's names read as its own id but for one letter ("order_ltne_id" in order_line)
 // taken for that id: its title and "_id", read right on the title's band. A name another
 // entity's names repeat stays: there it is the title that is misread. Then a name a letter off
-// one other entity's id ("lnvoice_id") is taken for it.
+// one other entity's id ("lnvoice_id"), or one with spaces read in it ("in voice_id"), is
+// taken for it.
 void readOwnIdNames(QList<RecognizedEntity> &entities);
 // Each title a letter off the stem of an id name read alike in two boxes or more
 // ("sales_crder" where two boxes read "sales_order_id") taken for that stem, or its plural,

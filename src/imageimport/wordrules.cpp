@@ -250,17 +250,23 @@ void readOwnIdNames(QList<RecognizedEntity> &entities)
         }
     }
     // A name a letter off another entity's id and no one's itself is that id, where it is
-    // only one's: an l read for an i ("lnvoice_id").
+    // only one's: an l read for an i ("lnvoice_id"). An id is one word: spaces read in a name
+    // that is one without them are gaps inside letters ("in voice_id", "wai ehouse_id").
     for (RecognizedEntity &entity : entities) {
         for (RecognizedAttribute &attribute : entity.attributes) {
             QString &name = attribute.name;
             if (ids.contains(name) || shared.contains(name))
                 continue;
+            const QString compact = QString(name).remove(u' ');
+            if (ids.contains(compact)) {
+                name = compact;
+                continue;
+            }
             QString found;
             int candidates = 0;
             for (const QString &id : std::as_const(ids)) {
-                const qsizetype at = onlyDifference(name, id);
-                if (at >= 0 && isAsciiLetter(name.at(at)) && isAsciiLetter(id.at(at))) {
+                const qsizetype at = onlyDifference(compact, id);
+                if (at >= 0 && isAsciiLetter(compact.at(at)) && isAsciiLetter(id.at(at))) {
                     found = id;
                     ++candidates;
                 }

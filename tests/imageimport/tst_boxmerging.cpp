@@ -181,6 +181,7 @@ void TestBoxMerging::attributeLines_data()
     QTest::newRow("a long type two letters off") << "qty ihtoger" << "qty" << "integer";
     QTest::newRow("parameters read apart") << "name varchar (255)" << "name" << "varchar(255)";
     QTest::newRow("digits read apart") << "price numeric(1 0,2)" << "price" << "numeric(10,2)";
+    QTest::newRow("a sized type misread") << "amount humehc(10.2)" << "amount" << "humehc(10.2)";
     QTest::newRow("a number alone is no type") << "reading 12" << "reading 12" << "";
     QTest::newRow("two letters off is a name") << "user role" << "user role" << "";
     QTest::newRow("short types are not guessed") << "a_b inx" << "a_b inx" << "";

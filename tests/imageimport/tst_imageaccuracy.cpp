@@ -298,7 +298,9 @@ void TestImageAccuracy::textAtOtherSizesAndFaces_data()
     // crossbar beside the stem. A line fitting its face poorly is read again at the level its
     // letters were found at, where the half-pixel strokes the line's threshold drops are ink.
     QTest::newRow("Liberation Sans, 90 %") << QStringLiteral("medium-liberationsans-0.9-light.png") << 100.0 << 100.0;
-    QTest::newRow("Liberation Sans, 80 %") << QStringLiteral("medium-liberationsans-0.8-light.png") << 100.0 << 79.0;
+    // An r read as an i and a gap ("wai ehouse_id" for another table's id), a type's letters
+    // misread beside its size ("amount humehc(10.2)").
+    QTest::newRow("Liberation Sans, 80 %") << QStringLiteral("medium-liberationsans-0.8-light.png") << 100.0 << 84.0;
     QTest::newRow("Liberation Sans, 75 %") << QStringLiteral("medium-liberationsans-0.75-light.png") << 100.0 << 97.0;
     // At the line's threshold an i's dot and an a's bar, drawn half a pixel wide, drop out:
     // "reading" read "reudmg". Read again at the letters' own level. A title a letter off the
