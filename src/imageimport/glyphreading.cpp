@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
+#include <QSet>
 
 #include <algorithm>
 #include <array>
@@ -651,6 +652,25 @@ constexpr double RethresholdedMisfit = 0.1;
 constexpr double DepthShift = 0.07;
 // Nearer the line's threshold than this, another face's level reads the line as it was read.
 constexpr double FaceDepthShift = 0.03;
+// A line's words of five letters and more, in small letters: what its other lines may repeat.
+// A short word tells little: the same misread of it recurs ("hame" for name).
+constexpr int ShortestKnownWord = 5;
+
+QStringList lettersWords(const QString &text)
+{
+    QStringList words;
+    QString word;
+    for (const QChar c : text + u' ') {
+        if (c.isLetter()) {
+            word.append(c.toLower());
+            continue;
+        }
+        if (word.size() >= ShortestKnownWord)
+            words.append(word);
+        word.clear();
+    }
+    return words;
+}
 // The heavier reading is taken only where it fits clearly better: a heavier a fits about as
 // well as an e.
 constexpr double RethresholdedMargin = 0.9;
@@ -774,7 +794,20 @@ QList<TextFragment> recognizeRegionText(const QImage &binary, const QList<QRectF
     // a stroke thinner or thicker than the picture's level. Only a reading fitting far better
     // is taken: at any threshold a misread fits about as loosely. The line whose reading
     // showed the picture's face is read so too, once it has. A line read again searches no
-    // other face, and leaves what the picture has shown of its face as it was.
+    // other face, and leaves what the picture has shown of its face as it was. In another
+    // face, a second reading that fits only a little better is taken where more of its words
+    // are ones the picture's lines have read already ("reading" beside "reudmg").
+    QSet<QString> wordsRead;
+    const auto knownWords = [&wordsRead](const QString &text) {
+        int known = 0;
+        for (const QString &word : lettersWords(text))
+            known += wordsRead.contains(word) ? 1 : 0;
+        return known;
+    };
+    const auto rememberWords = [&wordsRead](const QString &text) {
+        for (const QString &word : lettersWords(text))
+            wordsRead.insert(word);
+    };
     const auto readAgain = [&](const QRect &line, const GreyLevels &level, const GlyphTemplateSet &set,
                                const TextHeights &lineHeights, const QImage &lineGrey, double misfit, QString &text) {
         const bool smallEntityFont = templates.lastCellSize == 0 && isEntityFontFamily(templates.wordFamily);
@@ -811,9 +844,11 @@ QList<TextFragment> recognizeRegionText(const QImage &binary, const QList<QRectF
                                                &otherMisfit, lineGrey);
             copyFoundFaces(templates, found);
             qCDebug(lcGlyphs) << "line" << line << "again at" << threshold << "misfit" << otherMisfit << otherText;
-            if (otherInFace && otherMisfit < bestMisfit) {
+            const bool betterKnown = otherFace && otherInFace && otherMisfit < misfit
+                && knownWords(otherText) > knownWords(text);
+            if ((otherInFace && otherMisfit < bestMisfit) || betterKnown) {
                 text = otherText;
-                bestMisfit = otherMisfit;
+                bestMisfit = std::min(bestMisfit, otherMisfit);
             }
         }
     };
@@ -859,6 +894,8 @@ QList<TextFragment> recognizeRegionText(const QImage &binary, const QList<QRectF
                 unread.push_back({line, image, local, lineGrey, level, text.isEmpty() ? -1 : fragments.size()});
             if (text.isEmpty())
                 continue;
+            if (inFace)
+                rememberWords(text);
             fragments.append({QRectF(line), text});
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         }

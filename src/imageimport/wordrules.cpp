@@ -69,6 +69,22 @@ qsizetype onlyDifference(const QString &one, const QString &other)
     return at;
 }
 
+// The one word among candidates that word is a letter away from, letter for letter; empty
+// where there is none or more than one.
+QString soleLetterAway(const QString &word, const QStringList &candidates)
+{
+    QString found;
+    for (const QString &candidate : candidates) {
+        const qsizetype at = onlyDifference(word, candidate);
+        if (at < 0 || !isAsciiLetter(word.at(at)) || !isAsciiLetter(candidate.at(at)))
+            continue;
+        if (!found.isEmpty())
+            return QString();
+        found = candidate;
+    }
+    return found;
+}
+
 // How many letters two words of one length differ in.
 qsizetype differences(const QString &one, const QString &other)
 {
@@ -188,28 +204,19 @@ void readTitlesFromRepeatedIds(QList<RecognizedEntity> &entities)
                 holders[attribute.name.chopped(idEnding.size())].insert(i);
         }
     }
+    // The stems, and their plurals.
     QStringList repeated;
     for (auto it = holders.cbegin(); it != holders.cend(); ++it) {
         if (it.value().size() >= 2 && !titled.contains(it.key()))
-            repeated.append(it.key());
+            repeated << it.key() << it.key() + u's';
     }
     for (RecognizedEntity &entity : entities) {
         QString &title = entity.title;
         // A title some name refers to as it stands is read right.
         if (title.isEmpty() || holders.contains(title) || holders.contains(singular(title)))
             continue;
-        QString found;
-        int candidates = 0;
-        for (const QString &stem : std::as_const(repeated)) {
-            for (const QString &candidate : {stem, stem + u's'}) {
-                const qsizetype at = onlyDifference(title, candidate);
-                if (at >= 0 && isAsciiLetter(title.at(at)) && isAsciiLetter(candidate.at(at))) {
-                    found = candidate;
-                    ++candidates;
-                }
-            }
-        }
-        if (candidates == 1)
+        const QString found = soleLetterAway(title, repeated);
+        if (!found.isEmpty())
             title = found;
     }
 }
@@ -252,6 +259,7 @@ void readOwnIdNames(QList<RecognizedEntity> &entities)
     // A name a letter off another entity's id and no one's itself is that id, where it is
     // only one's: an l read for an i ("lnvoice_id"). An id is one word: spaces read in a name
     // that is one without them are gaps inside letters ("in voice_id", "wai ehouse_id").
+    const QStringList idList(ids.cbegin(), ids.cend());
     for (RecognizedEntity &entity : entities) {
         for (RecognizedAttribute &attribute : entity.attributes) {
             QString &name = attribute.name;
@@ -262,16 +270,8 @@ void readOwnIdNames(QList<RecognizedEntity> &entities)
                 name = compact;
                 continue;
             }
-            QString found;
-            int candidates = 0;
-            for (const QString &id : std::as_const(ids)) {
-                const qsizetype at = onlyDifference(compact, id);
-                if (at >= 0 && isAsciiLetter(compact.at(at)) && isAsciiLetter(id.at(at))) {
-                    found = id;
-                    ++candidates;
-                }
-            }
-            if (candidates == 1)
+            const QString found = soleLetterAway(compact, idList);
+            if (!found.isEmpty())
                 name = found;
         }
     }

@@ -306,7 +306,7 @@ void TestImageAccuracy::textAtOtherSizesAndFaces_data()
     // "reading" read "reudmg". Read again at the letters' own level. A title a letter off the
     // foreign key two boxes read alike ("sales_crder") is read as they are; a name a letter off
     // another table's id ("lnvoice_id") as that id.
-    QTest::newRow("Inter, 75 %") << QStringLiteral("medium-inter-0.75-light.png") << 91.0 << 77.0;
+    QTest::newRow("Inter, 75 %") << QStringLiteral("medium-inter-0.75-light.png") << 91.0 << 79.0;
     // Slanted, a foreign key's underscore stood a space from the letter after it ("address_ id").
     // A type read apart or two letters off ("varchar (255)", "ihtoger") still parts the name
     // from it.
@@ -316,9 +316,13 @@ void TestImageAccuracy::textAtOtherSizesAndFaces_data()
     // with their l, not an I. The bold title "payment" thresholds into p and one run of the
     // rest, whose y hangs it below the baseline: two glyphs of two stood on the descenders'
     // row, and the title read "--".
-    QTest::newRow("Inter, dark") << QStringLiteral("medium-inter-dark.png") << 100.0 << 90.0;
+    QTest::newRow("Inter, dark") << QStringLiteral("medium-inter-dark.png") << 100.0 << 93.0;
     // Bold titles whose letters measure otherwise than the names below them.
     QTest::newRow("Inter, long names") << QStringLiteral("long-names-inter-light.png") << 100.0 << 100.0;
+    // Half the names read at the line's threshold fit their face a little worse than at the
+    // level its letters were found at, and read as "reudmg_03" there: a reading fitting
+    // only a little better is taken where it repeats more of the words read before.
+    QTest::newRow("Inter, long names, 75 %") << QStringLiteral("long-names-inter-0.75-light.png") << 100.0 << 72.0;
     QTest::newRow("Inter, long names, dark") << QStringLiteral("long-names-inter-dark.png") << 50.0 << 96.0;
     // A bold title of i and l ("order_line"), read before the face is known.
     QTest::newRow("Inter, three boxes") << QStringLiteral("shop-inter-light.png") << 100.0 << 100.0;

@@ -144,6 +144,24 @@ void TestWordRules::loneCapitalI()
     QCOMPARE(out, names);
 }
 
+namespace {
+
+// Entities as read: each a title and its names.
+QList<RecognizedEntity> entitiesRead(const QList<QStringList> &read)
+{
+    QList<RecognizedEntity> entities;
+    for (const QStringList &words : read) {
+        RecognizedEntity entity;
+        entity.title = words.first();
+        for (qsizetype i = 1; i < words.size(); ++i)
+            entity.attributes.append({words.at(i), QStringLiteral("uuid")});
+        entities.append(entity);
+    }
+    return entities;
+}
+
+} // namespace
+
 void TestWordRules::ownIdNames_data()
 {
     // Two entities of one picture, each a title and its names; and the names that come out.
@@ -188,14 +206,7 @@ void TestWordRules::ownIdNames()
     QFETCH(QStringList, first);
     QFETCH(QStringList, second);
     QFETCH(QStringList, names);
-    QList<RecognizedEntity> entities;
-    for (const QStringList &read : {first, second}) {
-        RecognizedEntity entity;
-        entity.title = read.first();
-        for (qsizetype i = 1; i < read.size(); ++i)
-            entity.attributes.append({read.at(i), QStringLiteral("uuid")});
-        entities.append(entity);
-    }
+    QList<RecognizedEntity> entities = entitiesRead({first, second});
     readOwnIdNames(entities);
     QStringList out;
     for (const RecognizedEntity &entity : std::as_const(entities)) {
@@ -239,14 +250,7 @@ void TestWordRules::titlesFromRepeatedIds()
 {
     QFETCH(Entities, entities);
     QFETCH(QStringList, titles);
-    QList<RecognizedEntity> recognized;
-    for (const QStringList &read : std::as_const(entities)) {
-        RecognizedEntity entity;
-        entity.title = read.first();
-        for (qsizetype i = 1; i < read.size(); ++i)
-            entity.attributes.append({read.at(i), QStringLiteral("uuid")});
-        recognized.append(entity);
-    }
+    QList<RecognizedEntity> recognized = entitiesRead(entities);
     readTitlesFromRepeatedIds(recognized);
     QStringList out;
     for (const RecognizedEntity &entity : std::as_const(recognized))
