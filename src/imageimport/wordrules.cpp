@@ -276,7 +276,8 @@ void readOwnIdNames(QList<RecognizedEntity> &entities)
         }
     }
     // A name a letter off any entity's id in its "_id" ending alone ("order_io" in order_line,
-    // its d read as o) is that id: the part naming the entity was read right.
+    // its d read as o) is that id: the part naming the entity was read right. With its ending
+    // read so, a name a letter off one entity's id besides is that id ("suppiier_ld").
     const QLatin1StringView idEnding("_id");
     for (RecognizedEntity &entity : entities) {
         for (RecognizedAttribute &attribute : entity.attributes) {
@@ -285,8 +286,11 @@ void readOwnIdNames(QList<RecognizedEntity> &entities)
                 continue;
             const QString id = name.chopped(idEnding.size()) + idEnding;
             const qsizetype at = onlyDifference(name, id);
-            if (at >= id.size() - 2 && isAsciiLetter(name.at(at)) && ids.contains(id))
-                name = id;
+            if (at < id.size() - 2 || !isAsciiLetter(name.at(at)))
+                continue;
+            const QString found = ids.contains(id) ? id : soleLetterAway(id, idList);
+            if (!found.isEmpty())
+                name = found;
         }
     }
 }

@@ -305,8 +305,9 @@ void TestImageAccuracy::textAtOtherSizesAndFaces_data()
     // At the line's threshold an i's dot and an a's bar, drawn half a pixel wide, drop out:
     // "reading" read "reudmg". Read again at the letters' own level. A title a letter off the
     // foreign key two boxes read alike ("sales_crder") is read as they are; a name a letter off
-    // another table's id ("lnvoice_id") as that id.
-    QTest::newRow("Inter, 75 %") << QStringLiteral("medium-inter-0.75-light.png") << 91.0 << 79.0;
+    // another table's id ("lnvoice_id"), or its ending and a letter off ("suppiier_ld"), as
+    // that id.
+    QTest::newRow("Inter, 75 %") << QStringLiteral("medium-inter-0.75-light.png") << 91.0 << 81.0;
     // Slanted, a foreign key's underscore stood a space from the letter after it ("address_ id").
     // A type read apart or two letters off ("varchar (255)", "ihtoger") still parts the name
     // from it.

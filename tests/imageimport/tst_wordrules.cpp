@@ -194,6 +194,9 @@ void TestWordRules::ownIdNames_data()
     QTest::newRow("another entity's id, spaces read in it")
         << QStringList{"warehouse", "id", "pr o duct_id"} << QStringList{"product", "wai ehouse_id", "first name"}
         << QStringList{"id", "product_id", "warehouse_id", "first name"};
+    QTest::newRow("another entity's id, its ending and a letter misread")
+        << QStringList{"supplier", "id"} << QStringList{"product", "suppiier_ld", "port_io"}
+        << QStringList{"id", "supplier_id", "port_io"};
     QTest::newRow("another entity's id, a digit misread")
         << QStringList{"table_001", "id"} << QStringList{"table_002", "table_007_id"}
         << QStringList{"id", "table_007_id"};
