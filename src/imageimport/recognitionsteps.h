@@ -97,8 +97,9 @@ void readOwnIdNames(QList<RecognizedEntity> &entities);
 // and the title's one does not.
 void readTitlesFromRepeatedIds(QList<RecognizedEntity> &entities);
 bool startsWithTypeWord(const QString &word);
-// A word whose letters are a data type's of at least 4 letters but for one misread (or r and n
-// for m), repaired: "uuld" is "uuid", "numerlc(10,2)" "numeric(10,2)"; empty for any other.
+// A word whose letters are a data type's of at least 4 letters but for one misread (two in one
+// of 7 letters or more; or r and n for m, m for i and n), repaired: "uuld" is "uuid",
+// "numerlc(10,2)" "numeric(10,2)", "ihtoger" "integer"; empty for any other.
 QString repairedTypeWord(const QString &word);
 bool isRepeatedLetterNoise(const QString &text);
 QString compactLowerName(const QString &name);
