@@ -652,6 +652,14 @@ constexpr double RethresholdedMisfit = 0.1;
 constexpr double DepthShift = 0.07;
 // Nearer the line's threshold than this, another face's level reads the line as it was read.
 constexpr double FaceDepthShift = 0.03;
+// The heavier reading is taken only where it fits clearly better: a heavier a fits about as
+// well as an e.
+constexpr double RethresholdedMargin = 0.9;
+// A line read on the entity font's grid fitting it this poorly is read again at thresholds
+// either side, and a reading there taken where it fits by this share as loosely.
+constexpr double LooseCellMisfit = 0.2;
+constexpr double LooseCellMargin = 0.7;
+
 // A line's words of five letters and more, in small letters: what its other lines may repeat.
 // A short word tells little: the same misread of it recurs ("hame" for name).
 constexpr int ShortestKnownWord = 5;
@@ -671,13 +679,6 @@ QStringList lettersWords(const QString &text)
     }
     return words;
 }
-// The heavier reading is taken only where it fits clearly better: a heavier a fits about as
-// well as an e.
-constexpr double RethresholdedMargin = 0.9;
-// A line read on the entity font's grid fitting it this poorly is read again at thresholds
-// either side, and a reading there taken where it fits by this share as loosely.
-constexpr double LooseCellMisfit = 0.2;
-constexpr double LooseCellMargin = 0.7;
 
 // The background of a line (its commonest grey) and its ink (the grey its darkest pixels reach).
 GreyLevels greyOfLine(const QImage &grey, const QRect &line)

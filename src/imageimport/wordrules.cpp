@@ -69,6 +69,16 @@ qsizetype onlyDifference(const QString &one, const QString &other)
     return at;
 }
 
+const QLatin1StringView IdEnding("_id");
+
+// A plural title without its s, whose rows are named after one of them: orders' id is
+// order_id; address is no plural. Empty for any other title.
+QString singularOf(const QString &title)
+{
+    return title.size() > 4 && title.endsWith(u's') && !title.endsWith(QLatin1StringView("ss")) ? title.chopped(1)
+                                                                                               : QString();
+}
+
 // The one word among candidates that word is a letter away from, letter for letter; empty
 // where there is none or more than one.
 QString soleLetterAway(const QString &word, const QStringList &candidates)
@@ -118,7 +128,7 @@ bool isIdColumnName(const QString &name)
 {
     const QString s = name.trimmed().toLower();
     return s == QLatin1StringView("id") || s.startsWith(QLatin1StringView("id_"))
-        || s.endsWith(QLatin1StringView("_id"));
+        || s.endsWith(IdEnding);
 }
 
 // A part between underscores that starts with a digit and runs on in digits and letters shaped
@@ -188,20 +198,15 @@ void readLoneCapitalIAsL(QList<RecognizedEntity> &entities)
 
 void readTitlesFromRepeatedIds(QList<RecognizedEntity> &entities)
 {
-    constexpr QLatin1StringView idEnding("_id");
-    const auto singular = [](const QString &title) {
-        return title.size() > 4 && title.endsWith(u's') && !title.endsWith(QLatin1StringView("ss")) ? title.chopped(1)
-                                                                                                   : QString();
-    };
     QSet<QString> titled;
     QHash<QString, QSet<qsizetype>> holders;
     for (qsizetype i = 0; i < entities.size(); ++i) {
         const QString &title = entities.at(i).title;
         titled.insert(title);
-        titled.insert(singular(title));
+        titled.insert(singularOf(title));
         for (const RecognizedAttribute &attribute : entities.at(i).attributes) {
-            if (attribute.name.size() > idEnding.size() && attribute.name.endsWith(idEnding))
-                holders[attribute.name.chopped(idEnding.size())].insert(i);
+            if (attribute.name.size() > IdEnding.size() && attribute.name.endsWith(IdEnding))
+                holders[attribute.name.chopped(IdEnding.size())].insert(i);
         }
     }
     // The stems, and their plurals.
@@ -213,7 +218,7 @@ void readTitlesFromRepeatedIds(QList<RecognizedEntity> &entities)
     for (RecognizedEntity &entity : entities) {
         QString &title = entity.title;
         // A title some name refers to as it stands is read right.
-        if (title.isEmpty() || holders.contains(title) || holders.contains(singular(title)))
+        if (title.isEmpty() || holders.contains(title) || holders.contains(singularOf(title)))
             continue;
         const QString found = soleLetterAway(title, repeated);
         if (!found.isEmpty())
@@ -230,11 +235,9 @@ void readOwnIdNames(QList<RecognizedEntity> &entities)
     QSet<QString> shared;
     for (qsizetype i = 0; i < entities.size(); ++i) {
         const QString &title = entities.at(i).title;
-        ids.insert(title + QLatin1StringView("_id"));
-        // A plural title's rows are named after one of them: orders' id is order_id; address's
-        // is no plural.
-        if (title.size() > 4 && title.endsWith(u's') && !title.endsWith(QLatin1StringView("ss")))
-            ids.insert(title.chopped(1) + QLatin1StringView("_id"));
+        ids.insert(title + IdEnding);
+        if (const QString singular = singularOf(title); !singular.isEmpty())
+            ids.insert(singular + IdEnding);
         for (const RecognizedAttribute &attribute : entities.at(i).attributes) {
             const auto holder = firstHolder.constFind(attribute.name);
             if (holder == firstHolder.cend())
@@ -245,14 +248,13 @@ void readOwnIdNames(QList<RecognizedEntity> &entities)
     }
     const auto inName = [](QChar c) { return c == u'_' || isNameCharacter(c); };
     for (RecognizedEntity &entity : entities) {
-        const QString own = entity.title + QLatin1StringView("_id");
+        const QString own = entity.title + IdEnding;
         if (entity.title.isEmpty() || !std::all_of(own.cbegin(), own.cend(), inName))
             continue;
         for (RecognizedAttribute &attribute : entity.attributes) {
             if (ids.contains(attribute.name) || shared.contains(attribute.name))
                 continue;
-            const qsizetype at = onlyDifference(attribute.name, own);
-            if (at >= 0 && isAsciiLetter(attribute.name.at(at)) && isAsciiLetter(own.at(at)))
+            if (!soleLetterAway(attribute.name, {own}).isEmpty())
                 attribute.name = own;
         }
     }
@@ -278,13 +280,12 @@ void readOwnIdNames(QList<RecognizedEntity> &entities)
     // A name a letter off any entity's id in its "_id" ending alone ("order_io" in order_line,
     // its d read as o) is that id: the part naming the entity was read right. With its ending
     // read so, a name a letter off one entity's id besides is that id ("suppiier_ld").
-    const QLatin1StringView idEnding("_id");
     for (RecognizedEntity &entity : entities) {
         for (RecognizedAttribute &attribute : entity.attributes) {
             QString &name = attribute.name;
-            if (name.size() < idEnding.size() || ids.contains(name))
+            if (name.size() < IdEnding.size() || ids.contains(name))
                 continue;
-            const QString id = name.chopped(idEnding.size()) + idEnding;
+            const QString id = name.chopped(IdEnding.size()) + IdEnding;
             const qsizetype at = onlyDifference(name, id);
             if (at < id.size() - 2 || !isAsciiLetter(name.at(at)))
                 continue;
