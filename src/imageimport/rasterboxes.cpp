@@ -54,8 +54,11 @@ constexpr double MaximumLoopFill = 0.7;
 // taking little; background closed off by bending lines has rows of unequal reach.
 constexpr double MinimumRowSpanFill = 0.8;
 // An empty compartment lines up with the box part above or below it within these pixels.
+// The separator between them may be as thick as the box's bottom border and this much more,
+// and is at least allowed CompartmentGap: it is drawn thicker at a larger scale.
 constexpr int CompartmentSlack = 4;
 constexpr int CompartmentGap = 6;
+constexpr int SeparatorSlack = 2;
 // An empty region lies beside a box when no more than a line and the gaps on its two sides
 // part them: a line closing it off runs along the box's border.
 constexpr int StrayReach = 12;
@@ -84,6 +87,8 @@ constexpr double CoverCutMargin = 3;
 constexpr double MinimumSideOffset = 2;
 // A box is grown by at most this many pixels a side to take in its border line.
 constexpr int MaxBorderGrowth = 6;
+// Closing the working image leaves its lines this many pixels wider to each side than drawn.
+constexpr int ClosingGrowth = 1;
 // A line beside a border whose ink stops more than this short of the side's end turns off
 // there: more than a rounded corner or a crossing line leaves.
 constexpr int TurnedLineGap = 2 * MaxBorderGrowth;
@@ -245,12 +250,27 @@ bool holdsText(const QImage &working, const QRect &r, bool touchingTopOrBottom)
     return textPieces(working, r, touchingTopOrBottom, 1) > 0;
 }
 
-// Whether two regions line up one above the other as the parts of one box do.
-bool partsOfOneBox(const QRect &a, const QRect &b)
+// The rows of ink under a region at its middle column: the border closing it off.
+int inkRowsBelow(const QImage &working, const QRect &r)
 {
-    const int gap = std::max(a.top() - b.bottom(), b.top() - a.bottom());
-    return std::abs(a.left() - b.left()) <= CompartmentSlack && std::abs(a.right() - b.right()) <= CompartmentSlack
-        && gap >= 0 && gap <= CompartmentGap;
+    int rows = 0;
+    for (int y = r.bottom() + 1; y < working.height() && rows <= 2 * MaxBorderWidth && inkAt(working, r.center().x(), y);
+         ++y)
+        ++rows;
+    return rows;
+}
+
+// Whether two regions line up one above the other as the parts of one box do, a separator
+// no thicker than the box's border between them.
+bool partsOfOneBox(const QImage &working, const QRect &a, const QRect &b)
+{
+    const QRect &upper = a.top() <= b.top() ? a : b;
+    const QRect &lower = a.top() <= b.top() ? b : a;
+    const int gap = lower.top() - upper.bottom();
+    if (std::abs(a.left() - b.left()) > CompartmentSlack || std::abs(a.right() - b.right()) > CompartmentSlack
+        || gap < 0)
+        return false;
+    return gap <= std::max(CompartmentGap, inkRowsBelow(working, lower) + SeparatorSlack);
 }
 
 } // namespace
@@ -420,7 +440,7 @@ QList<QRect> withoutStrayEmptyRegions(const QImage &working, const QList<QRect> 
                 break;
             if (!r.intersects(near))
                 continue;
-            if (partsOfOneBox(r, empty))
+            if (partsOfOneBox(working, r, empty))
                 return false;
             beside = true;
         }
@@ -446,10 +466,11 @@ namespace {
 // Lines passing close above a box close up with its top border past both corners of its title
 // band, whose one word closing runs together: a band over the box's body is known by the
 // letters it shows as drawn.
-bool titleBandOverBody(const QImage &inked, const QRect &band, const QList<QRect> &regions, bool shortBand)
+bool titleBandOverBody(const QImage &working, const QImage &inked, const QRect &band, const QList<QRect> &regions,
+                       bool shortBand)
 {
     return std::any_of(regions.begin(), regions.end(),
-                       [&band](const QRect &other) { return other.top() > band.bottom() && partsOfOneBox(band, other); })
+                       [&](const QRect &other) { return other.top() > band.bottom() && partsOfOneBox(working, band, other); })
         && textPieces(inked, band, shortBand, MinimumCrossedTextPieces) >= MinimumCrossedTextPieces;
 }
 
@@ -476,7 +497,7 @@ QList<QRect> withoutCrossedRegions(const QImage &working, const QImage &inked, c
         bool closedOff = false;
         if (crossings >= 2) {
             closedOff = textPieces(working, r, shortBand, MinimumCrossedTextPieces) < MinimumCrossedTextPieces
-                && !titleBandOverBody(inked, r, regions, shortBand);
+                && !titleBandOverBody(working, inked, r, regions, shortBand);
         } else if (crossings == 1) {
             closedOff = !holdsText(working, r, shortBand);
         }
@@ -537,9 +558,11 @@ QList<QRectF> withWholeBorders(const QImage &working, const QList<QRectF> &boxes
                     if (!inkIn(working, at(k)))
                         continue;
                     ++inked;
-                    // Drawn, the ink runs on in to the box unbroken.
+                    // Drawn, the ink runs on in to the box unbroken, from the pixel the closing
+                    // grew the border by.
                     bool apart = false;
-                    for (QPoint p = at(k); seen && !apart && !own.contains(QPointF(p) + QPointF(0.5, 0.5)); p -= out)
+                    const QPoint start = seen && !inkIn(drawn, at(k)) ? at(k) - out * ClosingGrowth : at(k);
+                    for (QPoint p = start; seen && !apart && !own.contains(QPointF(p) + QPointF(0.5, 0.5)); p -= out)
                         apart = !inkIn(drawn, p);
                     joined += !apart;
                 }

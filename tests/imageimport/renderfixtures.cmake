@@ -51,6 +51,8 @@ render(${SOURCE}/shop.json ${OUT}/shop-1.5-light.jpg --theme light --no-grid --s
 render(${SOURCE}/shop.json ${OUT}/shop-3-light.png --theme light --scale 3)
 render(${SOURCE}/medium.json ${OUT}/medium-3-light.png --theme light --scale 3)
 render(${SOURCE}/medium.json ${OUT}/medium-2.5-light.png --theme light --scale 2.5)
+render(${SOURCE}/long-names.json ${OUT}/long-names-2-light.png --theme light --scale 2)
+render(${SOURCE}/long-names.json ${OUT}/long-names-3-light.png --theme light --scale 3)
 render(${SOURCE}/shop.json ${OUT}/shop-0.75-light.png --theme light --scale 0.75)
 render(${SOURCE}/shop.json ${OUT}/shop-0.75-dark.png --theme dark --scale 0.75)
 render(${SOURCE}/shop.json ${OUT}/shop-0.8-light.png --theme light --scale 0.8)

@@ -211,6 +211,15 @@ void TestImageAccuracy::linksAtOtherSizes_data()
     // At 250 % a crow's foot begins five pixels out, past the line alone: read from the border
     // it showed no foot, and its circle was dropped with it.
     QTest::newRow("250 %, zero or many") << QStringLiteral("medium-2.5-light.png") << 100.0 << 100.0 << 100.0;
+    // A box without columns: at 175 % and more the rule under its title band is thicker than
+    // the gap allowed between a box's parts, so its empty body was dropped as closed off by
+    // lines, and its outline below the band read as a line leaving the box and coming back.
+    QTest::newRow("200 %, a box without columns") << QStringLiteral("long-names-2-light.png") << 100.0 << 100.0
+                                                  << 100.0;
+    // Wide boxes at 300 %: their rounded corners leave more of a side's outer row bare than a
+    // line turning off there does, so the row the closing grows each border by was not taken
+    // into the box, and the line's ends met the boxes all along their borders.
+    QTest::newRow("300 %, wide boxes") << QStringLiteral("long-names-3-light.png") << 100.0 << 100.0 << 100.0;
 }
 
 // The medium diagram, and lines sharing stretches, smaller and larger than their own size:
