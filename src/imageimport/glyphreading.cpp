@@ -418,8 +418,10 @@ QImage lineWithMargins(const QImage &binary, const QRect &area, int baseline, QP
     return line;
 }
 
-// A line read in the entity font fitting worse than this may be in another face.
+// A line read in the entity font fitting worse than this may be in another face; one fitting
+// better than the second settles the picture in it.
 constexpr double LooseCellFit = 0.15;
+constexpr double SettledCellFit = 0.1;
 
 // What the lines read so far have shown of a picture's face, to be taken back where a line
 // tried in a face shows nothing.
@@ -428,6 +430,7 @@ struct FoundFaces
     int lastCellSize = 0, lastCellInk = 0;
     bool lastCellUnhinted = false;
     int cellSearchesLeft = 0, cellRefinesLeft = 0;
+    bool cellFaceSettled = false;
     int wordFamily = -1, wordScale = 0, wordInk = 0, wordSearchesLeft = 0, wordRefinesLeft = 0, wordRechecksLeft = 0;
     double wordPitchSum = 0;
     int wordPitches = 0;
@@ -443,6 +446,7 @@ void copyFoundFaces(To &to, const From &from)
     to.lastCellUnhinted = from.lastCellUnhinted;
     to.cellSearchesLeft = from.cellSearchesLeft;
     to.cellRefinesLeft = from.cellRefinesLeft;
+    to.cellFaceSettled = from.cellFaceSettled;
     to.wordFamily = from.wordFamily;
     to.wordScale = from.wordScale;
     to.wordInk = from.wordInk;
@@ -583,12 +587,17 @@ QString readLine(const QImage &binary, const QRect &line, const GlyphTemplateSet
             return QString();
         // The face the picture has shown so far is tried first.
         const bool wordsFirst = cells->wordFamily >= 0 && cells->lastCellSize == 0;
-        const bool sizeKnown = cells->lastCellSize > 0;
         QString text = wordsFirst ? readWords() : readCells();
         // Another sans-serif face may fit the entity font loosely on the line that first finds
-        // its size, and the whole picture would then be read in it: a loose first fit is
-        // weighed against the faces, and where one fits better the picture is read in faces.
-        if (!wordsFirst && !text.isEmpty() && !sizeKnown && cells->lastCellSize > 0 && cellsMisfit > LooseCellFit) {
+        // its size, and the whole picture would then be read in it: the first loose fit is
+        // weighed against the faces, and where one fits better the picture is read in faces. A
+        // short title may fit the font just well enough, so until a line has fit it well, the
+        // next loose fit is weighed.
+        const bool unsettled = !wordsFirst && !text.isEmpty() && !cells->cellFaceSettled && cells->lastCellSize > 0;
+        if (unsettled && cellsMisfit <= SettledCellFit)
+            cells->cellFaceSettled = true;
+        if (unsettled && cellsMisfit > LooseCellFit) {
+            cells->cellFaceSettled = true;
             FoundFaces before;
             copyFoundFaces(before, *cells);
             cells->lastCellSize = 0;

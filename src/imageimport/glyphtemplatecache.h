@@ -33,6 +33,9 @@ public:
     int cellSearchesLeft = 3;
     // Lines after the one the size was found on that may still move it to a neighbour.
     int cellRefinesLeft = 0;
+    // A line has fit the entity font well, or one fitting it loosely has been weighed against
+    // the proportional faces: the picture's face is settled.
+    bool cellFaceSettled = false;
 
     // The entity font at a scale as read in grey, and the scale the picture's small lines were
     // found at (0 before).

@@ -301,6 +301,10 @@ void TestImageAccuracy::textAtOtherSizesAndFaces_data()
     // The underlines of the keys' names run through the tails of their y and p: what they hid
     // counts for no letter.
     QTest::newRow("Liberation Sans, dark") << QStringLiteral("medium-liberationsans-dark.png") << 100.0 << 100.0;
+    // The first line read, the bold title "book", fits the entity font just well enough; the
+    // rows after it fit it loosely and were read in it all the same ("book m uneger").
+    QTest::newRow("Liberation Sans, short title first")
+        << QStringLiteral("passing-liberationsans-light.png") << 100.0 << 100.0;
     // Smaller than its size, an underscore falls across two rows, too light for the threshold:
     // read from the grey under the gap between the words ("invoice_id", "sales_order"). An l
     // beside an i's dot or a y's arm reads as an f ("suppfier"): its grey shows no f's hook or
