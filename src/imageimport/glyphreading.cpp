@@ -1006,10 +1006,22 @@ QList<QRect> textLines(const QImage &binary, const QRect &inner)
             && !isRule(lower) && (busiest(upper) * SparseTops < busiest(lower) || 2 * rows(upper) < rows(lower));
         for (int y = upper.second + 1; joined && y < lower.first; ++y)
             joined = inkIn(y) > 0;
+        // Under a line drawn large, its underscores, the tails of its g and y and a key's
+        // underline may ink a band of their own a blank row below the letters: less than half
+        // as high as the line and nearer it than the next line.
+        qsizetype next = i + 2;
+        while (next < runs.size() && !isLine(runs.at(next)))
+            ++next;
+        const bool tails = !joined && isLine(upper) && isLine(lower) && lower.first - upper.second - 1 <= NearRows
+            && !isRule(upper) && !isRule(lower) && 2 * rows(lower) < rows(upper)
+            && (next >= runs.size() || runs.at(next).first - lower.second > lower.first - upper.second);
         if (joined) {
             const int top = upper.first;
             runs.removeAt(i);
             runs[i].first = top;
+        } else if (tails) {
+            runs[i].second = lower.second;
+            runs.removeAt(i + 1);
         } else {
             ++i;
         }

@@ -51,6 +51,7 @@ render(${SOURCE}/shop.json ${OUT}/shop-1.5-light.jpg --theme light --no-grid --s
 render(${SOURCE}/shop.json ${OUT}/shop-3-light.png --theme light --scale 3)
 render(${SOURCE}/medium.json ${OUT}/medium-3-light.png --theme light --scale 3)
 render(${SOURCE}/medium.json ${OUT}/medium-2.5-light.png --theme light --scale 2.5)
+render(${SOURCE}/passing.json ${OUT}/passing-2.5-light.png --theme light --scale 2.5)
 render(${SOURCE}/long-names.json ${OUT}/long-names-2-light.png --theme light --scale 2)
 render(${SOURCE}/long-names.json ${OUT}/long-names-3-light.png --theme light --scale 3)
 render(${SOURCE}/shop.json ${OUT}/shop-0.75-light.png --theme light --scale 0.75)

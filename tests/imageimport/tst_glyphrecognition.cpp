@@ -222,6 +222,8 @@ private slots:
     void placementOnTheLine_data();
     void placementOnTheLine();
     void textLinesTakeInTheirEdges();
+    void textLinesTakeInBandsOfTails_data();
+    void textLinesTakeInBandsOfTails();
     void templateSetsAreClampedAndKept();
     void repeatedFamiliesAreMatchedOnce();
     void renderedRectangles();
@@ -352,6 +354,31 @@ void TestGlyphRecognition::textLinesTakeInTheirEdges()
     ink(region, 10, 40, 100, 8);
     const QList<QRect> lines = textLines(region, region.rect());
     QCOMPARE(lines, (QList<QRect>{QRect(QPoint(0, 7), QPoint(199, 19)), QRect(QPoint(0, 40), QPoint(199, 47))}));
+}
+
+void TestGlyphRecognition::textLinesTakeInBandsOfTails_data()
+{
+    QTest::addColumn<int>("lowerTop");
+    QTest::addColumn<int>("lowerRows");
+    QTest::addColumn<QList<QRect>>("lines");
+    const auto line = [](int top, int bottom) { return QRect(QPoint(0, top), QPoint(199, bottom)); };
+    // Drawn large, a key's underscore, the tail of its g and its underline ink nine rows of
+    // their own a blank row under the letters: the line's.
+    QTest::newRow("tails and underline under a large line") << 36 << 9 << QList<QRect>{line(10, 44), line(70, 94)};
+    // Half as high and more, a band under the line is a line of its own.
+    QTest::newRow("a line close under another") << 36 << 13 << QList<QRect>{line(10, 34), line(36, 48), line(70, 94)};
+}
+
+void TestGlyphRecognition::textLinesTakeInBandsOfTails()
+{
+    QFETCH(int, lowerTop);
+    QFETCH(int, lowerRows);
+    QFETCH(QList<QRect>, lines);
+    QImage region = blank(200, 110);
+    ink(region, 10, 10, 120, 25);
+    ink(region, 20, lowerTop, 60, lowerRows);
+    ink(region, 10, 70, 120, 25);
+    QCOMPARE(textLines(region, region.rect()), lines);
 }
 
 void TestGlyphRecognition::templateSetsAreClampedAndKept()

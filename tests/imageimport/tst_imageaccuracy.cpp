@@ -296,6 +296,9 @@ void TestImageAccuracy::textAtOtherSizesAndFaces_data()
     QTest::newRow("300 %, title of tall letters") << QStringLiteral("passing-3-light.png") << 100.0 << 100.0;
     // A key's underlined name one letter off its table's id ("order_ltne_id").
     QTest::newRow("150 %, three boxes, JPEG") << QStringLiteral("shop-1.5-light.jpg") << 100.0 << 100.0;
+    // A key's underscore and underline, and the tail of its g, ink a band of their own a
+    // blank row under the letters: read as a line of its own ("loan id", then "-").
+    QTest::newRow("250 %, keys' underlines") << QStringLiteral("passing-2.5-light.png") << 100.0 << 100.0;
     QTest::newRow("DejaVu Sans") << QStringLiteral("medium-dejavusans-light.png") << 100.0 << 100.0;
     QTest::newRow("Liberation Sans") << QStringLiteral("medium-liberationsans-light.png") << 91.0 << 97.0;
     // The underlines of the keys' names run through the tails of their y and p: what they hid
