@@ -253,9 +253,9 @@ bool holdsText(const QImage &working, const QRect &r, bool touchingTopOrBottom)
 // The rows of ink under a region at its middle column: the border closing it off.
 int inkRowsBelow(const QImage &working, const QRect &r)
 {
+    const int x = r.center().x();
     int rows = 0;
-    for (int y = r.bottom() + 1; y < working.height() && rows <= 2 * MaxBorderWidth && inkAt(working, r.center().x(), y);
-         ++y)
+    for (int y = r.bottom() + 1; y < working.height() && rows <= 2 * MaxBorderWidth && inkAt(working, x, y); ++y)
         ++rows;
     return rows;
 }
@@ -470,7 +470,9 @@ bool titleBandOverBody(const QImage &working, const QImage &inked, const QRect &
                        bool shortBand)
 {
     return std::any_of(regions.begin(), regions.end(),
-                       [&](const QRect &other) { return other.top() > band.bottom() && partsOfOneBox(working, band, other); })
+                       [&](const QRect &other) {
+                           return other.top() > band.bottom() && partsOfOneBox(working, band, other);
+                       })
         && textPieces(inked, band, shortBand, MinimumCrossedTextPieces) >= MinimumCrossedTextPieces;
 }
 
