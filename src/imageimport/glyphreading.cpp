@@ -576,12 +576,31 @@ QString readLine(const QImage &binary, const QRect &line, const GlyphTemplateSet
         };
         const bool greyFirst = !grey.isNull()
             && (smallHeight <= SmallTextHeight || (smallHeight == SmallTextHeight + 1 && rowTaller));
+        // Small bold letters of another face may fit the application's face in grey, loosely:
+        // such a reading is taken only where the faces read nothing, and until then the scale
+        // it found is not the picture's.
+        const auto greyScale = [&] {
+            return std::array<int, 3>{cells->greyCellScale, cells->greyCellSearchesLeft, cells->greyCellRefinesLeft};
+        };
+        const auto setGreyScale = [&](const std::array<int, 3> &scale) {
+            cells->greyCellScale = scale[0];
+            cells->greyCellSearchesLeft = scale[1];
+            cells->greyCellRefinesLeft = scale[2];
+        };
+        CellReading looseGrey;
+        std::array<int, 3> looseGreyScale{};
         if (greyFirst) {
+            const std::array<int, 3> before = greyScale();
             const CellReading reading = readGrey();
             // The line a row taller may itself be the one that finds the own size.
             const bool kept = smallHeight <= SmallTextHeight || !ownSize(cells->greyCellScale);
-            if (!reading.text.isEmpty() && kept)
+            if (!reading.text.isEmpty() && kept && reading.misfit <= LooseCellFit)
                 return takeGrey(reading);
+            if (!reading.text.isEmpty() && kept) {
+                looseGrey = reading;
+                looseGreyScale = greyScale();
+                setGreyScale(before);
+            }
         }
         if (tiny)
             return QString();
@@ -617,6 +636,10 @@ QString readLine(const QImage &binary, const QRect &line, const GlyphTemplateSet
             if (inFace)
                 *inFace = true;
             return cleanRecognizedText(text);
+        }
+        if (!looseGrey.text.isEmpty()) {
+            setGreyScale(looseGreyScale);
+            return takeGrey(looseGrey);
         }
         // In a picture whose lines were read in grey, a line neither reader takes (its letters
         // run together, so their heights are not known) is read in grey at the scale found,

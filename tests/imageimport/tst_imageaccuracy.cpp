@@ -308,6 +308,10 @@ void TestImageAccuracy::textAtOtherSizesAndFaces_data()
     // rows after it fit it loosely and were read in it all the same ("book m uneger").
     QTest::newRow("Liberation Sans, short title first")
         << QStringLiteral("passing-liberationsans-light.png") << 100.0 << 100.0;
+    // Its bold titles and keys at 80 %, read first, fit the application's face in grey
+    // loosely ("sheW", "book kF hdeger") and were taken before the faces were tried.
+    QTest::newRow("Liberation Sans, 80 %, bold lines first")
+        << QStringLiteral("passing-liberationsans-0.8-light.png") << 100.0 << 60.0;
     // Smaller than its size, an underscore falls across two rows, too light for the threshold:
     // read from the grey under the gap between the words ("invoice_id", "sales_order"). An l
     // beside an i's dot or a y's arm reads as an f ("suppfier"): its grey shows no f's hook or
