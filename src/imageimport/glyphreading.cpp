@@ -602,8 +602,13 @@ QString readLine(const QImage &binary, const QRect &line, const GlyphTemplateSet
                 setGreyScale(before);
             }
         }
+        const auto takeLooseGrey = [&] {
+            setGreyScale(looseGreyScale);
+            return takeGrey(looseGrey);
+        };
+        // Lines this low are read in grey only.
         if (tiny)
-            return QString();
+            return looseGrey.text.isEmpty() ? QString() : takeLooseGrey();
         // The face the picture has shown so far is tried first.
         const bool wordsFirst = cells->wordFamily >= 0 && cells->lastCellSize == 0;
         QString text = wordsFirst ? readWords() : readCells();
@@ -637,10 +642,8 @@ QString readLine(const QImage &binary, const QRect &line, const GlyphTemplateSet
                 *inFace = true;
             return cleanRecognizedText(text);
         }
-        if (!looseGrey.text.isEmpty()) {
-            setGreyScale(looseGreyScale);
-            return takeGrey(looseGrey);
-        }
+        if (!looseGrey.text.isEmpty())
+            return takeLooseGrey();
         // In a picture whose lines were read in grey, a line neither reader takes (its letters
         // run together, so their heights are not known) is read in grey at the scale found,
         // unless it already was.
