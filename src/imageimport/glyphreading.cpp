@@ -579,18 +579,22 @@ QString readLine(const QImage &binary, const QRect &line, const GlyphTemplateSet
         // Small bold letters of another face may fit the application's face in grey, loosely:
         // such a reading is taken only where the faces read nothing, and until then the scale
         // it found is not the picture's.
-        const auto greyScale = [&] {
-            return std::array<int, 3>{cells->greyCellScale, cells->greyCellSearchesLeft, cells->greyCellRefinesLeft};
+        struct GreyScaleFound
+        {
+            int scale = 0, searchesLeft = 0, refinesLeft = 0;
         };
-        const auto setGreyScale = [&](const std::array<int, 3> &scale) {
-            cells->greyCellScale = scale[0];
-            cells->greyCellSearchesLeft = scale[1];
-            cells->greyCellRefinesLeft = scale[2];
+        const auto greyScale = [&] {
+            return GreyScaleFound{cells->greyCellScale, cells->greyCellSearchesLeft, cells->greyCellRefinesLeft};
+        };
+        const auto setGreyScale = [&](const GreyScaleFound &found) {
+            cells->greyCellScale = found.scale;
+            cells->greyCellSearchesLeft = found.searchesLeft;
+            cells->greyCellRefinesLeft = found.refinesLeft;
         };
         CellReading looseGrey;
-        std::array<int, 3> looseGreyScale{};
+        GreyScaleFound looseGreyScale;
         if (greyFirst) {
-            const std::array<int, 3> before = greyScale();
+            const GreyScaleFound before = greyScale();
             const CellReading reading = readGrey();
             // The line a row taller may itself be the one that finds the own size.
             const bool kept = smallHeight <= SmallTextHeight || !ownSize(cells->greyCellScale);
@@ -1035,12 +1039,14 @@ QList<QRect> textLines(const QImage &binary, const QRect &inner)
         // Under a line drawn large, its underscores, the tails of its g and y and a key's
         // underline may ink a band of their own a blank row below the letters: less than half
         // as high as the line and nearer it than the next line.
-        qsizetype next = i + 2;
-        while (next < runs.size() && !isLine(runs.at(next)))
-            ++next;
+        const auto nearerThanNextLine = [&] {
+            qsizetype next = i + 2;
+            while (next < runs.size() && !isLine(runs.at(next)))
+                ++next;
+            return next >= runs.size() || runs.at(next).first - lower.second > lower.first - upper.second;
+        };
         const bool tails = !joined && isLine(upper) && isLine(lower) && lower.first - upper.second - 1 <= NearRows
-            && !isRule(upper) && !isRule(lower) && 2 * rows(lower) < rows(upper)
-            && (next >= runs.size() || runs.at(next).first - lower.second > lower.first - upper.second);
+            && !isRule(upper) && !isRule(lower) && 2 * rows(lower) < rows(upper) && nearerThanNextLine();
         if (joined) {
             const int top = upper.first;
             runs.removeAt(i);

@@ -270,7 +270,7 @@ bool partsOfOneBox(const QImage &working, const QRect &a, const QRect &b)
     if (std::abs(a.left() - b.left()) > CompartmentSlack || std::abs(a.right() - b.right()) > CompartmentSlack
         || gap < 0)
         return false;
-    return gap <= std::max(CompartmentGap, inkRowsBelow(working, lower) + SeparatorSlack);
+    return gap <= CompartmentGap || gap <= inkRowsBelow(working, lower) + SeparatorSlack;
 }
 
 } // namespace
