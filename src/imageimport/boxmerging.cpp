@@ -238,9 +238,16 @@ RecognizedAttribute parseAttributeLine(const QString &line)
         QString type = startsWithTypeWord(word) ? word : repairedTypeWord(word);
         if (type.isEmpty() && word.contains(sized))
             type = word;
+        qsizetype nameEnd = typeAt;
+        // A gap inside a letter may part the type itself ("in teger").
+        if (type.isEmpty() && typeAt >= 2) {
+            type = repairedTypeWord(words.at(typeAt - 1) + word);
+            if (!type.isEmpty())
+                nameEnd = typeAt - 1;
+        }
         if (!type.isEmpty()) {
             attribute.type = type + words.mid(typeAt + 1).join(QString());
-            attribute.name = words.mid(0, typeAt).join(u' ');
+            attribute.name = words.mid(0, nameEnd).join(u' ');
             return attribute;
         }
     }

@@ -9,6 +9,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <limits>
+#include <vector>
 
 namespace {
 
@@ -102,6 +105,34 @@ qsizetype differences(const QString &one, const QString &other)
     for (qsizetype i = 0; i < one.size(); ++i)
         count += one.at(i) != other.at(i) ? 1 : 0;
     return count;
+}
+
+// The edits (a letter misread, grown in or lost, or two swapped) between two words, where
+// there are no more than bound of them; bound + 1 where there are more.
+qsizetype editsWithin(const QString &one, const QString &other, qsizetype bound)
+{
+    if (std::abs(one.size() - other.size()) > bound)
+        return bound + 1;
+    // Three rows of the table: the one before last, the last and this one.
+    std::vector<qsizetype> before(static_cast<size_t>(other.size() + 1));
+    std::vector<qsizetype> previous(before.size());
+    std::vector<qsizetype> current(before.size());
+    for (qsizetype j = 0; j <= other.size(); ++j)
+        previous[size_t(j)] = j;
+    for (qsizetype i = 1; i <= one.size(); ++i) {
+        current[0] = i;
+        for (qsizetype j = 1; j <= other.size(); ++j) {
+            const qsizetype changed = one.at(i - 1) == other.at(j - 1) ? 0 : 1;
+            qsizetype edits = std::min({previous[size_t(j)] + 1, current[size_t(j - 1)] + 1,
+                                        previous[size_t(j - 1)] + changed});
+            if (i > 1 && j > 1 && one.at(i - 1) == other.at(j - 2) && one.at(i - 2) == other.at(j - 1))
+                edits = std::min(edits, before[size_t(j - 2)] + 1);
+            current[size_t(j)] = edits;
+        }
+        before.swap(previous);
+        previous.swap(current);
+    }
+    return std::min(previous[size_t(other.size())], bound + 1);
 }
 
 } // namespace
@@ -366,19 +397,31 @@ QString repairedTypeWord(const QString &word)
     // Drawn small, i and n may run together into an m ("mteger").
     for (qsizetype i = lower.indexOf(u'm'); i >= 0 && lower.size() < longest; i = lower.indexOf(u'm', i + 1))
         candidates.append(QString(lower).replace(i, 1, QLatin1StringView("in")));
+    // The type word fewest edits away. A short one is itself with a letter misread; a long one
+    // with two ("ihtoger"), or a letter grown in or lost and one more edit ("fniteger").
+    QLatin1StringView best;
+    qsizetype bestEdits = std::numeric_limits<qsizetype>::max();
     for (QLatin1StringView typeWord : TypeWords) {
         if (typeWord.size() < 4)
             continue;
-        // A long type word stays itself with two letters misread ("ihtoger").
-        const qsizetype allowed = typeWord.size() >= LongTypeWord ? 2 : 1;
+        const bool longWord = typeWord.size() >= LongTypeWord;
+        const qsizetype allowed = longWord ? 2 : 1;
         for (const QString &candidate : std::as_const(candidates)) {
-            if (candidate.size() == typeWord.size() && differences(candidate, QString(typeWord)) <= allowed) {
-                const QString repaired = QString(typeWord);
-                return (upper ? repaired.toUpper() : repaired) + rest;
+            qsizetype edits = allowed + 1;
+            if (candidate.size() == typeWord.size())
+                edits = differences(candidate, QString(typeWord));
+            else if (longWord && std::abs(candidate.size() - typeWord.size()) == 1)
+                edits = editsWithin(candidate, QString(typeWord), allowed);
+            if (edits <= allowed && edits < bestEdits) {
+                best = typeWord;
+                bestEdits = edits;
             }
         }
     }
-    return QString();
+    if (best.isEmpty())
+        return QString();
+    const QString repaired = QString(best);
+    return (upper ? repaired.toUpper() : repaired) + rest;
 }
 
 bool isRepeatedLetterNoise(const QString &text)

@@ -179,6 +179,10 @@ void TestBoxMerging::attributeLines_data()
     QTest::newRow("upper case type a letter off") << "code VARCHAF(8)" << "code" << "VARCHAR(8)";
     QTest::newRow("i and n read as m") << "quantity mteger" << "quantity" << "integer";
     QTest::newRow("a long type two letters off") << "qty ihtoger" << "qty" << "integer";
+    QTest::newRow("a letter grown into a long type") << "loan_id fniteger" << "loan_id" << "integer";
+    QTest::newRow("the nearest long type") << "code nvarchai(8)" << "code" << "nvarchar(8)";
+    QTest::newRow("a type read apart") << "customer_id in teger" << "customer_id" << "integer";
+    QTest::newRow("three letters off is a name") << "due on lnitegers" << "due on lnitegers" << "";
     QTest::newRow("parameters read apart") << "name varchar (255)" << "name" << "varchar(255)";
     QTest::newRow("digits read apart") << "price numeric(1 0,2)" << "price" << "numeric(10,2)";
     QTest::newRow("a sized type misread") << "amount humehc(10.2)" << "amount" << "humehc(10.2)";
