@@ -120,11 +120,16 @@ constexpr int MaxFollowedStretches = 64;
 // A stretch followed to its ports through more turns than this where other lines go on has
 // been led from track to track: no line of its own.
 constexpr int MaxStretchTurns = 3;
-// A line that meets one box at two places and gets this far from it loops back to it.
+// A line that meets one box at two places and gets this far from it loops back to it, in a
+// picture whose rows are drawn at the application's size; the reach grows and shrinks with
+// them.
 constexpr double SelfLoopReach = 18.0;
-// A loop back to its box keeps off the box but where it goes out and comes in: at most this
-// many of its cells lie within SelfLoopReach of the box.
-constexpr int SelfLoopNearCells = int(4 * SelfLoopReach);
+// Drawn smaller than three quarters, lines passing by a box keep no further off it than its
+// loop does: there the reach stays the application's, and no loop is taken for one so close.
+constexpr double SmallestLoopScale = 0.75;
+// A loop back to its box keeps off the box but where it goes out and comes in: no more of its
+// cells than this many times the reach lie within the reach of the box.
+constexpr double SelfLoopNearReaches = 4.0;
 // A crow's foot meets its box at least this much wider than the line at its other end; ends
 // this close in width are alike.
 constexpr int ForkSpreadMargin = 4;
@@ -406,8 +411,9 @@ struct Chain
 class Network
 {
 public:
-    Network(const TracedConnector &connector, const QList<QRectF> &boxes, const QImage *drawn)
+    Network(const TracedConnector &connector, const QList<QRectF> &boxes, const QImage *drawn, double loopReach)
         : m_drawn(drawn)
+        , m_loopReach(loopReach)
         , m_grid(connector.pixels)
         , m_ink(m_grid.size(), 0)
         , m_anchor(m_grid.size(), 0)
@@ -594,6 +600,7 @@ private:
     QPointF placeOf(int port) const { return QRectF(m_ends[size_t(m_ports[size_t(port)].end)].contact).center(); }
 
     const QImage *m_drawn = nullptr;
+    double m_loopReach = SelfLoopReach;
     LocalGrid m_grid;
     std::vector<uchar> m_ink;
     std::vector<uchar> m_anchor;
@@ -1933,10 +1940,10 @@ void Network::cover(const Ways &ways, int port, std::vector<uchar> &covered) con
         covered[size_t(arm.chain)] = 1;
 }
 
-// How many cells of the way into a port lie on or within SelfLoopReach of a box.
+// How many cells of the way into a port lie on or within the loop reach of a box.
 int Network::cellsNear(const Ways &ways, int port, const QRectF &box) const
 {
-    const QRectF around = box.adjusted(-SelfLoopReach, -SelfLoopReach, SelfLoopReach, SelfLoopReach);
+    const QRectF around = box.adjusted(-m_loopReach, -m_loopReach, m_loopReach, m_loopReach);
     int near = 0;
     for (const Arm &arm : wayArms(ways, port)) {
         for (const int cell : m_chains[size_t(arm.chain)].cells)
@@ -2463,12 +2470,13 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
             const double d = detour(p, q, found[size_t(q)]);
             // Two places of one box are joined by a line that leaves it and comes back, as a
             // box's relationship with itself does, never by one running along it.
-            if (boxOf(q) == boxOf(p) && (m_ports[size_t(q)].end == m_ports[size_t(p)].end || d < 2 * SelfLoopReach))
+            if (boxOf(q) == boxOf(p) && (m_ports[size_t(q)].end == m_ports[size_t(p)].end || d < 2 * m_loopReach))
                 continue;
             // One coming back along the border, close by, to go in is no loop either; the two
             // ports may still be one line's, which then links nothing.
             if (boxOf(q) == boxOf(p)
-                && cellsNear(ways[size_t(p)], q, m_ends[size_t(m_ports[size_t(p)].end)].rect) > SelfLoopNearCells)
+                && cellsNear(ways[size_t(p)], q, m_ends[size_t(m_ports[size_t(p)].end)].rect)
+                    > SelfLoopNearReaches * m_loopReach)
                 alongBox[size_t(p)][size_t(q)] = alongBox[size_t(q)][size_t(p)] = 1;
             cost[size_t(p)][size_t(q)] = std::min(cost[size_t(p)][size_t(q)], d);
         }
@@ -2974,7 +2982,7 @@ int dropLinesLeadingElsewhere(std::vector<ConnectorJoin> &joins, const TracedCon
 // Whether a connector that meets only one box leaves it and comes back: it meets the border
 // at two places apart and gets well away from the box in between, as the line of a box's
 // relationship with itself does.
-bool loopsBackTo(int box, const TracedConnector &connector, const QList<QRectF> &boxes)
+bool loopsBackTo(int box, const TracedConnector &connector, const QList<QRectF> &boxes, double loopReach)
 {
     std::vector<QRect> ends;
     for (const auto &[pixel, touched] : connector.contacts) {
@@ -2991,16 +2999,17 @@ bool loopsBackTo(int box, const TracedConnector &connector, const QList<QRectF> 
     }
     if (ends.size() < 2)
         return false;
-    const QRectF around = boxes.at(box).adjusted(-SelfLoopReach, -SelfLoopReach, SelfLoopReach, SelfLoopReach);
+    const QRectF around = boxes.at(box).adjusted(-loopReach, -loopReach, loopReach, loopReach);
     return std::any_of(connector.pixels.cbegin(), connector.pixels.cend(),
                        [&](const QPoint &p) { return !around.contains(QPointF(p)); });
 }
 
 std::vector<ConnectorJoin> connectorJoins(const TracedConnector &connector, const QList<QRectF> &boxes, int *uncertain,
-                                          const QImage *drawn)
+                                          const QImage *drawn, double rowScale)
 {
+    const double loopReach = SelfLoopReach * (rowScale >= SmallestLoopScale ? rowScale : 1.0);
     const std::vector<int> met = contactBoxes(connector);
-    if (met.size() == 1 && loopsBackTo(met.front(), connector, boxes))
+    if (met.size() == 1 && loopsBackTo(met.front(), connector, boxes, loopReach))
         return {ConnectorJoin{met.front(), met.front(), 0, 0, {}, {}}};
     if (met.size() < 2)
         return connector.bandBoxes.size() < 2 ? std::vector<ConnectorJoin>() : allPairs(connector.bandBoxes, connector);
@@ -3009,14 +3018,15 @@ std::vector<ConnectorJoin> connectorJoins(const TracedConnector &connector, cons
     if (met.size() == 2) {
         // Every line joins the two boxes, but one may also leave a box and come back to it,
         // crossing the other line: a relationship of that box with itself.
-        if (!loopsBackTo(met.front(), connector, boxes) && !loopsBackTo(met.back(), connector, boxes)) {
+        if (!loopsBackTo(met.front(), connector, boxes, loopReach)
+            && !loopsBackTo(met.back(), connector, boxes, loopReach)) {
             std::vector<ConnectorJoin> joins = allPairs(met, connector);
             // A line going in under each of two boxes that meet, its marks hidden there.
             joins.front().hidden = runsOnAt(connector, met.front()) && runsOnAt(connector, met.back())
                 && meetOnlyEachOther(boxes, met.front(), met.back());
             return joins;
         }
-        const Network network(connector, boxes, drawn);
+        const Network network(connector, boxes, drawn, loopReach);
         int ignored = 0;
         std::vector<ConnectorJoin> joins = network.isFollowed() ? network.joins(&ignored) : std::vector<ConnectorJoin>();
         const bool linked = std::any_of(joins.cbegin(), joins.cend(), [](const ConnectorJoin &join) {
@@ -3028,7 +3038,7 @@ std::vector<ConnectorJoin> connectorJoins(const TracedConnector &connector, cons
         }
         return joins;
     }
-    const Network network(connector, boxes, drawn);
+    const Network network(connector, boxes, drawn, loopReach);
     if (!network.isFollowed())
         return allPairs(met, connector);
     int left = 0;

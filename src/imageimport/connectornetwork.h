@@ -66,6 +66,8 @@ struct ConnectorJoin
 // *uncertain.
 // drawn, when given, is the picture's ink before it was thickened, in the same pixels: where
 // lines cross it shows the rounded corner of a line turning there, and at the boxes which lines
-// meet them without a mark.
+// meet them without a mark. rowScale is how large the picture draws its boxes' rows against
+// the application's own: a loop back to a box keeps off it by as much more or less.
 std::vector<ConnectorJoin> connectorJoins(const TracedConnector &connector, const QList<QRectF> &boxes,
-                                          int *uncertain = nullptr, const QImage *drawn = nullptr);
+                                          int *uncertain = nullptr, const QImage *drawn = nullptr,
+                                          double rowScale = 1.0);

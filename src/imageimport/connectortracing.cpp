@@ -1498,7 +1498,8 @@ constexpr size_t MaxBridgingRounds = 4;
 // and the connector they are in is left unlinked for the next tracing.
 TracedLinks traceLinks(const QImage &working, const QList<QRectF> &boxes, const QImage &inked,
                        const BoxTouchIndex &index, const std::vector<BoxTouchIndex::PixelSpan> &covers,
-                       const std::vector<uchar> &freed, const BridgeMask &bridged, const std::vector<QRect> &runsOn)
+                       const std::vector<uchar> &freed, const BridgeMask &bridged, const std::vector<QRect> &runsOn,
+                       double rowScale)
 {
     static constexpr std::array<QPoint, 8> Neighbours = {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1),
                                                          QPoint(1, 1), QPoint(1, -1), QPoint(-1, 1), QPoint(-1, -1)};
@@ -1575,7 +1576,7 @@ TracedLinks traceLinks(const QImage &working, const QList<QRectF> &boxes, const 
                     continue;
                 }
             }
-            linkJoins(connectorJoins(connector, boxes, &traced.unfollowed, &inked), inked, boxes, traced.linked,
+            linkJoins(connectorJoins(connector, boxes, &traced.unfollowed, &inked, rowScale), inked, boxes, traced.linked,
                       traced.links, &warned, traced.held);
         }
     }
@@ -1585,7 +1586,7 @@ TracedLinks traceLinks(const QImage &working, const QList<QRectF> &boxes, const 
 } // namespace
 
 QList<RecognizedLink> traceConnectors(const QImage &working, const QList<QRectF> &boxes, const QImage &inked,
-                                      int *unfollowed, const std::vector<uchar> &freed)
+                                      int *unfollowed, const std::vector<uchar> &freed, double rowScale)
 {
     const std::vector<BoxTouchIndex::PixelSpan> covers = coverSpans(working, boxes);
     QList<QRectF> covering;
@@ -1594,7 +1595,7 @@ QList<RecognizedLink> traceConnectors(const QImage &working, const QList<QRectF>
             covering.append(boxes.at(b));
     }
     const BoxTouchIndex index(boxes, covering, working.size());
-    TracedLinks traced = traceLinks(working, boxes, inked, index, covers, freed, {}, {});
+    TracedLinks traced = traceLinks(working, boxes, inked, index, covers, freed, {}, {}, rowScale);
     // A picture whose lines end in marks draws every end so: a bare end there is a line
     // running on under a box, to a box not known. Where it comes out straight across the box
     // it is followed on to its real end. In one drawn without marks, or with too few read to
@@ -1622,7 +1623,7 @@ QList<RecognizedLink> traceConnectors(const QImage &working, const QList<QRectF>
             for (int y = std::max(span.top, 0); y <= std::min(span.bottom, working.height() - 1); ++y)
                 std::fill_n(bridged.begin() + qsizetype(y) * working.width() + first, last - first + 1, quint16(i + 1));
         }
-        TracedLinks joined = traceLinks(working, boxes, inked, index, covers, freed, bridged, runsOn);
+        TracedLinks joined = traceLinks(working, boxes, inked, index, covers, freed, bridged, runsOn, rowScale);
         qCDebug(lcLinks, "lines under boxes: %d joined, %d refused", int(left), int(joined.refused.size()));
         if (joined.refused.empty()) {
             traced = std::move(joined);
@@ -1637,7 +1638,7 @@ QList<RecognizedLink> traceConnectors(const QImage &working, const QList<QRectF>
     // Lines that go in under a box and do not come out across it are no ends at that box:
     // where no bridged tracing was taken, the connectors are traced again knowing them.
     if (!settled && !runsOn.empty())
-        traced = traceLinks(working, boxes, inked, index, covers, freed, {}, runsOn);
+        traced = traceLinks(working, boxes, inked, index, covers, freed, {}, runsOn, rowScale);
     if (unfollowed)
         *unfollowed += traced.unfollowed;
     if (marked) {

@@ -1127,6 +1127,36 @@ std::vector<BoxTouchIndex::PixelSpan> coverSpans(const QImage &working, const QL
     return covers;
 }
 
+double rowScaleOf(const QList<TextFragment> &lines, const QList<QRectF> &boxes)
+{
+    // The application draws a box's rows this far apart.
+    constexpr double OwnRowStep = 18.0;
+    constexpr double SameScale = 0.05;
+    // Pictures are read from half to three times the application's size.
+    constexpr double SmallestScale = 0.5;
+    constexpr double LargestScale = 3.0;
+    std::vector<double> steps;
+    std::vector<double> centres;
+    for (const QRectF &box : boxes) {
+        centres.clear();
+        for (const TextFragment &line : lines) {
+            if (box.contains(line.rect.center()))
+                centres.push_back(line.rect.center().y());
+        }
+        std::sort(centres.begin(), centres.end());
+        // The first line is the title, set apart from the rows.
+        for (size_t i = 2; i < centres.size(); ++i)
+            steps.push_back(centres[i] - centres[i - 1]);
+    }
+    if (steps.empty())
+        return 1.0;
+    const auto middle = steps.begin() + std::ptrdiff_t(steps.size() / 2);
+    std::nth_element(steps.begin(), middle, steps.end());
+    const double scale = *middle / OwnRowStep;
+    return std::abs(scale - 1.0) < SameScale || !std::isfinite(scale) ? 1.0
+                                                                      : std::clamp(scale, SmallestScale, LargestScale);
+}
+
 bool detectRasterBoxes(const QImage &picture, RecognizedDiagram &out)
 {
     if (picture.isNull())
@@ -1163,8 +1193,12 @@ bool detectRasterBoxes(const QImage &picture, RecognizedDiagram &out)
         out.entities.append(entity);
     }
     const QList<TextFragment> hooked = detectTextFragments(picture);
+    double rowScale = 1.0;
     if (hooked.isEmpty()) {
-        assembleEntities(out.entities, recognizePictureText(picture, inked, shown));
+        const QList<TextFragment> lines = recognizePictureText(picture, inked, shown);
+        rowScale = rowScaleOf(lines, shown);
+        qCDebug(lcLinks, "rows drawn at %.3f of the application's size", rowScale);
+        assembleEntities(out.entities, lines);
         readLoneCapitalIAsL(out.entities);
         readTitlesFromRepeatedIds(out.entities);
         readOwnIdNames(out.entities);
@@ -1177,7 +1211,7 @@ bool detectRasterBoxes(const QImage &picture, RecognizedDiagram &out)
     const QList<QRectF> traced = withWholeBorders(linesApart, boxes, inked);
     out.report.unfollowedLines = 0;
     const JoinedLines joined = joinLineGaps(linesApart, inked, traced);
-    out.links = traceConnectors(joined.working, traced, joined.inked, &out.report.unfollowedLines, freed);
+    out.links = traceConnectors(joined.working, traced, joined.inked, &out.report.unfollowedLines, freed, rowScale);
     settleSideBySideEnds(out.entities, out.links);
     return true;
 }

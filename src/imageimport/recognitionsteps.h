@@ -309,10 +309,16 @@ bool backgroundBetween(const QImage &inked, const QRectF &upper, const QRectF &l
 // cardinalities its end marks show (crow's feet, circles, bars); without it, none. Lines
 // whose boxes cannot be told for sure are left out and counted in *unfollowed.
 // Pixels marked in freed (as withLinesBesideBorders marks them) are traced though a box's cover
-// reaches over them.
+// reaches over them. rowScale is how large the picture draws its boxes' rows against the
+// application's own (rowScaleOf).
 QList<RecognizedLink> traceConnectors(const QImage &working, const QList<QRectF> &boxes,
                                       const QImage &inked = QImage(), int *unfollowed = nullptr,
-                                      const std::vector<uchar> &freed = {});
+                                      const std::vector<uchar> &freed = {}, double rowScale = 1.0);
+// How large a picture draws its boxes' rows against the application's own: the median step
+// between text lines below a box's first, over the application's row step, from half to
+// three times. 1 where no box shows two such lines, or where the steps are within a twentieth
+// of the application's.
+double rowScaleOf(const QList<TextFragment> &lines, const QList<QRectF> &boxes);
 // Where a link's end is one of lines side by side, some circled and some not, the line meeting
 // its box at the one row that names the link's other box is the link's, and its circle or none
 // the end's: the application draws a relationship to its foreign key's row. Ends no row tells

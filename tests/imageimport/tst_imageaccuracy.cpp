@@ -220,6 +220,11 @@ void TestImageAccuracy::linksAtOtherSizes_data()
     // line turning off there does, so the row the closing grows each border by was not taken
     // into the box, and the line's ends met the boxes all along their borders.
     QTest::newRow("300 %, wide boxes") << QStringLiteral("long-names-3-light.png") << 100.0 << 100.0 << 100.0;
+    // A box's relationship with itself at 80 %: its loop keeps 16 pixels off the box, within
+    // the 18 a loop keeps off at the application's size, so it was read as a line coming back
+    // along its box and linked nothing.
+    QTest::newRow("80 %, a box's relationship with itself") << QStringLiteral("shop8-0.8-light.png") << 100.0
+                                                            << 100.0 << 100.0;
 }
 
 // The medium diagram, and lines sharing stretches, smaller and larger than their own size:

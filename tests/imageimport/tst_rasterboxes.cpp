@@ -409,6 +409,10 @@ private slots:
     void connectors_data();
     void connectors();
     void selfLoopCrossedByALine();
+    void selfLoopDrawnSmaller_data();
+    void selfLoopDrawnSmaller();
+    void rowScale_data();
+    void rowScale();
     void lineBackAlongItsBoxIsNoLoop();
     void linesSharingATrack_data();
     void linesSharingATrack();
@@ -1047,6 +1051,68 @@ void TestRasterBoxes::selfLoopCrossedByALine()
     const QList<RecognizedLink> found = traceConnectors(working, Rects{QRectF(a), QRectF(b)}, QImage(), &left);
     QCOMPARE(unorderedPairsOf(found), (Pairs{{0, 1}, {0, 0}}));
     QCOMPARE(left, 0);
+}
+
+void TestRasterBoxes::selfLoopDrawnSmaller_data()
+{
+    QTest::addColumn<double>("rowScale");
+    QTest::addColumn<Pairs>("links");
+    // 16 pixels off its box, the loop keeps as close as a line coming back along the box at
+    // the application's size; drawn at 80 %, it keeps as far as a loop there.
+    QTest::newRow("own size") << 1.0 << Pairs{{0, 1}};
+    QTest::newRow("80 %") << 0.8 << Pairs{{0, 1}, {0, 0}};
+}
+
+void TestRasterBoxes::selfLoopDrawnSmaller()
+{
+    QFETCH(double, rowScale);
+    QFETCH(Pairs, links);
+    QImage working = blankWorking(401, 301);
+    const QRect a(100, 120, 100, 60);
+    const QRect b(120, 10, 60, 40);
+    outline(working, a);
+    outline(working, b);
+    ink(working, 200, 150, 17, 2);  // out of a's right side,
+    ink(working, 215, 104, 2, 48);  // up,
+    ink(working, 84, 104, 133, 2);  // across above a,
+    ink(working, 84, 104, 2, 48);   // down,
+    ink(working, 84, 150, 16, 2);   // and into a's left side
+    ink(working, 150, 50, 2, 70);   // b's line down into a's top, crossing the loop
+    const QList<RecognizedLink> found =
+        traceConnectors(working, Rects{QRectF(a), QRectF(b)}, QImage(), nullptr, {}, rowScale);
+    QCOMPARE(unorderedPairsOf(found), links);
+}
+
+void TestRasterBoxes::rowScale_data()
+{
+    QTest::addColumn<QList<double>>("lineTops");
+    QTest::addColumn<double>("scale");
+    // A title and rows 18 pixels apart, as the application draws them; half a pixel more is
+    // the same size.
+    QTest::newRow("own size") << QList<double>{4, 33, 51, 69, 87} << 1.0;
+    QTest::newRow("within a twentieth") << QList<double>{4, 33, 51.5, 70, 88.5} << 1.0;
+    QTest::newRow("80 %") << QList<double>{3, 26, 40.4, 54.8, 69.2} << 0.8;
+    QTest::newRow("200 %") << QList<double>{8, 66, 102, 138} << 2.0;
+    // Rows closer or further apart than pictures are read at.
+    QTest::newRow("closer than half size") << QList<double>{2, 10, 15, 20} << 0.5;
+    QTest::newRow("further than three times") << QList<double>{4, 60, 130} << 3.0;
+    // A title and one row show no step between rows.
+    QTest::newRow("one row") << QList<double>{4, 33} << 1.0;
+    QTest::newRow("no text") << QList<double>{} << 1.0;
+}
+
+// The step between a box's rows, below its title, over the application's.
+void TestRasterBoxes::rowScale()
+{
+    QFETCH(QList<double>, lineTops);
+    QFETCH(double, scale);
+    const QRectF box(100, 100, 200, 150);
+    QList<TextFragment> lines;
+    for (double top : lineTops)
+        lines.append({QRectF(110, 100 + top, 120, 10), QStringLiteral("row")});
+    // A line of another box counts for that box alone.
+    lines.append({QRectF(410, 150, 120, 10), QStringLiteral("elsewhere")});
+    QCOMPARE(rowScaleOf(lines, {box, QRectF(400, 100, 200, 150)}), scale);
 }
 
 // A line out of a's right side that comes back round the corner, runs along a's bottom a few
