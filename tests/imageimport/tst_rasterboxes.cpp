@@ -408,9 +408,8 @@ private slots:
     void unevenRegions();
     void connectors_data();
     void connectors();
+    void selfLoopCrossedByALine_data();
     void selfLoopCrossedByALine();
-    void selfLoopDrawnSmaller_data();
-    void selfLoopDrawnSmaller();
     void rowScale_data();
     void rowScale();
     void lineBackAlongItsBoxIsNoLoop();
@@ -1032,39 +1031,23 @@ void TestRasterBoxes::connectors()
     QCOMPARE(unorderedPairsOf(traceConnectorsPlainly(working, boxes)), unorderedPairsOf(found));
 }
 
+void TestRasterBoxes::selfLoopCrossedByALine_data()
+{
+    QTest::addColumn<int>("off");
+    QTest::addColumn<double>("rowScale");
+    QTest::addColumn<Pairs>("links");
+    QTest::newRow("30 pixels off") << 30 << 1.0 << Pairs{{0, 1}, {0, 0}};
+    // 16 pixels off its box, the loop keeps as close as a line coming back along the box at
+    // the application's size; drawn at 80 %, it keeps as far as a loop there.
+    QTest::newRow("16 pixels off") << 16 << 1.0 << Pairs{{0, 1}};
+    QTest::newRow("16 pixels off, drawn at 80 %") << 16 << 0.8 << Pairs{{0, 1}, {0, 0}};
+}
+
 // A box's relationship with itself whose loop another line crosses on its way into the box:
 // both are kept, though the two are one piece of ink.
 void TestRasterBoxes::selfLoopCrossedByALine()
 {
-    QImage working = blankWorking(401, 301);
-    const QRect a(100, 120, 100, 60);
-    const QRect b(120, 10, 60, 40);
-    outline(working, a);
-    outline(working, b);
-    ink(working, 200, 150, 31, 2);  // out of a's right side,
-    ink(working, 229, 90, 2, 62);   // up,
-    ink(working, 70, 90, 161, 2);   // across above a,
-    ink(working, 70, 90, 2, 62);    // down,
-    ink(working, 70, 150, 30, 2);   // and into a's left side
-    ink(working, 150, 50, 2, 70);   // b's line down into a's top, crossing the loop
-    int left = 0;
-    const QList<RecognizedLink> found = traceConnectors(working, Rects{QRectF(a), QRectF(b)}, QImage(), &left);
-    QCOMPARE(unorderedPairsOf(found), (Pairs{{0, 1}, {0, 0}}));
-    QCOMPARE(left, 0);
-}
-
-void TestRasterBoxes::selfLoopDrawnSmaller_data()
-{
-    QTest::addColumn<double>("rowScale");
-    QTest::addColumn<Pairs>("links");
-    // 16 pixels off its box, the loop keeps as close as a line coming back along the box at
-    // the application's size; drawn at 80 %, it keeps as far as a loop there.
-    QTest::newRow("own size") << 1.0 << Pairs{{0, 1}};
-    QTest::newRow("80 %") << 0.8 << Pairs{{0, 1}, {0, 0}};
-}
-
-void TestRasterBoxes::selfLoopDrawnSmaller()
-{
+    QFETCH(int, off);
     QFETCH(double, rowScale);
     QFETCH(Pairs, links);
     QImage working = blankWorking(401, 301);
@@ -1072,15 +1055,21 @@ void TestRasterBoxes::selfLoopDrawnSmaller()
     const QRect b(120, 10, 60, 40);
     outline(working, a);
     outline(working, b);
-    ink(working, 200, 150, 17, 2);  // out of a's right side,
-    ink(working, 215, 104, 2, 48);  // up,
-    ink(working, 84, 104, 133, 2);  // across above a,
-    ink(working, 84, 104, 2, 48);   // down,
-    ink(working, 84, 150, 16, 2);   // and into a's left side
-    ink(working, 150, 50, 2, 70);   // b's line down into a's top, crossing the loop
+    const int right = a.right() + 1 + off;
+    const int top = a.top() - off;
+    const int left = a.left() - off;
+    ink(working, a.right() + 1, 150, off + 1, 2);    // out of a's right side,
+    ink(working, right - 1, top, 2, 150 - top + 2);  // up,
+    ink(working, left, top, right - left + 1, 2);    // across above a,
+    ink(working, left, top, 2, 150 - top + 2);       // down,
+    ink(working, left, 150, off, 2);                 // and into a's left side
+    ink(working, 150, 50, 2, 70);                    // b's line down into a's top, crossing the loop
+    int unfollowed = 0;
     const QList<RecognizedLink> found =
-        traceConnectors(working, Rects{QRectF(a), QRectF(b)}, QImage(), nullptr, {}, rowScale);
+        traceConnectors(working, Rects{QRectF(a), QRectF(b)}, QImage(), &unfollowed, {}, rowScale);
     QCOMPARE(unorderedPairsOf(found), links);
+    if (links.contains({0, 0}))
+        QCOMPARE(unfollowed, 0);
 }
 
 void TestRasterBoxes::rowScale_data()
