@@ -1135,18 +1135,18 @@ double rowScaleOf(const QList<TextFragment> &lines, const QList<QRectF> &boxes)
     // Pictures are read from half to three times the application's size.
     constexpr double SmallestScale = 0.5;
     constexpr double LargestScale = 3.0;
+    const BoxGrid grid(boxes, 0.0);
+    std::vector<std::vector<double>> centres(size_t(boxes.size()));
+    for (const TextFragment &line : lines) {
+        for (const int box : grid.containing(line.rect.center(), 0.0))
+            centres[size_t(box)].push_back(line.rect.center().y());
+    }
     std::vector<double> steps;
-    std::vector<double> centres;
-    for (const QRectF &box : boxes) {
-        centres.clear();
-        for (const TextFragment &line : lines) {
-            if (box.contains(line.rect.center()))
-                centres.push_back(line.rect.center().y());
-        }
-        std::sort(centres.begin(), centres.end());
+    for (std::vector<double> &ofBox : centres) {
+        std::sort(ofBox.begin(), ofBox.end());
         // The first line is the title, set apart from the rows.
-        for (size_t i = 2; i < centres.size(); ++i)
-            steps.push_back(centres[i] - centres[i - 1]);
+        for (size_t i = 2; i < ofBox.size(); ++i)
+            steps.push_back(ofBox[i] - ofBox[i - 1]);
     }
     if (steps.empty())
         return 1.0;
