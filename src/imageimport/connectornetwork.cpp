@@ -124,9 +124,10 @@ constexpr int MaxStretchTurns = 3;
 // picture whose rows are drawn at the application's size; the reach grows and shrinks with
 // them.
 constexpr double SelfLoopReach = 18.0;
-// Drawn smaller than three quarters, lines passing by a box keep no further off it than its
-// loop does: there the reach stays the application's, and no loop is taken for one so close.
-constexpr double SmallestLoopScale = 0.75;
+// Drawn smaller than 70 %, lines passing by a box keep no further off it than its loop does:
+// there the reach stays the application's, and no loop is taken for one so close. Rows drawn
+// at 75 % measure about 72 % in whole pixels.
+constexpr double SmallestLoopScale = 0.7;
 // A loop back to its box keeps off the box but where it goes out and comes in: no more of its
 // cells than this many times the reach lie within the reach of the box.
 constexpr double SelfLoopNearReaches = 4.0;

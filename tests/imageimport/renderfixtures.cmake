@@ -66,6 +66,7 @@ render(${SOURCE}/passing.json ${OUT}/passing-3-light.png --theme light --scale 3
 render(${SOURCE}/passing.json ${OUT}/passing-0.75-light.jpg --theme light --scale 0.75)
 render(${SOURCE}/passing.json ${OUT}/passing-0.75-plain.jpg --theme light --no-grid --scale 0.75)
 render(${SOURCE}/shop8.json ${OUT}/shop8-0.8-light.png --theme light --scale 0.8)
+render(${SOURCE}/shop8.json ${OUT}/shop8-0.75-dark.png --theme dark --scale 0.75)
 foreach(face "DejaVu Sans" "Liberation Sans" "Inter")
     string(REPLACE " " "" tag "${face}")
     string(TOLOWER "${tag}" tag)

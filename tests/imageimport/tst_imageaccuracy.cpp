@@ -225,6 +225,9 @@ void TestImageAccuracy::linksAtOtherSizes_data()
     // along its box and linked nothing.
     QTest::newRow("80 %, a box's relationship with itself") << QStringLiteral("shop8-0.8-light.png") << 100.0
                                                             << 100.0 << 100.0;
+    // At 75 % its rows, 13.5 pixels apart, measure 13 in whole pixels: 72 % of the application's.
+    QTest::newRow("75 % dark, a box's relationship with itself") << QStringLiteral("shop8-0.75-dark.png") << 100.0
+                                                                 << 100.0 << 100.0;
 }
 
 // The medium diagram, and lines sharing stretches, smaller and larger than their own size:
