@@ -469,11 +469,12 @@ EndMarks readEndMarks(const QImage &inked, const QRectF &box, const QRect &conta
         return marks;
     QPoint origin = onLine;
     // The ink across the line, over gaps as narrow as those between a crow's foot's prongs, or
-    // as narrow as widest.
-    const auto reachAt = [&](const QPoint &p, const QPoint &way, int widest = ProngGap) {
+    // as narrow as widest, up to furthest out.
+    const auto reachAt = [&](const QPoint &p, const QPoint &way, int widest = ProngGap,
+                             int furthest = 2 * MarkRingReach) {
         int reach = 0;
         int gap = 0;
-        for (int k = 1; k <= 2 * MarkRingReach && gap <= widest; ++k) {
+        for (int k = 1; k <= furthest && gap <= widest; ++k) {
             if (inkIn(inked, p + way * k)) {
                 reach += gap + 1;
                 gap = 0;
@@ -647,7 +648,13 @@ EndMarks readEndMarks(const QImage &inked, const QRectF &box, const QRect &conta
         bool ownBalanced = false;
         for (size_t k = t; k < end && !crossing; ++k) {
             const auto [one, other] = reachesAt(pointAt(k));
-            crossing = std::max(one, other) >= 2 * MarkRingReach;
+            // Ink that far across a gap is a crossing line where it runs on unbroken, or on past
+            // where the reading stopped: the next line's bar, close beside, ends about there.
+            const auto onward = [&](const QPoint &way) {
+                return reachAt(pointAt(k), way, BarGap) >= 2 * MarkRingReach
+                    || reachAt(pointAt(k), way, ProngGap, 3 * MarkRingReach) > 2 * MarkRingReach + ProngGap;
+            };
+            crossing = std::max(one, other) >= 2 * MarkRingReach && (onward(across) || onward(-across));
             balanced = balanced || alike(one, other);
             ownBalanced =
                 ownBalanced || alike(reachAt(pointAt(k), across, BarGap), reachAt(pointAt(k), -across, BarGap));

@@ -58,6 +58,7 @@ render(${SOURCE}/shop.json ${OUT}/shop-0.75-light.png --theme light --scale 0.75
 render(${SOURCE}/shop.json ${OUT}/shop-0.75-dark.png --theme dark --scale 0.75)
 render(${SOURCE}/shop.json ${OUT}/shop-0.8-light.png --theme light --scale 0.8)
 render(${SOURCE}/passing.json ${OUT}/passing-1.25-light.png --theme light --scale 1.25)
+render(${SOURCE}/passing.json ${OUT}/passing-1.1-light.png --theme light --scale 1.1)
 render(${SOURCE}/passing.json ${OUT}/passing-0.8-light.png --theme light --scale 0.8)
 render(${SOURCE}/passing.json ${OUT}/passing-0.75-light.png --theme light --scale 0.75)
 render(${SOURCE}/passing.json ${OUT}/passing-2-light.png --theme light --scale 2)

@@ -168,6 +168,11 @@ void TestImageAccuracy::linksAtOtherSizes_data()
     // with a crow's foot twice is taken, not the one joining bars and feet.
     QTest::newRow("125 %, lines sharing a stretch") << QStringLiteral("passing-1.25-light.png") << 100.0 << 100.0
                                                     << 100.0;
+    // At 110 % shelf's two double bars stand 4 pixels apart, a gap a crow's foot's prongs may
+    // leave: across it the lower line's bars reached as far as a line crossing it, and were
+    // dropped. Its end read bare, and its link was held as running on under shelf.
+    QTest::newRow("110 %, double bars close above each other") << QStringLiteral("passing-1.1-light.png") << 100.0
+                                                               << 100.0 << 100.0;
     // At 80 % shelf's two lines leave it 13 pixels apart, the ends of their double bars 3
     // apart, as close as a crow's foot's prongs: each line's bars are its own. Where shelf's line
     // to loan comes up into the shared stretch, the bar of copy's mark lies along its way, and
