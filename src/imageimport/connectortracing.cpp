@@ -648,16 +648,18 @@ EndMarks readEndMarks(const QImage &inked, const QRectF &box, const QRect &conta
         bool ownBalanced = false;
         for (size_t k = t; k < end && !crossing; ++k) {
             const auto [one, other] = reachesAt(pointAt(k));
+            const int ownOne = reachAt(pointAt(k), across, BarGap);
+            const int ownOther = reachAt(pointAt(k), -across, BarGap);
             // Ink that far across a gap is a crossing line where it runs on unbroken, or on past
             // where the reading stopped: the next line's bar, close beside, ends about there.
-            const auto onward = [&](const QPoint &way) {
-                return reachAt(pointAt(k), way, BarGap) >= 2 * MarkRingReach
+            const auto onward = [&](const QPoint &way, int own) {
+                return own >= 2 * MarkRingReach
                     || reachAt(pointAt(k), way, ProngGap, 3 * MarkRingReach) > 2 * MarkRingReach + ProngGap;
             };
-            crossing = std::max(one, other) >= 2 * MarkRingReach && (onward(across) || onward(-across));
+            crossing = std::max(one, other) >= 2 * MarkRingReach
+                && (onward(across, ownOne) || onward(-across, ownOther));
             balanced = balanced || alike(one, other);
-            ownBalanced =
-                ownBalanced || alike(reachAt(pointAt(k), across, BarGap), reachAt(pointAt(k), -across, BarGap));
+            ownBalanced = ownBalanced || alike(ownOne, ownOther);
         }
         // Ink spreading to both sides just past the bar, away from the box, over more rows than
         // a second bar takes, is a crow's foot whose bar this is: across a short gap the other
