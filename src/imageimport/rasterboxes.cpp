@@ -1184,8 +1184,10 @@ bool detectRasterBoxes(const QImage &picture, RecognizedDiagram &out)
         return false;
 
     // Each box reads its text from the part of it no other box is drawn over; its lines are
-    // traced along the border its region shows.
-    const QList<QRectF> shown = withoutCoveredBottoms(inked, withTitleBandsAbove(inked, boxes));
+    // traced along the border its region shows, with the title band found over it: a band's
+    // outline left out would be traced as a line leaving the box and coming back.
+    const QList<QRectF> banded = withTitleBandsAbove(inked, boxes);
+    const QList<QRectF> shown = withoutCoveredBottoms(inked, banded);
     out.entities.clear();
     for (const QRectF &box : shown) {
         RecognizedEntity entity;
@@ -1207,8 +1209,8 @@ bool detectRasterBoxes(const QImage &picture, RecognizedDiagram &out)
         recognizeBoxTexts(out.entities, hooked, picture.size(), QRectF(QPointF(0, 0), QSizeF(working.size())));
     }
     std::vector<uchar> freed;
-    const QImage linesApart = withLinesBesideBorders(working, inked, boxes, &freed);
-    const QList<QRectF> traced = withWholeBorders(linesApart, boxes, inked);
+    const QImage linesApart = withLinesBesideBorders(working, inked, banded, &freed);
+    const QList<QRectF> traced = withWholeBorders(linesApart, banded, inked);
     out.report.unfollowedLines = 0;
     const JoinedLines joined = joinLineGaps(linesApart, inked, traced);
     out.links = traceConnectors(joined.working, traced, joined.inked, &out.report.unfollowedLines, freed, rowScale);

@@ -198,6 +198,11 @@ void TestImageAccuracy::linksAtOtherSizes_data()
         << QStringLiteral("passing-0.75-plain.jpg") << 100.0 << 100.0 << 100.0;
     QTest::newRow("200 %, lines sharing a stretch") << QStringLiteral("passing-2-light.png") << 100.0 << 100.0
                                                     << 100.0;
+    // In Inter at 75 % region's title band is closed by sides too faint for its region: the
+    // band's outline was traced as a line leaving the box and coming back, region's
+    // relationship with itself.
+    QTest::newRow("Inter 75 %, a title band with faint sides") << QStringLiteral("medium-inter-0.75-light.png")
+                                                               << 100.0 << 100.0 << 100.0;
     // Dark, the four ends on the shared stretch cost the same either way round, and copy's and
     // loan's crow's feet meet their boxes 22 and 26 pixels wide: at that size as alike as
     // book's and shelf's bars, not one end and a many.
