@@ -463,11 +463,12 @@ public:
         mergeJunctions();
         measureArms();
         m_crossedAt.assign(m_ends.size(), {-1, -1});
-        findPorts();
-        if (joinCrossedEnds()) {
+        findPorts(false);
+        const bool crossed = joinCrossedEnds();
+        if (crossed)
             measureArms();
-            findPorts();
-        }
+        if (crossed || m_partedTurns)
+            findPorts(true);
         // A line that goes in under its box there and does not come out across it ends at
         // some other box, hidden: the box it meets here is none of its ends.
         for (Port &port : m_ports) {
@@ -538,7 +539,7 @@ private:
         QRect meets;            // where it meets a border another line runs along, null otherwise
         QRect own;              // its own ink across a contact it shares with other lines, as drawn; null if not read
     };
-    void findPorts();
+    void findPorts(bool partedEnds);
     void findPassingLines();
     void findMeetings(const QList<QRectF> &boxes);
     bool hiddenBetween(int p, int q) const;
@@ -633,6 +634,7 @@ private:
     std::vector<uchar> m_passing;  // per end: a line passes the box there rather than ending
     std::vector<int> m_passOn;     // per arm state: the arm a line passing a row of crow's feet goes on by, else -1
     std::vector<std::array<int, 2>> m_crossedAt;  // per end: the arm states of a line crossing its foot, else -1
+    bool m_partedTurns = false;  // an end was read as a line turning though its ports meet the border apart
 };
 
 // Each box's contacts grow into the ink within a few pixels of its border; pieces that are
@@ -1990,9 +1992,11 @@ bool Network::nearCorner(const End &end) const
 
 // The ports of the ends: each line leaving an end is one, the prongs of a crow's foot that
 // meet again close by being one line. A port leaving its box along the border rather than
-// away from it is a line passing the box, not ending there.
-void Network::findPorts()
+// away from it is a line passing the box, not ending there. With partedEnds, two ports meeting
+// the border apart are two lines, not one turning there.
+void Network::findPorts(bool partedEnds)
 {
+    m_partedTurns = false;
     m_ports.clear();
     m_portOf.assign(m_chains.size() * 2, -1);
     m_passing.assign(m_ends.size(), 0);
@@ -2111,6 +2115,15 @@ void Network::findPorts()
                 }
             }
         };
+        // A line turning at the border meets it at one place: two ports whose own contacts
+        // lie apart along one side are two lines, each ending there or passing. Round a
+        // corner they lie apart on two sides.
+        const auto apart = [&](int p, int q) {
+            const QRect a = m_ports[size_t(p)].contact;
+            const QRect b = m_ports[size_t(q)].contact;
+            return !a.isNull() && !b.isNull() && !a.adjusted(-1, -1, 1, 1).intersects(b)
+                && outwardNormal(e.rect, QRectF(a).center()) == outwardNormal(e.rect, QRectF(b).center());
+        };
         // A line crossing the end's foot goes on through it, and ends here neither way.
         const std::array<int, 2> &crossed = m_crossedAt[size_t(end)];
         const int crossing = crossed[0] >= 0 ? m_portOf[size_t(crossed[0])] : -1;
@@ -2124,9 +2137,12 @@ void Network::findPorts()
         // its corner: nothing ends here, and the line is followed through. Where more lines
         // meet at one end (a corner of a small box) that cannot be told. Two lines each leaving
         // square from its own side, beside the box rather than past its corner, both end there:
-        // lines drawn to either side of a corner close by it.
-        else if (along == 1 && int(m_ports.size()) - first == 2
-                 && !(leavesBeside(first) && leavesBeside(first + 1))) {
+        // lines drawn to either side of a corner close by it. Ports meeting the border apart
+        // are read so only until crossed ends are joined: a line crossing a foot just off the
+        // border shows them so too.
+        else if (along == 1 && int(m_ports.size()) - first == 2 && !(leavesBeside(first) && leavesBeside(first + 1))
+                 && !(partedEnds && apart(first, first + 1))) {
+            m_partedTurns = m_partedTurns || apart(first, first + 1);
             m_passing[size_t(end)] = 1;
             for (int p = first; p < int(m_ports.size()); ++p)
                 m_ports[size_t(p)].terminal = false;

@@ -90,3 +90,5 @@ foreach(scale 0.8 0.75)
     render(${SOURCE}/medium.json ${OUT}/medium-inter-${scale}-light.png --theme light --scale ${scale} --entity-font Inter)
 endforeach()
 render(${SOURCE}/long-names.json ${OUT}/long-names-inter-0.75-light.png --theme light --scale 0.75 --entity-font Inter)
+render(${SOURCE}/medium.json ${OUT}/medium-dejavusans-0.75-light.png --theme light --scale 0.75
+       --entity-font "DejaVu Sans")

@@ -198,6 +198,13 @@ void TestImageAccuracy::linksAtOtherSizes_data()
         << QStringLiteral("passing-0.75-plain.jpg") << 100.0 << 100.0 << 100.0;
     QTest::newRow("200 %, lines sharing a stretch") << QStringLiteral("passing-2-light.png") << 100.0 << 100.0
                                                     << 100.0;
+    // In DejaVu Sans at 75 %, product's line comes up beside sales_order and rounds its corner
+    // into the second bar of sales_order's end to order_item, a few rows under the crow's
+    // foot of customer's line: read as one line running along the border and turning away,
+    // the end was passed, and customer was linked with order_item. The line under the bars is
+    // one ink with product's and stays unread.
+    QTest::newRow("DejaVu Sans 75 %, a line turning into a bar beside a crow's foot")
+        << QStringLiteral("medium-dejavusans-0.75-light.png") << 90.0 << 100.0 << 100.0;
     // In Inter at 75 % region's title band is closed by sides too faint for its region: the
     // band's outline was traced as a line leaving the box and coming back, region's
     // relationship with itself.
