@@ -98,6 +98,31 @@ QString soleLetterAway(const QString &word, const QStringList &candidates)
     return found;
 }
 
+// A key's underline run into the underscore and the i of its id reads as strokes reaching
+// below the line ("addressyjd", "employeejjjd", "supplieirjjid"): a name reading the start of
+// an id, then only such strokes and letters the id has there, and its d, is that id.
+const QLatin1StringView UnderlineStrokes("ijlyIL_");
+constexpr qsizetype UnderlineStrokesGrown = 2;
+bool isIdRunIntoUnderline(const QString &name, const QString &id)
+{
+    // A name read with its id's ending is read right there ("policy_id" in policies).
+    if (name == id || !name.endsWith(u'd') || name.endsWith(IdEnding))
+        return false;
+    qsizetype start = 0;
+    while (start < name.size() - 1 && start < id.size() - 1 && name.at(start) == id.at(start))
+        ++start;
+    // The title's letters are read up to its last two at least.
+    if (start < std::max<qsizetype>(3, id.size() - IdEnding.size() - 2))
+        return false;
+    const QString strokes = name.mid(start, name.size() - 1 - start);
+    const QString letters = id.mid(start, id.size() - 1 - start);
+    // Below the line an underline shows as the tail of a j or a y.
+    if (strokes.size() > letters.size() + UnderlineStrokesGrown || (!strokes.contains(u'j') && !strokes.contains(u'y')))
+        return false;
+    return std::all_of(strokes.cbegin(), strokes.cend(),
+                       [&](QChar c) { return UnderlineStrokes.contains(c) || letters.contains(c); });
+}
+
 // How many letters two words of one length differ in.
 qsizetype differences(const QString &one, const QString &other)
 {
@@ -282,10 +307,17 @@ void readOwnIdNames(QList<RecognizedEntity> &entities)
         const QString own = entity.title + IdEnding;
         if (entity.title.isEmpty() || !std::all_of(own.cbegin(), own.cend(), inName))
             continue;
+        const QString singular = singularOf(entity.title);
+        const QString ownSingular = singular.isEmpty() ? QString() : singular + IdEnding;
         for (RecognizedAttribute &attribute : entity.attributes) {
             if (ids.contains(attribute.name) || shared.contains(attribute.name))
                 continue;
+            // A plural's rows are most often named after one of them.
             if (!soleLetterAway(attribute.name, {own}).isEmpty())
+                attribute.name = own;
+            else if (!ownSingular.isEmpty() && isIdRunIntoUnderline(attribute.name, ownSingular))
+                attribute.name = ownSingular;
+            else if (isIdRunIntoUnderline(attribute.name, own))
                 attribute.name = own;
         }
     }

@@ -82,6 +82,8 @@ render(${SOURCE}/medium.json ${OUT}/medium-liberationsans-dark.png --theme dark 
 render(${SOURCE}/passing.json ${OUT}/passing-liberationsans-light.png --theme light --entity-font "Liberation Sans")
 render(${SOURCE}/passing.json ${OUT}/passing-liberationsans-0.8-light.png --theme light --scale 0.8
        --entity-font "Liberation Sans")
+render(${SOURCE}/shop8.json ${OUT}/shop8-liberationsans-0.8-light.png --theme light --scale 0.8
+       --entity-font "Liberation Sans")
 foreach(scale 0.9 0.8 0.75)
     render(${SOURCE}/medium.json ${OUT}/medium-liberationsans-${scale}-light.png --theme light --scale ${scale}
            --entity-font "Liberation Sans")

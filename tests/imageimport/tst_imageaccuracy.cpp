@@ -337,6 +337,10 @@ void TestImageAccuracy::textAtOtherSizesAndFaces_data()
     // loosely ("sheW", "book kF hdeger") and were taken before the faces were tried.
     QTest::newRow("Liberation Sans, 80 %, bold lines first")
         << QStringLiteral("passing-liberationsans-0.8-light.png") << 100.0 << 60.0;
+    // Its keys' underlines run into the underscore and the i of their ids, which read as the
+    // tails of j's and y's ("addressyjd", "employeejjjd", "supplieirjjid").
+    QTest::newRow("Liberation Sans, 80 %, keys' underlines")
+        << QStringLiteral("shop8-liberationsans-0.8-light.png") << 100.0 << 88.0;
     // Smaller than its size, an underscore falls across two rows, too light for the threshold:
     // read from the grey under the gap between the words ("invoice_id", "sales_order"). An l
     // beside an i's dot or a y's arm reads as an f ("suppfier"): its grey shows no f's hook or

@@ -200,6 +200,16 @@ void TestWordRules::ownIdNames_data()
     QTest::newRow("another entity's id, a digit misread")
         << QStringList{"table_001", "id"} << QStringList{"table_002", "table_007_id"}
         << QStringList{"id", "table_007_id"};
+    // A key's underline run into its id's underscore and i reads as the tails of j's and y's.
+    QTest::newRow("an underline run into the own id")
+        << QStringList{"address", "addressyjd", "street"} << QStringList{"supplier", "supplieirjjid", "company"}
+        << QStringList{"address_id", "street", "supplier_id", "company"};
+    QTest::newRow("an underline run into a plural's own id")
+        << QStringList{"orders", "orderjjd"} << QStringList{"product", "producLjid"}
+        << QStringList{"order_id", "product_id"};
+    QTest::newRow("no tail below the line, other letters, or an id's own ending")
+        << QStringList{"employee", "employeeid", "employeeyjxd"} << QStringList{"policies", "policy_id", "regyjd"}
+        << QStringList{"employeeid", "employeeyjxd", "policy_id", "regyjd"};
 }
 
 // A name one letter away from its entity's own id (its title and "_id") is that id: the
