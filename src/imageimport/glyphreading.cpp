@@ -304,12 +304,20 @@ bool isUnderscore(const Component &c, const LineShape &shape, int lineHeight)
     return c.width() <= letter * 8 / 5 + 1;
 }
 
+// The widest piece of an underline's fringe: an underscore is wider.
+constexpr int FringeSpeck = 2;
+
 // Rows of an underline: a run of ink in the lower part of the line longer than any letter
 // is wide, which would join the descenders it touches into one component.
 QImage withoutUnderlines(const QImage &binary, const QRect &area)
 {
     const int longest = area.height() * 3 / 2;
     QImage line = binary.copy(area);
+    struct Run
+    {
+        int y, from, to;
+    };
+    std::vector<Run> erased;
     for (int y = area.height() * 3 / 5; y < area.height(); ++y) {
         uchar *row = line.scanLine(y);
         int x = 0;
@@ -321,9 +329,40 @@ QImage withoutUnderlines(const QImage &binary, const QRect &area)
             int end = x;
             while (end < line.width() && row[end] == 0)
                 ++end;
-            if (end - x > longest)
+            if (end - x > longest) {
                 std::fill(row + x, row + end, uchar(255));
+                erased.push_back({y, x, end});
+            }
             x = end;
+        }
+    }
+    // A JPEG's ringing leaves specks of an underline's fringe in the rows beside it, which
+    // would pass for the line's lowest ink. Ink going on away from it or showing on its other
+    // side (a tail crossing it) and wider pieces (an underscore just over it) stay.
+    const auto inkAt = [&](int x, int y) {
+        return x >= 0 && x < line.width() && y >= 0 && y < line.height() && line.constScanLine(y)[x] == 0;
+    };
+    for (const Run &run : erased) {
+        for (const int step : {-1, 1}) {
+            const int y = run.y + step;
+            if (y < 0 || y >= line.height())
+                continue;
+            uchar *row = line.scanLine(y);
+            for (int x = std::max(run.from - 1, 0); x <= std::min(run.to, line.width() - 1);) {
+                int start = x;
+                while (start > 0 && row[start] == 0 && row[start - 1] == 0)
+                    --start;
+                int end = x;
+                while (end < line.width() && row[end] == 0)
+                    ++end;
+                const bool speck = end > start && end - start <= FringeSpeck;
+                bool goesOn = false;
+                for (int k = start - 1; speck && k <= end; ++k)
+                    goesOn = goesOn || inkAt(k, y + step) || inkAt(k, run.y - step);
+                if (speck && !goesOn)
+                    std::fill(row + start, row + end, uchar(255));
+                x = std::max(end, x + 1);
+            }
         }
     }
     return line;

@@ -282,6 +282,13 @@ void TestImageAccuracy::textAtOtherSizesAndFaces_data()
     // are read in grey; the first title, read last, its letters run together ("book"), shows no
     // heights for the thresholded readers: it is read in grey at the scale found.
     QTest::newRow("90 %, JPEG") << QStringLiteral("passing-0.9-light.jpg") << 100.0 << 100.0;
+    // A JPEG without a grid at 85 %: the ringing of a key's underline leaves specks in the row
+    // under it, or over it, that passed for the line's lowest ink, and the whole key row read
+    // as noise ("ByiiiFwiJ", "mpapqCqn9pt i4").
+    QTest::newRow("85 % JPEG, specks under a key's underline") << QStringLiteral("passing-0.85-plain.jpg") << 100.0
+                                                               << 100.0;
+    QTest::newRow("85 % JPEG, specks over a key's underline") << QStringLiteral("long-names-0.85-plain.jpg")
+                                                              << 100.0 << 100.0;
     // At their own size, seven rows light on dark are read thresholded: the text is drawn
     // hinted there, and the grey faces took r for n ("identifien").
     QTest::newRow("100 %, dark, long names") << QStringLiteral("long-names-dark.png") << 100.0 << 100.0;
