@@ -312,9 +312,9 @@ void readOwnIdNames(QList<RecognizedEntity> &entities)
         for (RecognizedAttribute &attribute : entity.attributes) {
             if (ids.contains(attribute.name) || shared.contains(attribute.name))
                 continue;
-            // A plural's rows are most often named after one of them.
             if (!soleLetterAway(attribute.name, {own}).isEmpty())
                 attribute.name = own;
+            // A plural's rows are most often named after one of them.
             else if (!ownSingular.isEmpty() && isIdRunIntoUnderline(attribute.name, ownSingular))
                 attribute.name = ownSingular;
             else if (isIdRunIntoUnderline(attribute.name, own))
