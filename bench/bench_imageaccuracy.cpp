@@ -97,6 +97,20 @@ QList<Picture> workloadPictures(const QList<std::pair<QString, std::uint64_t>> &
             }
         }
     }
+    // The application's drawing at its size, then resized by an image viewer: its letters lie
+    // at any fraction of a pixel, their strokes softened.
+    for (const char *factor : {"0.75", "0.9", "1.25"}) {
+        const QString group = QStringLiteral("resized %1").arg(QLatin1String(factor));
+        for (const char *name : {"shop", "medium", "passing", "shop8", "long-names"}) {
+            for (const char *theme : {"light", "dark"}) {
+                pictures.append({group, QLatin1String(name),
+                                 QStringLiteral("%1-r%2-%3.png").arg(QLatin1String(name), QLatin1String(factor),
+                                                                     QLatin1String(theme)),
+                                 themeOptions(QLatin1String(theme), QStringLiteral("png"))
+                                     + QStringList{QStringLiteral("--resample"), QLatin1String(factor)}});
+            }
+        }
+    }
     // A drawing wider than the 3600 pixels the working image keeps.
     for (const auto &[theme, suffix] : {std::pair{"light", "png"}, std::pair{"dark", "png"}, std::pair{"light", "jpg"}}) {
         pictures.append({QStringLiteral("wide"), QStringLiteral("wide"),
@@ -256,8 +270,7 @@ void imageAccuracy()
 } // namespace
 
 VELMORA_BENCH("image-accuracy",
-              "image import: accuracy per picture and per group (test fixtures, other scales, a wide drawing, "
-              "links easy to confuse, other faces, the dense 120-box picture of image-raster and its grid "
-              "with other relationships), as the floor tests "
-              "measure it",
+              "image import: accuracy per picture and per group (test fixtures, other scales, pictures resized "
+              "after drawing, a wide drawing, links easy to confuse, other faces, the dense 120-box picture of "
+              "image-raster and its grid with other relationships), as the floor tests measure it",
               imageAccuracy);

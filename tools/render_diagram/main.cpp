@@ -249,6 +249,12 @@ int main(int argc, char *argv[])
             .arg(SmallestScale).arg(LargestScale),
         QStringLiteral("FACTOR"), QStringLiteral("1"));
     parser.addOption(scaleOption);
+    const QCommandLineOption resampleOption(
+        QStringLiteral("resample"),
+        QStringLiteral("Then resize the picture by this factor (%1 to %2), smoothly, as an image viewer does.")
+            .arg(SmallestScale).arg(LargestScale),
+        QStringLiteral("FACTOR"), QStringLiteral("1"));
+    parser.addOption(resampleOption);
     const QCommandLineOption entityFontOption(
         QStringLiteral("entity-font"),
         QStringLiteral("Draw the boxes' text in this installed font family instead of the application's."),
@@ -291,6 +297,11 @@ int main(int argc, char *argv[])
     const double drawingScale = parser.value(scaleOption).toDouble(&scaleOk);
     if (!scaleOk || !(drawingScale >= SmallestScale && drawingScale <= LargestScale))
         return usageError(parser, QStringLiteral("--scale takes a number from %1 to %2.")
+                                      .arg(SmallestScale).arg(LargestScale));
+    bool resampleOk = false;
+    const double resample = parser.value(resampleOption).toDouble(&resampleOk);
+    if (!resampleOk || !(resample >= SmallestScale && resample <= LargestScale))
+        return usageError(parser, QStringLiteral("--resample takes a number from %1 to %2.")
                                       .arg(SmallestScale).arg(LargestScale));
     const QString entityFont = parser.value(entityFontOption);
     const QString inputPath = positional.at(0);
@@ -400,6 +411,17 @@ int main(int argc, char *argv[])
     }
     const double renderMs = timer.nsecsElapsed() / 1e6;
     out() << "render_ms " << ms(renderMs) << "\n";
+    if (resample != 1.0) {
+        const QSize resampled(std::max(1, int(std::lround(size.width() * resample))),
+                              std::max(1, int(std::lround(size.height() * resample))));
+        if (std::max(resampled.width(), resampled.height()) > maxSize)
+            return failure(QStringLiteral("the resampled picture, %1x%2, is larger than --max-size.")
+                               .arg(resampled.width()).arg(resampled.height()));
+        image = image.scaled(resampled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (image.isNull())
+            return failure(QStringLiteral("cannot resample the picture to %1x%2.")
+                               .arg(resampled.width()).arg(resampled.height()));
+    }
 
     const char *format = rasterFormat(outputPath);
     // Formats without transparency get the picture flattened over white.
@@ -420,12 +442,13 @@ int main(int argc, char *argv[])
         return failure(QStringLiteral("cannot write %1: %2.").arg(outputPath, output.errorString()));
     QString reason;
     if (!truthPath.isEmpty()
-        && !writeThrough(truthPath, QJsonDocument(truthOf(scene, source.topLeft(), scale)).toJson(), &reason))
+        && !writeThrough(truthPath, QJsonDocument(truthOf(scene, source.topLeft(), scale * resample)).toJson(),
+                         &reason))
         return failure(QStringLiteral("cannot write %1: %2.").arg(truthPath, reason));
 
     if (empty)
         out() << "empty diagram: 200x200 background\n";
-    out() << "image " << size.width() << "x" << size.height() << " scale " << QString::number(scale, 'f', 2)
+    out() << "image " << image.width() << "x" << image.height() << " scale " << QString::number(scale, 'f', 2)
           << "\n";
     out().flush();
     return ExitOk;
