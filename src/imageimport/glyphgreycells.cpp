@@ -33,6 +33,9 @@ constexpr double RefinedMargin = 0.8;
 // A glyph's error summed in another order may come out a rounding off: only a share this far
 // past the best so far gives it up.
 constexpr double ClearlyWorse = 1e-9;
+// A line fitting worse than this at whole rows is tried half a row aside: a resampled picture
+// draws its lines at any fraction of a row, the application at whole rows.
+constexpr double HalfRowMisfit = 0.15;
 
 // The ink of one line as a share of the darkest its text reaches, row by row.
 class GreyLine
@@ -340,8 +343,26 @@ GreyCellFace::GreyCellFace(int scaleKey, CellStyle style, bool lightOnDark)
     }
 }
 
+GreyCellFace GreyCellFace::halfRowLower() const
+{
+    GreyCellFace lower = *this;
+    for (int phase = 0; phase < Phases; ++phase) {
+        for (Glyph &glyph : lower.glyphs[phase]) {
+            for (int y = rows - 1; y > 0; --y) {
+                for (int x = 0; x < width; ++x) {
+                    float &cover = glyph.cover[size_t(y) * width + x];
+                    cover = 0.5f * (cover + glyph.cover[size_t(y - 1) * width + x]);
+                }
+            }
+            for (int x = 0; x < width; ++x)
+                glyph.cover[size_t(x)] *= 0.5f;
+        }
+    }
+    return lower;
+}
+
 CellReading readGreyCellLine(const QImage &grey, int baseline, QPair<int, int> core, const GreyCellFace &face,
-                             const QImage &unknown)
+                             const QImage &unknown, const GreyCellFace *lower, HalfRowTrial *halfRows)
 {
     if (grey.isNull() || face.glyphs[0].empty() || face.pitch < 2)
         return CellReading();
@@ -365,13 +386,25 @@ CellReading readGreyCellLine(const QImage &grey, int baseline, QPair<int, int> c
     const float gain = darkest / std::max(deepest, 0.25f);
     LineFit best;
     bool any = false;
-    for (int shift : {0, -1, 1}) {
-        const GreyReader reader(line, face, baseline - face.baseline + shift, gain);
+    const auto tryShift = [&](const GreyCellFace &drawn, int shift) {
+        const GreyReader reader(line, drawn, baseline - face.baseline + shift, gain);
         LineFit fit = readWords(reader, words);
-        if (!any || fit.error < best.error) {
+        const bool better = !any || fit.error < best.error;
+        if (better) {
             best = std::move(fit);
             any = true;
         }
+        return better;
+    };
+    for (int shift : {0, -1, 1})
+        tryShift(face, shift);
+    // Half a row either way of the face's rows.
+    if (lower && best.reading.misfit > HalfRowMisfit) {
+        bool better = false;
+        for (int shift : {0, -1})
+            better = tryShift(*lower, shift) || better;
+        if (halfRows)
+            *halfRows = better ? HalfRowTrial::Better : HalfRowTrial::NoBetter;
     }
     return best.reading;
 }
@@ -379,16 +412,31 @@ CellReading readGreyCellLine(const QImage &grey, int baseline, QPair<int, int> c
 CellReading readSmallEntityFontLine(const QImage &grey, int baseline, QPair<int, int> core, const QImage &binary,
                                     GlyphTemplateCache &cache, const QImage &unknown)
 {
-    const auto readWith = [&](const GreyCellFace &face) { return readGreyCellLine(grey, baseline, core, face, unknown); };
-    const auto readAt = [&](int scaleKey) {
-        CellReading upright = readWith(cache.greyCellFace(scaleKey, CellStyle::Upright));
-        CellReading slanted = readWith(cache.greyCellFace(scaleKey, CellStyle::Slanted));
+    // halfRows: half a row aside is tried too, only at the scale found: searching, or refining
+    // it, the other scales fit loosely anyway. A picture drawn at whole rows shows it on its
+    // first few loose lines, and is not tried again.
+    HalfRowTrial trial = HalfRowTrial::None;
+    const auto readWith = [&](int scaleKey, CellStyle style, bool halfRows = false) {
+        const GreyCellFace *lower = halfRows ? &cache.greyCellFace(scaleKey, style, true) : nullptr;
+        HalfRowTrial styleTrial = HalfRowTrial::None;
+        CellReading reading = readGreyCellLine(grey, baseline, core, cache.greyCellFace(scaleKey, style), unknown,
+                                               lower, &styleTrial);
+        trial = std::max(trial, styleTrial);
+        return reading;
+    };
+    const auto readAt = [&](int scaleKey, bool halfRows = false) {
+        CellReading upright = readWith(scaleKey, CellStyle::Upright, halfRows);
+        CellReading slanted = readWith(scaleKey, CellStyle::Slanted, halfRows);
         qCDebug(lcGreyCells) << "scale" << scaleKey << "upright" << upright.misfit << upright.text << "slanted"
                              << slanted.misfit << slanted.text;
         return slanted.misfit < upright.misfit ? slanted : upright;
     };
     if (cache.greyCellScale > 0) {
-        CellReading reading = readAt(cache.greyCellScale);
+        CellReading reading = readAt(cache.greyCellScale, cache.greyHalfRowsSeen || cache.greyHalfRowTrialsLeft > 0);
+        if (trial == HalfRowTrial::Better)
+            cache.greyHalfRowsSeen = true;
+        else if (trial == HalfRowTrial::NoBetter)
+            --cache.greyHalfRowTrialsLeft;
         // The scale found on one short line may be a step off, which a long line shows: the
         // next few lines may move it where they fit clearly better.
         if (cache.greyCellRefinesLeft > 0) {
@@ -435,7 +483,7 @@ CellReading readSmallEntityFontLine(const QImage &grey, int baseline, QPair<int,
         for (int scaleKey = from; scaleKey <= to; scaleKey += step) {
             if (scaleKey == bestScale)
                 continue;
-            CellReading reading = readWith(cache.greyCellFace(scaleKey, CellStyle::Upright));
+            CellReading reading = readWith(scaleKey, CellStyle::Upright);
             qCDebug(lcGreyCells) << "search" << scaleKey << reading.misfit << reading.text;
             if (bestScale == 0 || reading.misfit < best.misfit) {
                 best = std::move(reading);
@@ -455,7 +503,7 @@ CellReading readSmallEntityFontLine(const QImage &grey, int baseline, QPair<int,
         const int coarse = bestScale;
         search(coarse - CoarseStep + 1, coarse + CoarseStep - 1, 1);
     }
-    CellReading slanted = readWith(cache.greyCellFace(bestScale, CellStyle::Slanted));
+    CellReading slanted = readWith(bestScale, CellStyle::Slanted);
     if (slanted.misfit < best.misfit)
         best = std::move(slanted);
     if (best.text.isEmpty() || best.misfit > AcceptedMisfit) {

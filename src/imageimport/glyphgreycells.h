@@ -22,6 +22,9 @@ public:
     // The font at scaleKey / CellScaleSteps of its size in the boxes; lightOnDark: drawn light on
     // dark and inverted, as a dark picture's text is read.
     GreyCellFace(int scaleKey, CellStyle style, bool lightOnDark);
+    // The face half a row lower, as a picture resampled between rows draws it: each row shares
+    // its ink with the next.
+    GreyCellFace halfRowLower() const;
 
     struct Glyph
     {
@@ -39,12 +42,18 @@ public:
     std::vector<int> rowOrder;
 };
 
+// Whether a line was read half a row aside, and fit better so.
+enum class HalfRowTrial { None, NoBetter, Better };
+
 // Reads one line in grey (Grayscale8, ink dark) whose small letters end on row baseline, as
 // thresholded; rows core.first..core.second are the line itself. misfit: the share of the
 // line's ink the characters leave unexplained (0 a perfect fit). unknown, when given (Grayscale8,
 // the line's size): pixels not 0 are ones whose drawing is not known, which no fit counts.
+// lower, when given, is the face drawn half a row lower, tried where face fits loosely; halfRows,
+// when given, is set to how that went.
 CellReading readGreyCellLine(const QImage &grey, int baseline, QPair<int, int> core, const GreyCellFace &face,
-                             const QImage &unknown = QImage());
+                             const QImage &unknown = QImage(), const GreyCellFace *lower = nullptr,
+                             HalfRowTrial *halfRows = nullptr);
 
 class GlyphTemplateCache;
 

@@ -655,6 +655,7 @@ QString readLine(const QImage &binary, const QRect &line, const GlyphTemplateSet
         // The face the picture has shown so far is tried first.
         const bool wordsFirst = cells->wordFamily >= 0 && cells->lastCellSize == 0;
         QString text = wordsFirst ? readWords() : readCells();
+        bool textInCells = !wordsFirst;
         // Another sans-serif face may fit the entity font loosely on the line that first finds
         // its size, and the whole picture would then be read in it: the first loose fit is
         // weighed against the faces, and where one fits better the picture is read in faces. A
@@ -672,14 +673,22 @@ QString readLine(const QImage &binary, const QRect &line, const GlyphTemplateSet
             if (!words.isEmpty() && wordsMisfit < cellsMisfit) {
                 cells->cellSearchesLeft = 0;
                 text = words;
+                textInCells = false;
             } else {
                 copyFoundFaces(*cells, before);
                 if (misfit)
                     *misfit = cellsMisfit;
             }
         }
-        if (text.isEmpty())
+        if (text.isEmpty()) {
             text = wordsFirst ? readCells() : readWords();
+            textInCells = wordsFirst;
+        }
+        // Resampled, the application's letters are soft: thresholded, their strokes break, and
+        // the font's grid reads them as garbage ("oddro6d") fitting worse than their loose grey
+        // reading ("address"). Of two readings in the application's face, the better fit holds.
+        if (!text.isEmpty() && textInCells && !looseGrey.text.isEmpty() && looseGrey.misfit < cellsMisfit)
+            return takeLooseGrey();
         if (!text.isEmpty()) {
             if (inFace)
                 *inFace = true;

@@ -41,11 +41,15 @@ const WordFace &GlyphTemplateCache::wordFace(int family, WordStyle style, int sc
     return found->second;
 }
 
-const GreyCellFace &GlyphTemplateCache::greyCellFace(int scaleKey, CellStyle style)
+const GreyCellFace &GlyphTemplateCache::greyCellFace(int scaleKey, CellStyle style, bool halfRowLower)
 {
-    const std::tuple<int, int, bool> key(scaleKey, int(style), lightOnDark);
+    const std::tuple<int, int, bool, bool> key(scaleKey, int(style), lightOnDark, halfRowLower);
     auto found = m_greyFaces.find(key);
-    if (found == m_greyFaces.end())
-        found = m_greyFaces.emplace(key, GreyCellFace(scaleKey, style, lightOnDark)).first;
+    if (found == m_greyFaces.end()) {
+        found = m_greyFaces
+                    .emplace(key, halfRowLower ? greyCellFace(scaleKey, style).halfRowLower()
+                                               : GreyCellFace(scaleKey, style, lightOnDark))
+                    .first;
+    }
     return found->second;
 }

@@ -39,10 +39,14 @@ public:
 
     // The entity font at a scale as read in grey, and the scale the picture's small lines were
     // found at (0 before).
-    const GreyCellFace &greyCellFace(int scaleKey, CellStyle style);
+    const GreyCellFace &greyCellFace(int scaleKey, CellStyle style, bool halfRowLower = false);
     int greyCellScale = 0;
     int greyCellSearchesLeft = 2;
     int greyCellRefinesLeft = 0;  // lines that may still move the scale found
+    // Lines read half a row aside fit better: the picture was resampled. Until then, loose lines
+    // that may still be tried so.
+    bool greyHalfRowsSeen = false;
+    int greyHalfRowTrialsLeft = 4;
 
     // A proportional face (by its place in the reader's list) at a scale, inked at a grey level.
     const WordFace &wordFace(int family, WordStyle style, int scaleKey, int inkBelow, int spread = 0);
@@ -65,5 +69,5 @@ private:
     std::map<std::tuple<int, int, int, bool>, CellFace> m_faces;
     std::map<int, QPair<int, int>> m_heights;
     std::map<std::tuple<int, int, int, int, int, bool>, WordFace> m_wordFaces;
-    std::map<std::tuple<int, int, bool>, GreyCellFace> m_greyFaces;
+    std::map<std::tuple<int, int, bool, bool>, GreyCellFace> m_greyFaces;
 };

@@ -331,6 +331,12 @@ void TestImageAccuracy::textAtOtherSizesAndFaces_data()
     // A key's underscore and underline, and the tail of its g, ink a band of their own a
     // blank row under the letters: read as a line of its own ("loan id", then "-").
     QTest::newRow("250 %, keys' underlines") << QStringLiteral("passing-2.5-light.png") << 100.0 << 100.0;
+    // Drawn at its size and resized smaller, as an image viewer does: the letters' strokes are
+    // soft. Thresholded, the font's grid read them as garbage ("oddro6d") fitting worse than
+    // their loose grey reading ("address"), which was set aside. Rows lying half a pixel off
+    // the grid read an a as m ("remding_08") in grey.
+    QTest::newRow("resized to 75 %") << QStringLiteral("medium-r0.75-light.png") << 100.0 << 100.0;
+    QTest::newRow("resized to 90 %") << QStringLiteral("shop8-r0.9-light.png") << 100.0 << 100.0;
     QTest::newRow("DejaVu Sans") << QStringLiteral("medium-dejavusans-light.png") << 100.0 << 100.0;
     QTest::newRow("Liberation Sans") << QStringLiteral("medium-liberationsans-light.png") << 91.0 << 97.0;
     // The underlines of the keys' names run through the tails of their y and p: what they hid
