@@ -301,6 +301,15 @@ CellFace::CellFace(int scaleKey, CellStyle style, int inkBelow, bool unhinted)
             glyphs[phase].push_back({character, drawnRows(character, font, scale, height, Origin + double(phase) / Phases, drawnBaseline, inkBelow), {}, 0});
         // A space inside a word: a slanted neighbour may lean into its cell.
         glyphs[phase].push_back({QLatin1Char(' '), std::vector<quint64>(size_t(height), 0), {}, 0});
+        // A picture resampled larger may draw an underscore a row nearer the letters than the
+        // font does at that size, where it reads as a space.
+        const auto underscore = std::find_if(glyphs[phase].cbegin(), glyphs[phase].cend(),
+                                             [](const Glyph &g) { return g.character == u'_'; });
+        if (underscore != glyphs[phase].cend()) {
+            std::vector<quint64> higher(size_t(height), 0);
+            std::copy(underscore->rows.cbegin() + 1, underscore->rows.cend(), higher.begin());
+            glyphs[phase].push_back({QLatin1Char('_'), std::move(higher), {}, 0});
+        }
     }
     firstRow = height;
     for (const Glyph &glyph : glyphs[0]) {

@@ -73,6 +73,7 @@ render(${SOURCE}/shop8.json ${OUT}/shop8-0.75-dark.png --theme dark --scale 0.75
 # The application's drawing at its size, then resized as an image viewer does.
 render(${SOURCE}/medium.json ${OUT}/medium-r0.75-light.png --theme light --resample 0.75)
 render(${SOURCE}/shop8.json ${OUT}/shop8-r0.9-light.png --theme light --resample 0.9)
+render(${SOURCE}/shop8.json ${OUT}/shop8-r1.25-light.png --theme light --resample 1.25)
 foreach(face "DejaVu Sans" "Liberation Sans" "Inter")
     string(REPLACE " " "" tag "${face}")
     string(TOLOWER "${tag}" tag)

@@ -337,6 +337,9 @@ void TestImageAccuracy::textAtOtherSizesAndFaces_data()
     // the grid read an a as m ("remding_08") in grey.
     QTest::newRow("resized to 75 %") << QStringLiteral("medium-r0.75-light.png") << 100.0 << 100.0;
     QTest::newRow("resized to 90 %") << QStringLiteral("shop8-r0.9-light.png") << 100.0 << 100.0;
+    // Resized larger, an underscore lies a row nearer the letters than the font draws it at
+    // that size, and read as a space ("order item").
+    QTest::newRow("resized to 125 %") << QStringLiteral("shop8-r1.25-light.png") << 100.0 << 100.0;
     QTest::newRow("DejaVu Sans") << QStringLiteral("medium-dejavusans-light.png") << 100.0 << 100.0;
     QTest::newRow("Liberation Sans") << QStringLiteral("medium-liberationsans-light.png") << 91.0 << 97.0;
     // The underlines of the keys' names run through the tails of their y and p: what they hid
