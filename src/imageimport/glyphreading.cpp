@@ -470,6 +470,7 @@ struct FoundFaces
     bool lastCellUnhinted = false;
     int cellSearchesLeft = 0, cellRefinesLeft = 0;
     bool cellFaceSettled = false;
+    int cellSizeSetAside = 0, cellInkSetAside = 0;
     int wordFamily = -1, wordScale = 0, wordInk = 0, wordSearchesLeft = 0, wordRefinesLeft = 0, wordRechecksLeft = 0;
     double wordPitchSum = 0;
     int wordPitches = 0;
@@ -486,6 +487,8 @@ void copyFoundFaces(To &to, const From &from)
     to.cellSearchesLeft = from.cellSearchesLeft;
     to.cellRefinesLeft = from.cellRefinesLeft;
     to.cellFaceSettled = from.cellFaceSettled;
+    to.cellSizeSetAside = from.cellSizeSetAside;
+    to.cellInkSetAside = from.cellInkSetAside;
     to.wordFamily = from.wordFamily;
     to.wordScale = from.wordScale;
     to.wordInk = from.wordInk;
@@ -652,6 +655,15 @@ QString readLine(const QImage &binary, const QRect &line, const GlyphTemplateSet
         // Lines this low are read in grey only.
         if (tiny)
             return looseGrey.text.isEmpty() ? QString() : takeLooseGrey();
+        // A picture weighed into another face on its first line, whose lines then fit the
+        // application's own font best word by word, is in that font after all: the size that
+        // first line found on the font's grid is taken back.
+        if (cells->lastCellSize == 0 && cells->cellSizeSetAside > 0 && cells->wordFamily >= 0
+            && isEntityFontFamily(cells->wordFamily)) {
+            cells->lastCellSize = cells->cellSizeSetAside;
+            cells->lastCellInk = cells->cellInkSetAside;
+            cells->cellSizeSetAside = 0;
+        }
         // The face the picture has shown so far is tried first.
         const bool wordsFirst = cells->wordFamily >= 0 && cells->lastCellSize == 0;
         QString text = wordsFirst ? readWords() : readCells();
@@ -672,6 +684,8 @@ QString readLine(const QImage &binary, const QRect &line, const GlyphTemplateSet
             const QString words = readWords();
             if (!words.isEmpty() && wordsMisfit < cellsMisfit) {
                 cells->cellSearchesLeft = 0;
+                cells->cellSizeSetAside = before.lastCellSize;
+                cells->cellInkSetAside = before.lastCellInk;
                 text = words;
                 textInCells = false;
             } else {

@@ -36,6 +36,9 @@ public:
     // A line has fit the entity font well, or one fitting it loosely has been weighed against
     // the proportional faces: the picture's face is settled.
     bool cellFaceSettled = false;
+    // The size and ink level a first line found before the picture was weighed into another face.
+    int cellSizeSetAside = 0;
+    int cellInkSetAside = 0;
 
     // The entity font at a scale as read in grey, and the scale the picture's small lines were
     // found at (0 before).

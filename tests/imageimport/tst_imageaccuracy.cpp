@@ -340,6 +340,10 @@ void TestImageAccuracy::textAtOtherSizesAndFaces_data()
     // Resized larger, an underscore lies a row nearer the letters than the font draws it at
     // that size, and read as a space ("order item").
     QTest::newRow("resized to 125 %") << QStringLiteral("shop8-r1.25-light.png") << 100.0 << 100.0;
+    // Light on dark, the first title fits the font's grid loosely and another face a little
+    // better ("addness"), and the picture was read in faces. Its next lines fit the
+    // application's font best: the size the first line found is taken back for the rest.
+    QTest::newRow("resized to 125 %, dark") << QStringLiteral("shop8-r1.25-dark.png") << 87.0 << 96.0;
     QTest::newRow("DejaVu Sans") << QStringLiteral("medium-dejavusans-light.png") << 100.0 << 100.0;
     QTest::newRow("Liberation Sans") << QStringLiteral("medium-liberationsans-light.png") << 91.0 << 97.0;
     // The underlines of the keys' names run through the tails of their y and p: what they hid
