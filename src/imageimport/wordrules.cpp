@@ -410,13 +410,16 @@ bool startsWithTypeWord(const QString &word)
 
 QString repairedTypeWord(const QString &word)
 {
+    // An i may read as a one ("1hteger", "t1mestamp").
     qsizetype letters = 0;
-    while (letters < word.size() && word.at(letters).isLetter())
+    while (letters < word.size() && (word.at(letters).isLetter() || word.at(letters) == u'1'))
         ++letters;
+    while (letters > 0 && word.at(letters - 1) == u'1')
+        --letters;
     const QString head = word.left(letters);
     const QString rest = word.mid(letters);
     const bool upper = head == head.toUpper();
-    QString lower = head.toLower();
+    QString lower = head.toLower().replace(u'1', u'i');
     // m is often read as r and n standing close, and r and i standing close as n.
     QStringList candidates{lower, QString(lower).replace(QLatin1StringView("rn"), QLatin1StringView("m"))};
     // Parted, a word grows by a letter: only one a letter shorter than the longest type word

@@ -180,6 +180,8 @@ void TestBoxMerging::attributeLines_data()
     QTest::newRow("i and n read as m") << "quantity mteger" << "quantity" << "integer";
     QTest::newRow("a long type two letters off") << "qty ihtoger" << "qty" << "integer";
     QTest::newRow("a letter grown into a long type") << "loan_id fniteger" << "loan_id" << "integer";
+    QTest::newRow("an i read as a one") << "order_line_id 1hteger" << "order_line_id" << "integer";
+    QTest::newRow("an i inside read as a one") << "ordered_at t1mestamp" << "ordered_at" << "timestamp";
     QTest::newRow("the nearest long type") << "code nvarchai(8)" << "code" << "nvarchar(8)";
     QTest::newRow("a type read apart") << "customer_id in teger" << "customer_id" << "integer";
     QTest::newRow("three letters off is a name") << "due on lnitegers" << "due on lnitegers" << "";
