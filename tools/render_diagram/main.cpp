@@ -243,17 +243,18 @@ int main(int argc, char *argv[])
     parser.addOption(noGridOption);
     parser.addOption(selectAllOption);
     parser.addOption(maxSizeOption);
-    const QCommandLineOption scaleOption(
+    // A factor from SmallestScale to LargestScale, 1 unless given; what states the range.
+    const auto factorOption = [](const QString &name, const QString &what) {
+        return QCommandLineOption(name, what.arg(SmallestScale).arg(LargestScale), QStringLiteral("FACTOR"),
+                                  QStringLiteral("1"));
+    };
+    const QCommandLineOption scaleOption = factorOption(
         QStringLiteral("scale"),
-        QStringLiteral("Draw the diagram at this factor of its size (%1 to %2), within --max-size.")
-            .arg(SmallestScale).arg(LargestScale),
-        QStringLiteral("FACTOR"), QStringLiteral("1"));
+        QStringLiteral("Draw the diagram at this factor of its size (%1 to %2), within --max-size."));
     parser.addOption(scaleOption);
-    const QCommandLineOption resampleOption(
+    const QCommandLineOption resampleOption = factorOption(
         QStringLiteral("resample"),
-        QStringLiteral("Then resize the picture by this factor (%1 to %2), smoothly, as an image viewer does.")
-            .arg(SmallestScale).arg(LargestScale),
-        QStringLiteral("FACTOR"), QStringLiteral("1"));
+        QStringLiteral("Then resize the picture by this factor (%1 to %2), smoothly, as an image viewer does."));
     parser.addOption(resampleOption);
     const QCommandLineOption entityFontOption(
         QStringLiteral("entity-font"),
@@ -293,16 +294,19 @@ int main(int argc, char *argv[])
     if (!sizeOk || maxSize < 1 || maxSize > LargestMaxSize)
         return usageError(parser, QStringLiteral("--max-size takes a whole number from 1 to %1.")
                                       .arg(LargestMaxSize));
-    bool scaleOk = false;
-    const double drawingScale = parser.value(scaleOption).toDouble(&scaleOk);
-    if (!scaleOk || !(drawingScale >= SmallestScale && drawingScale <= LargestScale))
-        return usageError(parser, QStringLiteral("--scale takes a number from %1 to %2.")
-                                      .arg(SmallestScale).arg(LargestScale));
-    bool resampleOk = false;
-    const double resample = parser.value(resampleOption).toDouble(&resampleOk);
-    if (!resampleOk || !(resample >= SmallestScale && resample <= LargestScale))
-        return usageError(parser, QStringLiteral("--resample takes a number from %1 to %2.")
-                                      .arg(SmallestScale).arg(LargestScale));
+    // A factor option's value; 0 where it is no number in the range.
+    const auto factorOf = [&parser](const QCommandLineOption &option) {
+        bool ok = false;
+        const double value = parser.value(option).toDouble(&ok);
+        return ok && value >= SmallestScale && value <= LargestScale ? value : 0.0;
+    };
+    const double drawingScale = factorOf(scaleOption);
+    const double resample = factorOf(resampleOption);
+    for (const auto &[value, name] : {std::pair{drawingScale, "--scale"}, std::pair{resample, "--resample"}}) {
+        if (value == 0.0)
+            return usageError(parser, QStringLiteral("%1 takes a number from %2 to %3.")
+                                          .arg(QLatin1String(name)).arg(SmallestScale).arg(LargestScale));
+    }
     const QString entityFont = parser.value(entityFontOption);
     const QString inputPath = positional.at(0);
     const QString outputPath = positional.at(1);
