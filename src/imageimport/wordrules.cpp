@@ -341,8 +341,9 @@ void readOwnIdNames(QList<RecognizedEntity> &entities)
         }
     }
     // A name a letter off any entity's id in its "_id" ending alone ("order_io" in order_line,
-    // its d read as o) is that id: the part naming the entity was read right. With its ending
-    // read so, a name a letter off one entity's id besides is that id ("suppiier_ld").
+    // its d read as o; "product_1d", its i read as a one) is that id: the part naming the entity
+    // was read right. With its ending read so, a name a letter off one entity's id besides is
+    // that id ("suppiier_ld").
     for (RecognizedEntity &entity : entities) {
         for (RecognizedAttribute &attribute : entity.attributes) {
             QString &name = attribute.name;
@@ -350,7 +351,7 @@ void readOwnIdNames(QList<RecognizedEntity> &entities)
                 continue;
             const QString id = name.chopped(IdEnding.size()) + IdEnding;
             const qsizetype at = onlyDifference(name, id);
-            if (at < id.size() - 2 || !isAsciiLetter(name.at(at)))
+            if (at < id.size() - 2 || !(isAsciiLetter(name.at(at)) || name.at(at) == u'1'))
                 continue;
             const QString found = ids.contains(id) ? id : soleLetterAway(id, idList);
             if (!found.isEmpty())

@@ -183,6 +183,9 @@ void TestWordRules::ownIdNames_data()
     QTest::newRow("another entity's id, its ending misread")
         << QStringList{"order_line", "order_line_id", "order_io"} << QStringList{"orders", "order_ld", "total"}
         << QStringList{"order_line_id", "order_id", "order_id", "total"};
+    QTest::newRow("another entity's id, its i read as a one")
+        << QStringList{"product", "product_id"} << QStringList{"order_item", "order_item_id", "product_1d"}
+        << QStringList{"product_id", "order_item_id", "product_id"};
     QTest::newRow("an ending off no entity's id") << QStringList{"device", "device_id", "port_io"}
                                                   << QStringList{"cables", "cable_io_id"}
                                                   << QStringList{"device_id", "port_io", "cable_io_id"};
