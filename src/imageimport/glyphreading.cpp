@@ -470,7 +470,7 @@ struct FoundFaces
     bool lastCellUnhinted = false;
     int cellSearchesLeft = 0, cellRefinesLeft = 0;
     bool cellFaceSettled = false;
-    int cellSizeSetAside = 0, cellInkSetAside = 0;
+    int cellSizeSetAside = 0;
     int wordFamily = -1, wordScale = 0, wordInk = 0, wordSearchesLeft = 0, wordRefinesLeft = 0, wordRechecksLeft = 0;
     double wordPitchSum = 0;
     int wordPitches = 0;
@@ -488,7 +488,6 @@ void copyFoundFaces(To &to, const From &from)
     to.cellRefinesLeft = from.cellRefinesLeft;
     to.cellFaceSettled = from.cellFaceSettled;
     to.cellSizeSetAside = from.cellSizeSetAside;
-    to.cellInkSetAside = from.cellInkSetAside;
     to.wordFamily = from.wordFamily;
     to.wordScale = from.wordScale;
     to.wordInk = from.wordInk;
@@ -661,7 +660,6 @@ QString readLine(const QImage &binary, const QRect &line, const GlyphTemplateSet
         if (cells->lastCellSize == 0 && cells->cellSizeSetAside > 0 && cells->wordFamily >= 0
             && isEntityFontFamily(cells->wordFamily)) {
             cells->lastCellSize = cells->cellSizeSetAside;
-            cells->lastCellInk = cells->cellInkSetAside;
             cells->cellSizeSetAside = 0;
         }
         // The face the picture has shown so far is tried first.
@@ -685,7 +683,6 @@ QString readLine(const QImage &binary, const QRect &line, const GlyphTemplateSet
             if (!words.isEmpty() && wordsMisfit < cellsMisfit) {
                 cells->cellSearchesLeft = 0;
                 cells->cellSizeSetAside = before.lastCellSize;
-                cells->cellInkSetAside = before.lastCellInk;
                 text = words;
                 textInCells = false;
             } else {

@@ -36,9 +36,9 @@ public:
     // A line has fit the entity font well, or one fitting it loosely has been weighed against
     // the proportional faces: the picture's face is settled.
     bool cellFaceSettled = false;
-    // The size and ink level a first line found before the picture was weighed into another face.
+    // The size a first line found before the picture was weighed into another face; its ink
+    // level stays in lastCellInk, as no search follows to move it.
     int cellSizeSetAside = 0;
-    int cellInkSetAside = 0;
 
     // The entity font at a scale as read in grey, and the scale the picture's small lines were
     // found at (0 before).
