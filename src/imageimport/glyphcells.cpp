@@ -510,16 +510,27 @@ CellReading readEntityFontLine(const QImage &line, int baseline, QPair<int, int>
     if (known > 0 && heightsAgree(cache.cellHeights(known), smallHeight, tallHeight)) {
         CellReading reading = orHeavier(readAt(known, cache.lastCellInk, cache.lastCellUnhinted), known,
                                         cache.lastCellInk, cache.lastCellUnhinted);
-        // A short first line tells the size to within a step; the next lines, longer as a
-        // rule, move it to a neighbour where they fit poorly at it and clearly better there.
+        // A short first line tells the size to within a step or two (a speck of a JPEG's
+        // ringing beside one of four letters moves its pitch by a fiftieth); the next lines,
+        // longer as a rule, move it to a neighbour or to the size their own pitch tells, where
+        // they fit poorly at it and clearly better there.
         const bool refining = cache.cellRefinesLeft > 0;
         cache.cellRefinesLeft = std::max(cache.cellRefinesLeft - 1, 0);
         if (refining && reading.misfit > RefinedMisfit) {
-            for (int size : {known - 1, known + 1}) {
+            QList<int> sizes{known - 1, known + 1};
+            if (const double pitch = monospacedPitch(line, core, cellPitch(known)); pitch > 0) {
+                const int told = int(std::lround(ActualScale * pitch / cellPitch(ActualScale)));
+                for (int size : {told, told - 1, told + 1}) {
+                    if (std::abs(size - known) > 1)
+                        sizes.append(size);
+                }
+            }
+            const double bound = reading.differing * NeighbourScaleMargin;
+            for (int size : std::as_const(sizes)) {
                 if (size < SmallestScale || size > LargestScale || !heightsAgree(cache.cellHeights(size), smallHeight, tallHeight))
                     continue;
                 CellReading other = readAt(size, cache.lastCellInk, cache.lastCellUnhinted);
-                if (other.differing < reading.differing * NeighbourScaleMargin) {
+                if (other.differing < bound && other.differing < reading.differing) {
                     reading = std::move(other);
                     cache.lastCellSize = size;
                 }

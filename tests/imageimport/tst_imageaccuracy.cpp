@@ -289,6 +289,11 @@ void TestImageAccuracy::textAtOtherSizesAndFaces_data()
                                                                << 100.0;
     QTest::newRow("85 % JPEG, specks over a key's underline") << QStringLiteral("long-names-0.85-plain.jpg")
                                                               << 100.0 << 100.0;
+    // A dark JPEG: the ringing beside one of book's four letters moved the title's pitch by a
+    // fiftieth, and its grid two steps too large; the longer lines then fit only loosely and
+    // an h read as a b ("autbor"), 80 as BB. The second line moves the size to its own pitch.
+    QTest::newRow("100 %, dark JPEG, the size told by a short first title")
+        << QStringLiteral("passing-dark.jpg") << 100.0 << 100.0;
     // At their own size, seven rows light on dark are read thresholded: the text is drawn
     // hinted there, and the grey faces took r for n ("identifien").
     QTest::newRow("100 %, dark, long names") << QStringLiteral("long-names-dark.png") << 100.0 << 100.0;
