@@ -982,7 +982,8 @@ bool backgroundBetween(const QImage &inked, const QRectF &upper, const QRectF &l
     }
     // Boxes drawn touching: no background row is left between them, but their rounded
     // corners leave a notch in the sides where they meet, which a title band's line running
-    // into the border does not.
+    // into the border does not. Each box's border row starts the radius in, so the notch
+    // shows in two rows; a faint side lost to a lossy picture's ringing for a row does not.
     const auto notch = [&](int edge, int inwards) {
         // How far in from CornerReach outside the region the first ink of row y lies.
         const auto depth = [&](int y) {
@@ -995,8 +996,8 @@ bool backgroundBetween(const QImage &inked, const QRectF &upper, const QRectF &l
         for (int d = CornerReach / 2; d <= CornerReach; ++d)
             side = std::max({side, depth(first - d), depth(last + d)});
         int meeting = 0;
-        for (int y = first; y <= last; ++y)
-            meeting = std::max(meeting, depth(y));
+        for (int y = first; y < last; ++y)
+            meeting = std::max(meeting, std::min(depth(y), depth(y + 1)));
         return meeting - side;
     };
     const int leftNotch = notch(regionLeft, 1);

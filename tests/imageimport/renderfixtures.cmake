@@ -72,6 +72,7 @@ render(${SOURCE}/shop8.json ${OUT}/shop8-0.8-light.png --theme light --scale 0.8
 render(${SOURCE}/shop8.json ${OUT}/shop8-0.75-dark.png --theme dark --scale 0.75)
 # Light on dark saved as a JPEG, as a screenshot shared from a chat often is.
 render(${SOURCE}/passing.json ${OUT}/passing-dark.jpg --theme dark)
+render(${SOURCE}/shop8.json ${OUT}/shop8-0.75-dark.jpg --theme dark --scale 0.75)
 # The application's drawing at its size, then resized as an image viewer does.
 render(${SOURCE}/medium.json ${OUT}/medium-r0.75-light.png --theme light --resample 0.75)
 render(${SOURCE}/shop8.json ${OUT}/shop8-r0.9-light.png --theme light --resample 0.9)

@@ -245,6 +245,11 @@ void TestImageAccuracy::linksAtOtherSizes_data()
     // At 75 % its rows, 13.5 pixels apart, measure 13 in whole pixels: 72 % of the application's.
     QTest::newRow("75 % dark, a box's relationship with itself") << QStringLiteral("shop8-0.75-dark.png") << 100.0
                                                                  << 100.0 << 100.0;
+    // As a JPEG, the faint sides of employee's title band lose a row to the ringing where the
+    // band meets its body: taken for the notch of two boxes drawn touching, the band stood
+    // apart as a box of its own, and the body, titled by its first row, took the links.
+    QTest::newRow("75 % dark JPEG, a title band's faint sides") << QStringLiteral("shop8-0.75-dark.jpg") << 100.0
+                                                                << 100.0 << 100.0;
 }
 
 // The medium diagram, and lines sharing stretches, smaller and larger than their own size:
