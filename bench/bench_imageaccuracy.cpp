@@ -111,6 +111,16 @@ QList<Picture> workloadPictures(const QList<std::pair<QString, std::uint64_t>> &
             }
         }
     }
+    // The application's drawing light on dark, grid and all, saved as a JPEG, as a screenshot
+    // shared from a chat often is: ringing all round its light strokes.
+    for (const char *scale : {"0.75", "1", "1.25"}) {
+        for (const char *name : {"shop", "medium", "passing", "shop8", "long-names"}) {
+            pictures.append({QStringLiteral("dark jpeg"), QLatin1String(name),
+                             QStringLiteral("%1-%2-dark.jpg").arg(QLatin1String(name), QLatin1String(scale)),
+                             {QStringLiteral("--theme"), QStringLiteral("dark"), QStringLiteral("--scale"),
+                              QLatin1String(scale)}});
+        }
+    }
     // A drawing wider than the 3600 pixels the working image keeps.
     for (const auto &[theme, suffix] : {std::pair{"light", "png"}, std::pair{"dark", "png"}, std::pair{"light", "jpg"}}) {
         pictures.append({QStringLiteral("wide"), QStringLiteral("wide"),
@@ -271,6 +281,6 @@ void imageAccuracy()
 
 VELMORA_BENCH("image-accuracy",
               "image import: accuracy per picture and per group (test fixtures, other scales, pictures resized "
-              "after drawing, a wide drawing, links easy to confuse, other faces, the dense 120-box picture of "
-              "image-raster and its grid with other relationships), as the floor tests measure it",
+              "after drawing, dark JPEGs, a wide drawing, links easy to confuse, other faces, the dense 120-box "
+              "picture of image-raster and its grid with other relationships), as the floor tests measure it",
               imageAccuracy);
