@@ -816,6 +816,94 @@ QImage lineThresholded(const QImage &grey, const QRect &line, int threshold, QRe
     return copy;
 }
 
+// The square handles a selected line's ends draw over a box's border reach in past the inset,
+// where they read as a comma or an L before the row beside them. A handle is ink at the inset
+// whose top and bottom edges run out to the border, closed by a side that spans the rows
+// between; only that much is erased, not letters the threshold joins to it (the d of a type
+// ending a pixel or two short of it). Text keeps clear of the border. The erased extents are
+// given back.
+QList<QRect> eraseSideHandles(QImage &ink, const QRectF &box, const QRect &inner)
+{
+    QList<QRect> handles;
+    const int reach = inner.width() / 4;
+    if (reach < 2 || inner.height() < 3)
+        return handles;
+    const auto inkAt = [&ink](int x, int y) { return ink.constScanLine(y)[x] == 0; };
+    std::vector<uchar> seen(size_t(reach + 1) * size_t(inner.height()), 0);
+    std::vector<QPoint> component;
+    std::vector<int> sideRows;
+    // Each side in turn, out the step away from the box's middle.
+    for (const int out : {-1, 1}) {
+        const int edge = out < 0 ? inner.left() : inner.right();
+        const int border = out < 0 ? int(std::floor(box.left())) + 2 : int(std::ceil(box.right())) - 2;
+        const auto depth = [&](int x) { return (edge - x) * out; };
+        const auto slot = [&](int x, int y) {
+            return size_t(y - inner.top()) * size_t(reach + 1) + size_t(depth(x));
+        };
+        // Whether row y is inked all the way from the inset out to the border.
+        const auto joinedToBorder = [&](int y) {
+            for (int x = edge + out; (x - border) * out <= 0; x += out) {
+                if (x < 0 || x >= ink.width() || !inkAt(x, y))
+                    return false;
+            }
+            return true;
+        };
+        std::fill(seen.begin(), seen.end(), 0);
+        for (int y = inner.top(); y <= inner.bottom(); ++y) {
+            if (!inkAt(edge, y) || seen[slot(edge, y)])
+                continue;
+            component.clear();
+            component.push_back({edge, y});
+            seen[slot(edge, y)] = 1;
+            int top = inner.bottom() + 1;
+            int bottom = inner.top() - 1;
+            for (size_t i = 0; i < component.size(); ++i) {
+                const QPoint p = component[i];
+                if (p.x() == edge && joinedToBorder(p.y())) {
+                    top = std::min(top, p.y());
+                    bottom = std::max(bottom, p.y());
+                }
+                for (int dy = -1; dy <= 1; ++dy) {
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int x = p.x() + dx;
+                        const int yy = p.y() + dy;
+                        if (yy < inner.top() || yy > inner.bottom() || depth(x) < 0 || depth(x) > reach
+                            || seen[slot(x, yy)] || !inkAt(x, yy))
+                            continue;
+                        seen[slot(x, yy)] = 1;
+                        component.push_back({x, yy});
+                    }
+                }
+            }
+            const int height = bottom - top + 1;
+            if (height < 3)
+                continue;
+            // The handle's side: the columns from the inset's nearest inked over four in five of its
+            // rows, as many running as are.
+            sideRows.assign(size_t(reach + 2), 0);
+            for (const QPoint &p : component) {
+                if (p.y() >= top && p.y() <= bottom)
+                    ++sideRows[size_t(depth(p.x()))];
+            }
+            const auto spansSide = [height](int rows) { return 5 * rows >= 4 * height; };
+            auto side = std::find_if(sideRows.cbegin(), sideRows.cend(), spansSide);
+            if (side == sideRows.cend())
+                continue;
+            side = std::find_if_not(side, sideRows.cend(), spansSide);
+            const int sideDepth = int(side - sideRows.cbegin()) - 1;
+            QRect extent;
+            for (const QPoint &p : component) {
+                if (p.y() < top || p.y() > bottom || depth(p.x()) > sideDepth)
+                    continue;
+                ink.scanLine(p.y())[p.x()] = 255;
+                extent |= QRect(p, QSize(1, 1));
+            }
+            handles.append(extent);
+        }
+    }
+    return handles;
+}
+
 } // namespace
 
 QString recognizeCharacters(const QImage &binary, const QRect &line, const GlyphTemplateSet &templates,
@@ -824,7 +912,7 @@ QString recognizeCharacters(const QImage &binary, const QRect &line, const Glyph
     return readLine(binary, line, templates, heights, nullptr);
 }
 
-QList<TextFragment> recognizeRegionText(const QImage &binary, const QList<QRectF> &boxes,
+QList<TextFragment> recognizeRegionText(const QImage &thresholded, const QList<QRectF> &boxes,
                                         GlyphTemplateCache *cache, const QImage &grey, bool lightOnDark)
 {
     GlyphTemplateCache ownCache;
@@ -832,10 +920,13 @@ QList<TextFragment> recognizeRegionText(const QImage &binary, const QList<QRectF
     templates.lightOnDark = lightOnDark;
     QList<QList<QRect>> lines;
     lines.reserve(boxes.size());
+    // Handles are erased from a copy of the ink the text is read from.
+    QImage binary = thresholded;
     for (const QRectF &box : boxes) {
         const QRect inner = clippedPixelRect(QRectF(box.x() + 5, box.y() + 4, box.width() - 10, box.height() - 8),
                                              binary.rect());
         const bool roomy = inner.right() - inner.left() > 8 && inner.bottom() - inner.top() > 6;
+        const QList<QRect> handles = roomy ? eraseSideHandles(binary, box, inner) : QList<QRect>();
         QList<QRect> found = roomy ? textLines(binary, inner) : QList<QRect>();
         // The inset is a few letters wide at half size: a small line reaches out to the box's
         // border, short of it and of any column inked as high as a border.
@@ -855,6 +946,18 @@ QList<TextFragment> recognizeRegionText(const QImage &binary, const QList<QRectF
                 line.setLeft(line.left() - 1);
             while (line.right() < rightmost && !borderLike(line.right() + 1))
                 line.setRight(line.right() + 1);
+        }
+        // A line beside a handle starts past it, in its grey as well.
+        for (QRect &line : found) {
+            const int margin = lineMargin(line.height());
+            for (const QRect &handle : handles) {
+                if (handle.bottom() < line.top() - margin || handle.top() > line.bottom() + margin)
+                    continue;
+                if (handle.center().x() < line.center().x())
+                    line.setLeft(std::max(line.left(), handle.right() + 1));
+                else
+                    line.setRight(std::min(line.right(), handle.left() - 1));
+            }
         }
         lines.append(found);
     }

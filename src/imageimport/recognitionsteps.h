@@ -398,11 +398,11 @@ QList<QRect> textLines(const QImage &binary, const QRect &inner);
 // application's own entity font are read cell by cell at their size; others glyph by glyph.
 // The cache, when given, keeps the template sets for the caller; otherwise the call keeps
 // its own.
-// With grey, the picture binary was thresholded from (inkGreyImage), each line is thresholded
+// With grey, the picture thresholded was made from (inkGreyImage), each line is thresholded
 // again halfway between its own background and ink: a title on a band comes out of the
 // picture's one threshold heavier or lighter than the rows. lightOnDark: grey is a dark
 // picture inverted.
-QList<TextFragment> recognizeRegionText(const QImage &binary, const QList<QRectF> &boxes,
+QList<TextFragment> recognizeRegionText(const QImage &thresholded, const QList<QRectF> &boxes,
                                         GlyphTemplateCache *cache = nullptr, const QImage &grey = QImage(),
                                         bool lightOnDark = false);
 

@@ -73,6 +73,9 @@ render(${SOURCE}/shop8.json ${OUT}/shop8-0.75-dark.png --theme dark --scale 0.75
 # Light on dark saved as a JPEG, as a screenshot shared from a chat often is.
 render(${SOURCE}/passing.json ${OUT}/passing-dark.jpg --theme dark)
 render(${SOURCE}/shop8.json ${OUT}/shop8-0.75-dark.jpg --theme dark --scale 0.75)
+# Everything selected, as a screenshot of the window may show it: handles over the borders.
+render(${SOURCE}/passing.json ${OUT}/passing-selected-light.png --theme light --select-all)
+render(${SOURCE}/shop8.json ${OUT}/shop8-1.25-selected-dark.png --theme dark --scale 1.25 --select-all)
 # The application's drawing at its size, then resized as an image viewer does.
 render(${SOURCE}/medium.json ${OUT}/medium-r0.75-light.png --theme light --resample 0.75)
 render(${SOURCE}/shop8.json ${OUT}/shop8-r0.9-light.png --theme light --resample 0.9)

@@ -299,6 +299,12 @@ void TestImageAccuracy::textAtOtherSizesAndFaces_data()
     // an h read as a b ("autbor"), 80 as BB. The second line moves the size to its own pitch.
     QTest::newRow("100 %, dark JPEG, the size told by a short first title")
         << QStringLiteral("passing-dark.jpg") << 100.0 << 100.0;
+    // Selected, a line's ends show square handles over the box's border, reaching in past the
+    // inset the text is read within: their sides read as a comma or an L before the rows beside
+    // them (",book_id", "Lorder_id").
+    QTest::newRow("selected, handles over the borders") << QStringLiteral("passing-selected-light.png") << 100.0
+                                                        << 100.0;
+    QTest::newRow("selected, dark, 125 %") << QStringLiteral("shop8-1.25-selected-dark.png") << 100.0 << 100.0;
     // At their own size, seven rows light on dark are read thresholded: the text is drawn
     // hinted there, and the grey faces took r for n ("identifien").
     QTest::newRow("100 %, dark, long names") << QStringLiteral("long-names-dark.png") << 100.0 << 100.0;
