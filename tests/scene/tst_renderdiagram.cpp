@@ -119,6 +119,8 @@ void tst_RenderDiagram::refusesBadInput_data()
     QTest::newRow("unknown theme") << QStringList({"--theme", "sepia", small, "@/out.png"}) << 2;
     QTest::newRow("bad size") << QStringList({"--max-size", "0", small, "@/out.png"}) << 2;
     QTest::newRow("bad scale") << QStringList({"--scale", "9", small, "@/out.png"}) << 2;
+    QTest::newRow("bad resample") << QStringList({"--resample", "0", small, "@/out.png"}) << 2;
+    QTest::newRow("resample of a drawing") << QStringList({"--resample", "0.5", small, "@/out.svg"}) << 2;
     QTest::newRow("unknown face") << QStringList({"--entity-font", "No Such Face", small, "@/out.png"}) << 2;
     QTest::newRow("unknown option") << QStringList({"--frobnicate", small, "@/out.png"}) << 2;
 }

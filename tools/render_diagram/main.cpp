@@ -310,6 +310,9 @@ int main(int argc, char *argv[])
     const QString entityFont = parser.value(entityFontOption);
     const QString inputPath = positional.at(0);
     const QString outputPath = positional.at(1);
+    // An SVG is drawn as vectors: there is nothing to resample, and it would be left unscaled.
+    if (resample != 1.0 && isSvgOutput(outputPath))
+        return usageError(parser, QStringLiteral("--resample applies to PNG, JPEG and BMP pictures only."));
 
     Q_INIT_RESOURCE(velmora);
     registerApplicationFonts(entityFont);
