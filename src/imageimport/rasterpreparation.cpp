@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 
 namespace {
 
@@ -126,9 +127,55 @@ QImage closingPass(const QImage &source, uchar from, uchar to)
     return result;
 }
 
-int inkThresholdOf(const Histogram &counts, qint64 pixels)
+// A flat fill just darker than the split: a grey taking this share of the picture, this many
+// times as common as the greys this far to either side of it, a third of whose pixels lie
+// inside an area of it (a line two pixels wide has none inside; the letters on a highlighted
+// row leave less than half). A grey over half the picture is its paper.
+constexpr double FillShare = 0.005;
+constexpr int FillPeakRatio = 3;
+constexpr int FillPeakReach = 4;
+constexpr int FillSpread = 2;
+// How far under the split a fill is looked for, and how far under the fill the split is moved.
+constexpr int FillReach = 8;
+constexpr int FillMargin = 3;
+
+// Whether a third of the pixels of level have their four neighbours of it too (within FillSpread).
+bool fillsAreas(const QImage &grey, int level)
 {
-    return std::clamp(otsuThreshold(counts, pixels) - 4, 80, 220);
+    const auto near = [level](uchar v) { return std::abs(int(v) - level) <= FillSpread; };
+    qint64 inside = 0;
+    qint64 all = 0;
+    for (int y = 1; y + 1 < grey.height(); ++y) {
+        const uchar *above = grey.constScanLine(y - 1);
+        const uchar *line = grey.constScanLine(y);
+        const uchar *below = grey.constScanLine(y + 1);
+        for (int x = 1; x + 1 < grey.width(); ++x) {
+            if (line[x] != level)
+                continue;
+            ++all;
+            inside += near(above[x]) && near(below[x]) && near(line[x - 1]) && near(line[x + 1]) ? 1 : 0;
+        }
+    }
+    return 3 * inside >= all && all > 0;
+}
+
+int inkThresholdOf(const QImage &grey, const Histogram &counts)
+{
+    const qint64 pixels = qint64(grey.width()) * grey.height();
+    const int split = std::clamp(otsuThreshold(counts, pixels) - 4, 80, 220);
+    // Many light greys (a selection's glow, shadows) lift the split into the fill of a
+    // highlighted row, which would turn into ink and join the letters on it into blocks that
+    // cut a box's region apart. A fill is no ink: the split goes under it.
+    for (int level = split - 1; level >= split - FillReach; --level) {
+        const qint64 count = counts[size_t(level)];
+        const bool peak = FillPeakRatio * counts[size_t(level - FillPeakReach)] <= count
+            && FillPeakRatio * counts[size_t(std::min(level + FillPeakReach, 255))] <= count;
+        if (double(count) < FillShare * double(pixels) || 2 * count > pixels || !peak)
+            continue;
+        if (fillsAreas(grey, level))
+            return std::max(80, level - FillMargin);
+    }
+    return split;
 }
 
 } // namespace
@@ -158,7 +205,7 @@ QImage inkGreyImage(QImage picture, int sizeLimit, bool *inverted)
 
 int inkThreshold(const QImage &grey)
 {
-    return inkThresholdOf(histogramOf(grey), qint64(grey.width()) * grey.height());
+    return inkThresholdOf(grey, histogramOf(grey));
 }
 
 QImage thresholdGrey(const QImage &grey)
@@ -170,7 +217,7 @@ QImage thresholdGrey(const QImage &grey)
     // between text and paper falls just short of them, and every box and line would be lost.
     const Histogram counts = histogramOf(grey);
     const int paper = int(std::max_element(counts.cbegin(), counts.cend()) - counts.cbegin());
-    const int threshold = inkThresholdOf(counts, qint64(grey.width()) * grey.height());
+    const int threshold = inkThresholdOf(grey, counts);
     return thresholded(grey, std::max(threshold, paper / 2 + HalfGreyMargin));
 }
 

@@ -77,6 +77,8 @@ private slots:
     void tinyPicturesSkipTheClosing();
     void pixelFormatsGiveTheSameWorkingImage_data();
     void pixelFormatsGiveTheSameWorkingImage();
+    void thresholdStepsUnderAFill_data();
+    void thresholdStepsUnderAFill();
 };
 
 void TestRasterPreparation::workingSize_data()
@@ -223,6 +225,39 @@ void TestRasterPreparation::pixelFormatsGiveTheSameWorkingImage()
 {
     QFETCH(QImage, picture);
     QVERIFY(pixelsEqual(binarizeImage(picture), binarizeImage(diagramOn(Qt::white, Qt::black))));
+}
+
+void TestRasterPreparation::thresholdStepsUnderAFill_data()
+{
+    QTest::addColumn<bool>("block");
+    QTest::addColumn<QPoint>("probe");
+    QTest::addColumn<int>("value");
+    // A glow of grey 196 over half the picture lifts the split to 192, over the fill of 188.
+    QTest::newRow("a highlighted row's fill") << true << QPoint(50, 62) << 255;
+    QTest::newRow("the letters on it") << true << QPoint(27, 67) << 0;
+    QTest::newRow("lines of that grey") << false << QPoint(50, 60) << 0;
+}
+
+// A highlighted row's fill just darker than the picture's split is paper: as ink it would join
+// the letters on it into a block cutting the box's region apart. Lines of that grey stay ink.
+void TestRasterPreparation::thresholdStepsUnderAFill()
+{
+    QFETCH(bool, block);
+    QFETCH(QPoint, probe);
+    QFETCH(int, value);
+    QImage picture = filled(200, 100, 255);
+    {
+        QPainter painter(&picture);
+        painter.fillRect(0, 0, 200, 45, QColor(196, 196, 196));
+        if (block) {
+            painter.fillRect(20, 60, 40, 20, QColor(188, 188, 188));
+            painter.fillRect(25, 65, 10, 5, QColor(40, 40, 40));
+        } else {
+            for (const int y : {60, 70, 80, 90})
+                painter.fillRect(10, y, 180, 2, QColor(188, 188, 188));
+        }
+    }
+    QCOMPARE(int(thresholdImage(picture).constScanLine(probe.y())[probe.x()]), value);
 }
 
 QTEST_MAIN(TestRasterPreparation)
