@@ -1162,9 +1162,12 @@ bool detectRasterBoxes(const QImage &picture, RecognizedDiagram &out)
 {
     if (picture.isNull())
         return false;
-    const QImage inked = thresholdImage(picture, workingSideLimit(picture.size()));
-    if (inked.isNull())
+    const QImage thresholded = thresholdImage(picture, workingSideLimit(picture.size()));
+    if (thresholded.isNull())
         return false;
+    // Text is read with the handles, which its reader steps past at the side of a box.
+    QImage inked = thresholded;
+    eraseSelectionHandles(inked);
     const QImage working = closeInk(inked);
     // A title band is joined to the body below it before the shape filter, which drops a band
     // far wider than high.
@@ -1198,7 +1201,7 @@ bool detectRasterBoxes(const QImage &picture, RecognizedDiagram &out)
     const QList<TextFragment> hooked = detectTextFragments(picture);
     double rowScale = 1.0;
     if (hooked.isEmpty()) {
-        const QList<TextFragment> lines = recognizePictureText(picture, inked, shown);
+        const QList<TextFragment> lines = recognizePictureText(picture, thresholded, shown);
         rowScale = rowScaleOf(lines, shown);
         qCDebug(lcLinks, "rows drawn at %.3f of the application's size", rowScale);
         assembleEntities(out.entities, lines);

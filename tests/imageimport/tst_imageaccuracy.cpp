@@ -250,6 +250,16 @@ void TestImageAccuracy::linksAtOtherSizes_data()
     // apart as a box of its own, and the body, titled by its first row, took the links.
     QTest::newRow("75 % dark JPEG, a title band's faint sides") << QStringLiteral("shop8-0.75-dark.jpg") << 100.0
                                                                 << 100.0 << 100.0;
+    // Selected, a line's ends show square handles over the border, hiding half of each end's
+    // mark: read as marks and lines of their own, they joined book with shelf and copy with
+    // loan across the stretch their lines share.
+    QTest::newRow("selected, handles over the line ends") << QStringLiteral("passing-selected-light.png") << 100.0
+                                                          << 100.0 << 100.0;
+    // At 75 % a selection's glow lifts the picture's split over the fill of the highlighted
+    // rows: as ink, their letters ran into blocks that cut copy's region apart, and the
+    // background a line closes off around copy was taken for a box in its place.
+    QTest::newRow("selected, 75 %, highlighted rows") << QStringLiteral("passing-0.75-selected-light.png") << 75.0
+                                                      << 100.0 << 100.0;
 }
 
 // The medium diagram, and lines sharing stretches, smaller and larger than their own size:
@@ -305,6 +315,8 @@ void TestImageAccuracy::textAtOtherSizesAndFaces_data()
     QTest::newRow("selected, handles over the borders") << QStringLiteral("passing-selected-light.png") << 100.0
                                                         << 100.0;
     QTest::newRow("selected, dark, 125 %") << QStringLiteral("shop8-1.25-selected-dark.png") << 100.0 << 100.0;
+    QTest::newRow("selected, 75 %, highlighted rows") << QStringLiteral("passing-0.75-selected-light.png") << 100.0
+                                                      << 93.0;
     // At their own size, seven rows light on dark are read thresholded: the text is drawn
     // hinted there, and the grey faces took r for n ("identifien").
     QTest::newRow("100 %, dark, long names") << QStringLiteral("long-names-dark.png") << 100.0 << 100.0;

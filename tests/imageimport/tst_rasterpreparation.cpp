@@ -60,6 +60,68 @@ bool pixelsEqual(const QImage &a, const QImage &b)
     return true;
 }
 
+QImage blankBinary(int width, int height)
+{
+    QImage binary(width, height, QImage::Format_Grayscale8);
+    binary.fill(255);
+    return binary;
+}
+
+void setPixels(QImage &binary, const QRect &r, int value)
+{
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        for (int x = r.left(); x <= r.right(); ++x)
+            binary.scanLine(y)[x] = uchar(value);
+    }
+}
+
+// A box's right border two pixels wide down x = 50-51, and a line two pixels wide meeting it
+// along y = 50-51 from the right: what a handle is drawn over.
+QImage borderAndLine()
+{
+    QImage binary = blankBinary(120, 100);
+    setPixels(binary, QRect(50, 10, 2, 81), 0);
+    setPixels(binary, QRect(52, 50, 49, 2), 0);
+    return binary;
+}
+
+// The border and line with a handle over their meeting, centred on it: an outline around a fill
+// lighter than the threshold, as a light picture shows it, its sides as thick as given.
+QImage withOutlinedHandle(int leftSide, int rightSide)
+{
+    QImage binary = borderAndLine();
+    const QRect handle(45, 45, 11, 11);
+    setPixels(binary, handle, 0);
+    setPixels(binary, handle.adjusted(1, 1, -1, -1), 255);
+    setPixels(binary, QRect(handle.left() - leftSide + 1, 46, leftSide, 9), 0);
+    setPixels(binary, QRect(handle.right(), 46, rightSide, 9), 0);
+    return binary;
+}
+
+// As a dark picture shows it, inverted: a solid fill inside an outline of paper, which cuts the
+// border and the line.
+QImage withRingedHandle()
+{
+    QImage binary = borderAndLine();
+    setPixels(binary, QRect(45, 45, 11, 11), 255);
+    setPixels(binary, QRect(46, 46, 9, 9), 0);
+    return binary;
+}
+
+// A binary picture drawn in text, # for ink, with a margin of paper around it.
+QImage fromRows(const QStringList &rows)
+{
+    const int margin = 20;
+    QImage binary = blankBinary(int(rows.first().size()) + 2 * margin, int(rows.size()) + 2 * margin);
+    for (int y = 0; y < rows.size(); ++y) {
+        for (int x = 0; x < rows.at(y).size(); ++x) {
+            if (rows.at(y).at(x) == u'#')
+                binary.scanLine(y + margin)[x + margin] = 0;
+        }
+    }
+    return binary;
+}
+
 } // namespace
 
 class TestRasterPreparation : public QObject
@@ -79,6 +141,8 @@ private slots:
     void pixelFormatsGiveTheSameWorkingImage();
     void thresholdStepsUnderAFill_data();
     void thresholdStepsUnderAFill();
+    void selectionHandles_data();
+    void selectionHandles();
 };
 
 void TestRasterPreparation::workingSize_data()
@@ -258,6 +322,58 @@ void TestRasterPreparation::thresholdStepsUnderAFill()
         }
     }
     QCOMPARE(int(thresholdImage(picture).constScanLine(probe.y())[probe.x()]), value);
+}
+
+void TestRasterPreparation::selectionHandles_data()
+{
+    QTest::addColumn<QImage>("picture");
+    QTest::addColumn<int>("handles");
+    QTest::addColumn<QImage>("expected");
+    QTest::newRow("outlined, light") << withOutlinedHandle(1, 1) << 1 << borderAndLine();
+    QTest::newRow("outlined, sides anti-aliased two pixels thick") << withOutlinedHandle(2, 2) << 1 << borderAndLine();
+    QTest::newRow("solid in a ring of paper, dark") << withRingedHandle() << 1 << borderAndLine();
+
+    // Lines crossing to close a square: they run on from its corners, not through its middle.
+    QImage crossing = blankBinary(120, 100);
+    for (const int at : {40, 50}) {
+        setPixels(crossing, QRect(at, 20, 1, 60), 0);
+        setPixels(crossing, QRect(20, at, 60, 1), 0);
+    }
+    QTest::newRow("square closed by crossing lines") << crossing << 0 << crossing;
+    QImage alone = blankBinary(120, 100);
+    setPixels(alone, QRect(45, 45, 11, 11), 0);
+    setPixels(alone, QRect(46, 46, 9, 9), 255);
+    QTest::newRow("square on no border") << alone << 0 << alone;
+    QImage noLine = borderAndLine();
+    setPixels(noLine, QRect(52, 50, 49, 2), 255);
+    setPixels(noLine, QRect(45, 45, 11, 11), 0);
+    setPixels(noLine, QRect(46, 46, 9, 9), 255);
+    QTest::newRow("square on a border, no line meeting it") << noLine << 0 << noLine;
+    // An optional end's circle on a line beside a crow's foot, thresholded at 75 %: its inside
+    // is square and the line runs through it, but its caps run on no further.
+    const QImage circle = fromRows({
+        QStringLiteral("............###..............."),
+        QStringLiteral("##........#######............."),
+        QStringLiteral("####......#.....#............."),
+        QStringLiteral("########.##.....##............"),
+        QStringLiteral("###########.....##############"),
+        QStringLiteral("###########.....##............"),
+        QStringLiteral("####......#.....#............."),
+        QStringLiteral("##........#######............."),
+        QStringLiteral("............###..............."),
+    });
+    QTest::newRow("circle on a line") << circle << 0 << circle;
+}
+
+// A selected line's handles are taken out of the thresholded picture, the border and the
+// line drawn on through them as if unselected; squares that are no handles stay.
+void TestRasterPreparation::selectionHandles()
+{
+    QFETCH(QImage, picture);
+    QFETCH(int, handles);
+    QFETCH(QImage, expected);
+    QCOMPARE(eraseSelectionHandles(picture).size(), handles);
+    QVERIFY(pixelsEqual(picture, expected));
 }
 
 QTEST_MAIN(TestRasterPreparation)

@@ -1,0 +1,254 @@
+// Selection handles: the squares a selected line draws at its ends, over the border of the box
+// it meets, taken out of the thresholded picture with the border and the line drawn through.
+#include "recognitionsteps.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+
+namespace {
+
+// A handle is 11 pixels at the application's size, its fill 9; these bound the fill from half
+// that size to three times.
+constexpr int MinHandleFill = 4;
+constexpr int MaxHandleFill = 30;
+// The fill with its outline, which anti-aliasing may draw two pixels thick or more.
+constexpr int MaxHandleSide = 40;
+
+struct InkImage
+{
+    QImage &image;
+    bool at(int x, int y) const
+    {
+        return x >= 0 && y >= 0 && x < image.width() && y < image.height() && image.constScanLine(y)[x] == 0;
+    }
+    void set(int x, int y, bool ink)
+    {
+        if (x >= 0 && y >= 0 && x < image.width() && y < image.height())
+            image.scanLine(y)[x] = ink ? 0 : 255;
+    }
+};
+
+enum class Side { Clear, Central, Marked, Other };
+
+// The middle of a side a border crosses it in.
+int borderBand(int length)
+{
+    return std::max(2, length / 4);
+}
+
+struct SideInk
+{
+    Side kind = Side::Clear;
+    std::array<bool, MaxHandleSide> inked{};
+};
+
+// The pixels just outside one side of square (0 top, 1 bottom, 2 left, 3 right): none inked,
+// inked only in its middle (a line crossing it there), a little wider (a crow's foot spreads
+// wider than a border), or inked elsewhere.
+SideInk sideOutside(const InkImage &ink, const QRect &square, int side)
+{
+    SideInk result;
+    const bool across = side < 2;
+    const int length = across ? square.width() : square.height();
+    const double middle = (length - 1) / 2.0;
+    bool any = false;
+    bool offMiddle = false;
+    bool offMark = false;
+    for (int i = 0; i < length; ++i) {
+        const QPoint p = across ? QPoint(square.left() + i, side == 0 ? square.top() - 1 : square.bottom() + 1)
+                                : QPoint(side == 2 ? square.left() - 1 : square.right() + 1, square.top() + i);
+        const bool on = ink.at(p.x(), p.y());
+        result.inked[size_t(i)] = on;
+        if (!on)
+            continue;
+        any = true;
+        offMiddle = offMiddle || std::abs(i - middle) > borderBand(length);
+        offMark = offMark || std::abs(i - middle) > length / 2 - 1;
+    }
+    result.kind = !any ? Side::Clear : !offMiddle ? Side::Central : !offMark ? Side::Marked : Side::Other;
+    return result;
+}
+
+bool lineMeets(Side side)
+{
+    return side == Side::Central || side == Side::Marked;
+}
+
+// Whether ink runs on straight out of one side of square near its middle for `reach` pixels:
+// a border or a line, not the cap of a circle drawn on a line.
+bool runsOut(const InkImage &ink, const QRect &square, int side, int reach)
+{
+    const bool across = side < 2;
+    const int length = across ? square.width() : square.height();
+    const int band = borderBand(length);
+    const int middle = (length - 1) / 2;
+    for (int step = 1; step <= reach; ++step) {
+        bool inked = false;
+        for (int i = std::max(0, middle - band); i <= std::min(length - 1, middle + band + 1) && !inked; ++i) {
+            const QPoint p = across
+                ? QPoint(square.left() + i, side == 0 ? square.top() - step : square.bottom() + step)
+                : QPoint(side == 2 ? square.left() - step : square.right() + step, square.top() + i);
+            inked = ink.at(p.x(), p.y());
+        }
+        if (!inked)
+            return false;
+    }
+    return true;
+}
+
+// Whether square sits on a border: a line runs through it from two opposite sides near their
+// middle and on past it as far as the square is long, a line meets it from one of the other
+// two and runs on half as far, and the fourth (the box's inside) may hold anything. The
+// handle is then erased and those lines drawn on through it, the border across and the line's
+// middle up to the border.
+bool eraseIfOnBorder(InkImage &ink, const QRect &square)
+{
+    std::array<SideInk, 4> sides;
+    for (int side = 0; side < 4; ++side)
+        sides[size_t(side)] = sideOutside(ink, square, side);
+    int borderPair = -1;
+    const int length = std::max(square.width(), square.height());
+    const auto lineOut = [&](int side) {
+        return lineMeets(sides[size_t(side)].kind) && runsOut(ink, square, side, length / 2);
+    };
+    for (const int pair : {0, 2}) {
+        const int other = 2 - pair;
+        if (sides[size_t(pair)].kind == Side::Central && sides[size_t(pair + 1)].kind == Side::Central
+            && runsOut(ink, square, pair, length) && runsOut(ink, square, pair + 1, length)
+            && (lineOut(other) || lineOut(other + 1))) {
+            borderPair = pair;
+            break;
+        }
+    }
+    if (borderPair < 0)
+        return false;
+    for (int y = square.top(); y <= square.bottom(); ++y) {
+        for (int x = square.left(); x <= square.right(); ++x)
+            ink.set(x, y, false);
+    }
+    // Top and bottom crossed: the border runs down through the square, the line across.
+    const bool downward = borderPair == 0;
+    const int borderLength = downward ? square.width() : square.height();
+    const int lineLength = downward ? square.height() : square.width();
+    const int start = downward ? square.left() : square.top();
+    int borderFirst = (borderLength - 1) / 2;
+    int borderLast = borderLength / 2;
+    bool borderDrawn = false;
+    for (int i = 0; i < borderLength; ++i) {
+        if (!sides[size_t(borderPair)].inked[size_t(i)] || !sides[size_t(borderPair + 1)].inked[size_t(i)])
+            continue;
+        borderFirst = borderDrawn ? borderFirst : i;
+        borderLast = i;
+        borderDrawn = true;
+        for (int j = 0; j < lineLength; ++j)
+            downward ? ink.set(square.left() + i, square.top() + j, true)
+                     : ink.set(square.left() + j, square.top() + i, true);
+    }
+    // Only the line's own middle is drawn on, up to the border: a crow's foot's prongs, cut off
+    // where they meet the handle, are left short of it.
+    const int other = 2 - borderPair;
+    for (const int side : {other, other + 1}) {
+        if (!lineMeets(sides[size_t(side)].kind))
+            continue;
+        const bool before = side == other;
+        const int from = before ? 0 : borderLast;
+        const int to = before ? borderFirst : borderLength - 1;
+        for (int i = 0; i < lineLength; ++i) {
+            if (!sides[size_t(side)].inked[size_t(i)] || std::abs(i - (lineLength - 1) / 2.0) > borderBand(lineLength))
+                continue;
+            for (int j = from; j <= to; ++j)
+                downward ? ink.set(start + j, square.top() + i, true) : ink.set(square.left() + i, start + j, true);
+        }
+    }
+    return true;
+}
+
+bool isSquarish(const QRect &r)
+{
+    return std::abs(r.width() - r.height()) <= std::max(2, r.width() / 6) && r.width() <= MaxHandleSide
+        && r.height() <= MaxHandleSide;
+}
+
+// A handle's middle, its fill, is a square of one value (paper in a light picture, whose fill
+// is lighter than the threshold; ink in a dark one, inverted) framed by the other, its outline.
+// Anti-aliased, the square may be a pixel longer one way.
+std::optional<QRect> filledSquareFrom(const InkImage &ink, int x, int y, int width, bool fill)
+{
+    const auto rowIsFill = [&](int row) {
+        for (int i = 0; i < width; ++i) {
+            if (ink.at(x + i, row) != fill)
+                return false;
+        }
+        return ink.at(x - 1, row) != fill && ink.at(x + width, row) != fill;
+    };
+    int height = 1;
+    while (height <= width + 1 && rowIsFill(y + height))
+        ++height;
+    if (std::abs(height - width) > std::max(1, width / 8))
+        return std::nullopt;
+    for (const int row : {y - 1, y + height}) {
+        for (int i = -1; i <= width; ++i) {
+            if (ink.at(x + i, row) == fill)
+                return std::nullopt;
+        }
+    }
+    return QRect(x, y, width, height);
+}
+
+// The outline around a handle's fill, up to `most` pixels thick on each side.
+QRect withOutline(const InkImage &ink, const QRect &fill, bool fillInk, int most)
+{
+    QRect outer = fill;
+    const auto lineIsOutline = [&](const QPoint &from, const QPoint &step, int length) {
+        for (int i = 0; i < length; ++i) {
+            if (ink.at(from.x() + step.x() * i, from.y() + step.y() * i) == fillInk)
+                return false;
+        }
+        return true;
+    };
+    for (int grown = 0; grown < most && lineIsOutline({outer.left() - 1, fill.top()}, {0, 1}, fill.height()); ++grown)
+        outer.setLeft(outer.left() - 1);
+    for (int grown = 0; grown < most && lineIsOutline({outer.right() + 1, fill.top()}, {0, 1}, fill.height()); ++grown)
+        outer.setRight(outer.right() + 1);
+    for (int grown = 0; grown < most && lineIsOutline({fill.left(), outer.top() - 1}, {1, 0}, fill.width()); ++grown)
+        outer.setTop(outer.top() - 1);
+    for (int grown = 0; grown < most && lineIsOutline({fill.left(), outer.bottom() + 1}, {1, 0}, fill.width()); ++grown)
+        outer.setBottom(outer.bottom() + 1);
+    return outer;
+}
+
+} // namespace
+
+QList<QRect> eraseSelectionHandles(QImage &thresholded)
+{
+    QList<QRect> handles;
+    if (thresholded.isNull() || thresholded.format() != QImage::Format_Grayscale8)
+        return handles;
+    InkImage ink{thresholded};
+    const int width = thresholded.width();
+    const int height = thresholded.height();
+    for (int y = 1; y + MinHandleFill < height; ++y) {
+        for (int x = 1; x + MinHandleFill < width;) {
+            const bool value = ink.at(x, y);
+            int run = 1;
+            while (x + run < width && run <= MaxHandleFill && ink.at(x + run, y) == value)
+                ++run;
+            const bool framed = ink.at(x - 1, y) != value && x + run < width && ink.at(x + run, y) != value;
+            const std::optional<QRect> fill = framed && run >= MinHandleFill && run <= MaxHandleFill
+                ? filledSquareFrom(ink, x, y, run, value)
+                : std::nullopt;
+            if (fill) {
+                const QRect square = withOutline(ink, *fill, value, std::max(2, run / 8));
+                if (isSquarish(square) && eraseIfOnBorder(ink, square)) {
+                    handles.append(square);
+                    x = square.right() + 1;
+                    continue;
+                }
+            }
+            x += run;
+        }
+    }
+    return handles;
+}
