@@ -121,6 +121,19 @@ QList<Picture> workloadPictures(const QList<std::pair<QString, std::uint64_t>> &
                               QLatin1String(scale)}});
         }
     }
+    // A screenshot taken with everything selected: square handles over the lines' ends, the
+    // rows they join highlighted, a glow round every box and line.
+    for (const char *scale : {"0.75", "1", "1.25"}) {
+        for (const char *name : {"shop", "medium", "passing", "shop8", "long-names"}) {
+            for (const char *theme : {"light", "dark"}) {
+                pictures.append({QStringLiteral("selected"), QLatin1String(name),
+                                 QStringLiteral("%1-%2-%3-selected.png")
+                                     .arg(QLatin1String(name), QLatin1String(scale), QLatin1String(theme)),
+                                 {QStringLiteral("--theme"), QLatin1String(theme), QStringLiteral("--scale"),
+                                  QLatin1String(scale), QStringLiteral("--select-all")}});
+            }
+        }
+    }
     // A drawing wider than the 3600 pixels the working image keeps.
     for (const auto &[theme, suffix] : {std::pair{"light", "png"}, std::pair{"dark", "png"}, std::pair{"light", "jpg"}}) {
         pictures.append({QStringLiteral("wide"), QStringLiteral("wide"),
@@ -281,6 +294,6 @@ void imageAccuracy()
 
 VELMORA_BENCH("image-accuracy",
               "image import: accuracy per picture and per group (test fixtures, other scales, pictures resized "
-              "after drawing, dark JPEGs, a wide drawing, links easy to confuse, other faces, the dense 120-box "
-              "picture of image-raster and its grid with other relationships), as the floor tests measure it",
+              "after drawing, dark JPEGs, selected, a wide drawing, links easy to confuse, other faces, the dense "
+              "120-box picture of image-raster and its grid with other relationships), as the floor tests measure it",
               imageAccuracy);
