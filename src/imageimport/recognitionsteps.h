@@ -203,9 +203,8 @@ QImage thresholdGrey(const QImage &grey);
 int inkThreshold(const QImage &grey);
 QImage closeInk(QImage binary);
 // Takes out of a thresholded picture the square handles a selected line draws over the border
-// at its ends, drawing the border and the line's middle on through each: a handle's outline
-// is read as an end mark, and its sides as lines leaving the box. The handles' squares are
-// given back.
+// at its ends, drawing the border and the line on through each: a handle's outline is read as
+// an end mark, and its sides as lines leaving the box. The handles' squares are given back.
 QList<QRect> eraseSelectionHandles(QImage &thresholded);
 
 // Raster boxes and connectors

@@ -41,7 +41,7 @@ int borderBand(int length)
 struct SideInk
 {
     Side kind = Side::Clear;
-    std::array<bool, MaxHandleSide> inked{};
+    std::array<bool, MaxHandleSide + 2> inked{};
 };
 
 // The pixels just outside one side of square (0 top, 1 bottom, 2 left, 3 right): none inked,
@@ -99,10 +99,10 @@ bool runsOut(const InkImage &ink, const QRect &square, int side, int reach)
 }
 
 // Whether square sits on a border: a line runs through it from two opposite sides near their
-// middle and on past it as far as the square is long, a line meets it from one of the other
-// two and runs on half as far, and the fourth (the box's inside) may hold anything. The
-// handle is then erased and those lines drawn on through it, the border across and the line's
-// middle up to the border.
+// middle, a line meets it from one of the other two, each running on past it half as far as
+// the square is long (a second handle may stand that close along the border), and the fourth
+// (the box's inside) may hold anything. The handle is then erased and those lines drawn on
+// through it, the border across and the line up to the border.
 bool eraseIfOnBorder(InkImage &ink, const QRect &square)
 {
     std::array<SideInk, 4> sides;
@@ -116,7 +116,7 @@ bool eraseIfOnBorder(InkImage &ink, const QRect &square)
     for (const int pair : {0, 2}) {
         const int other = 2 - pair;
         if (sides[size_t(pair)].kind == Side::Central && sides[size_t(pair + 1)].kind == Side::Central
-            && runsOut(ink, square, pair, length) && runsOut(ink, square, pair + 1, length)
+            && runsOut(ink, square, pair, length / 2) && runsOut(ink, square, pair + 1, length / 2)
             && (lineOut(other) || lineOut(other + 1))) {
             borderPair = pair;
             break;
@@ -146,8 +146,8 @@ bool eraseIfOnBorder(InkImage &ink, const QRect &square)
             downward ? ink.set(square.left() + i, square.top() + j, true)
                      : ink.set(square.left() + j, square.top() + i, true);
     }
-    // Only the line's own middle is drawn on, up to the border: a crow's foot's prongs, cut off
-    // where they meet the handle, are left short of it.
+    // The line is drawn on up to the border along the rows it meets the handle in, and so are
+    // the prongs of a crow's foot the handle cut off, still spread: the end keeps its mark.
     const int other = 2 - borderPair;
     for (const int side : {other, other + 1}) {
         if (!lineMeets(sides[size_t(side)].kind))
@@ -156,7 +156,7 @@ bool eraseIfOnBorder(InkImage &ink, const QRect &square)
         const int from = before ? 0 : borderLast;
         const int to = before ? borderFirst : borderLength - 1;
         for (int i = 0; i < lineLength; ++i) {
-            if (!sides[size_t(side)].inked[size_t(i)] || std::abs(i - (lineLength - 1) / 2.0) > borderBand(lineLength))
+            if (!sides[size_t(side)].inked[size_t(i)])
                 continue;
             for (int j = from; j <= to; ++j)
                 downward ? ink.set(start + j, square.top() + i, true) : ink.set(square.left() + i, start + j, true);
@@ -240,8 +240,16 @@ QList<QRect> eraseSelectionHandles(QImage &thresholded)
                 ? filledSquareFrom(ink, x, y, run, value)
                 : std::nullopt;
             if (fill) {
-                const QRect square = withOutline(ink, *fill, value, std::max(2, run / 8));
-                if (isSquarish(square) && eraseIfOnBorder(ink, square)) {
+                // Anti-aliasing may thicken a side of the outline over part of its length only:
+                // the square is looked at a pixel wider too.
+                const QRect outlined = withOutline(ink, *fill, value, std::max(2, run / 8));
+                QRect square;
+                for (int grown = 0; grown <= 1 && square.isNull() && isSquarish(outlined); ++grown) {
+                    const QRect candidate = outlined.adjusted(-grown, -grown, grown, grown);
+                    if (eraseIfOnBorder(ink, candidate))
+                        square = candidate;
+                }
+                if (!square.isNull()) {
                     handles.append(square);
                     x = square.right() + 1;
                     continue;

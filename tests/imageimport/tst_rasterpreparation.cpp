@@ -143,6 +143,8 @@ private slots:
     void thresholdStepsUnderAFill();
     void selectionHandles_data();
     void selectionHandles();
+    void handlesAsThresholded_data();
+    void handlesAsThresholded();
 };
 
 void TestRasterPreparation::workingSize_data()
@@ -374,6 +376,102 @@ void TestRasterPreparation::selectionHandles()
     QFETCH(QImage, expected);
     QCOMPARE(eraseSelectionHandles(picture).size(), handles);
     QVERIFY(pixelsEqual(picture, expected));
+}
+
+void TestRasterPreparation::handlesAsThresholded_data()
+{
+    QTest::addColumn<QImage>("picture");
+    QTest::addColumn<int>("handles");
+    QTest::addColumn<QLine>("border");
+    // From the medium diagram selected, thresholded. Under a box: the outline's right side is a
+    // pixel thicker below the border than above it.
+    QTest::newRow("a side thicker over part of its length") << fromRows({
+        QStringLiteral(".................................."),
+        QStringLiteral(".................................."),
+        QStringLiteral("............##########............"),
+        QStringLiteral("...........###########............"),
+        QStringLiteral("...........##........#............"),
+        QStringLiteral("...........##........#............"),
+        QStringLiteral("...........##........#............"),
+        QStringLiteral("#############........#############"),
+        QStringLiteral("#############........#############"),
+        QStringLiteral("...........##........##..........."),
+        QStringLiteral("...........##........##..........."),
+        QStringLiteral("...........##........##..........."),
+        QStringLiteral("...........###########............"),
+        QStringLiteral("...........###########............"),
+        QStringLiteral("................##................"),
+        QStringLiteral("................##................"),
+        QStringLiteral("...........############..........."),
+        QStringLiteral("...........############..........."),
+        QStringLiteral("...............###................"),
+        QStringLiteral("................##................"),
+        QStringLiteral("##################################"),
+        QStringLiteral("##################################"),
+    }) << 1 << QLine(20, 27, 53, 27);
+    // Beside two rows: two handles on one border with five rows between them, the letters of a
+    // type close by on the left.
+    QTest::newRow("two handles close on one border") << fromRows({
+        QStringLiteral(".#...##..........##..............."),
+        QStringLiteral(".##..##..........##..............."),
+        QStringLiteral("..#####..........##..............."),
+        QStringLiteral(".................##..............."),
+        QStringLiteral(".................##..............."),
+        QStringLiteral(".................##..............."),
+        QStringLiteral(".................##..............."),
+        QStringLiteral(".................##..............."),
+        QStringLiteral(".................##..............."),
+        QStringLiteral(".................##..............."),
+        QStringLiteral("............############.........."),
+        QStringLiteral("###.......####........##.........."),
+        QStringLiteral("##........####........#####......."),
+        QStringLiteral("#......##.####........########...."),
+        QStringLiteral("##....#####.##........############"),
+        QStringLiteral("##...##..##.##........############"),
+        QStringLiteral("#....##..##.##........############"),
+        QStringLiteral("#...##...##.##........########...."),
+        QStringLiteral("#...##...##.##........#####......."),
+        QStringLiteral("#...##..##..##........##.........."),
+        QStringLiteral("###..#####..############.........."),
+        QStringLiteral(".................##..............."),
+        QStringLiteral(".................##..............."),
+        QStringLiteral(".................##..............."),
+        QStringLiteral(".................##..............."),
+        QStringLiteral(".................##..............."),
+        QStringLiteral("............############..##...##."),
+        QStringLiteral("............##........##..##...##."),
+        QStringLiteral("............##........##..##...##."),
+        QStringLiteral("............##........##..##...##."),
+        QStringLiteral("............##........############"),
+        QStringLiteral("............##........############"),
+        QStringLiteral(".#####......##........############"),
+        QStringLiteral(".##..##.....##........##..##...###"),
+        QStringLiteral(".##..##.....##........##..##...###"),
+        QStringLiteral(".##..##.....##........##..##...###"),
+        QStringLiteral(".##..##.....############..##...##."),
+        QStringLiteral(".##..##..........##...........###."),
+        QStringLiteral(".#####...........##...........##.."),
+        QStringLiteral(".##..............##...........##.."),
+        QStringLiteral(".##..............##...........##.."),
+        QStringLiteral(".................##...........##.."),
+        QStringLiteral(".................##...........##.."),
+        QStringLiteral(".................##...........##.."),
+        QStringLiteral(".................##...........##.."),
+        QStringLiteral(".................##...........##.."),
+    }) << 2 << QLine(37, 20, 37, 65);
+}
+
+// Handles as the application's pictures show them once thresholded: each is taken out and the
+// border runs on through it unbroken.
+void TestRasterPreparation::handlesAsThresholded()
+{
+    QFETCH(QImage, picture);
+    QFETCH(int, handles);
+    QFETCH(QLine, border);
+    QCOMPARE(eraseSelectionHandles(picture).size(), handles);
+    const QPoint step((border.dx() > 0) - (border.dx() < 0), (border.dy() > 0) - (border.dy() < 0));
+    for (QPoint p = border.p1(); p != border.p2() + step; p += step)
+        QVERIFY2(picture.constScanLine(p.y())[p.x()] == 0, qPrintable(QStringLiteral("no ink at %1, %2").arg(p.x()).arg(p.y())));
 }
 
 QTEST_MAIN(TestRasterPreparation)
