@@ -77,13 +77,15 @@ bool lineMeets(Side side)
 }
 
 // Whether ink runs on straight out of one side of square near its middle for `reach` pixels:
-// a border or a line, not the cap of a circle drawn on a line.
+// a border or a line, not the cap of a circle drawn on a line. A gap of a pixel is run over:
+// the paper outline of a dark picture's next handle cuts the border it stands on.
 bool runsOut(const InkImage &ink, const QRect &square, int side, int reach)
 {
     const bool across = side < 2;
     const int length = across ? square.width() : square.height();
     const int band = borderBand(length);
     const int middle = (length - 1) / 2;
+    bool gap = false;
     for (int step = 1; step <= reach; ++step) {
         bool inked = false;
         for (int i = std::max(0, middle - band); i <= std::min(length - 1, middle + band + 1) && !inked; ++i) {
@@ -92,8 +94,9 @@ bool runsOut(const InkImage &ink, const QRect &square, int side, int reach)
                 : QPoint(side == 2 ? square.left() - step : square.right() + step, square.top() + i);
             inked = ink.at(p.x(), p.y());
         }
-        if (!inked)
+        if (!inked && gap)
             return false;
+        gap = !inked;
     }
     return true;
 }

@@ -264,6 +264,10 @@ void TestImageAccuracy::linksAtOtherSizes_data()
     // below the border than above it: left in, their lines met no box.
     QTest::newRow("selected, handles close together") << QStringLiteral("medium-selected-light.png") << 100.0
                                                       << 100.0 << 100.0;
+    // On a dark ground each handle's outline is paper, and the lower of two close together cuts
+    // the border a few rows under the upper one.
+    QTest::newRow("selected, dark, handles close together") << QStringLiteral("medium-selected-dark.png") << 100.0
+                                                            << 80.0 << 81.0;
 }
 
 // The medium diagram, and lines sharing stretches, smaller and larger than their own size:
