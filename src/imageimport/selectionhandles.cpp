@@ -13,6 +13,9 @@ namespace {
 // that size to three times.
 constexpr int MinHandleFill = 4;
 constexpr int MaxHandleFill = 30;
+// A circle's inside, short at both ends of its first and last rows as a square's corners cut
+// by anti-aliasing are, is smaller than this until twice the application's size.
+constexpr int MinBothEndsCut = 10;
 // The fill with its outline, which anti-aliasing may draw two pixels thick or more.
 constexpr int MaxHandleSide = 40;
 
@@ -77,8 +80,8 @@ bool lineMeets(Side side)
 }
 
 // Whether ink runs on straight out of one side of square near its middle for `reach` pixels:
-// a border or a line, not the cap of a circle drawn on a line. A gap of a pixel is run over:
-// the paper outline of a dark picture's next handle cuts the border it stands on.
+// a border or a line, not the cap of a circle drawn on a line. A gap of a pixel with ink past
+// it is run over: the paper outline of a dark picture's next handle cuts the border it stands on.
 bool runsOut(const InkImage &ink, const QRect &square, int side, int reach)
 {
     const bool across = side < 2;
@@ -86,7 +89,7 @@ bool runsOut(const InkImage &ink, const QRect &square, int side, int reach)
     const int band = borderBand(length);
     const int middle = (length - 1) / 2;
     bool gap = false;
-    for (int step = 1; step <= reach; ++step) {
+    for (int step = 1; step <= reach || gap; ++step) {
         bool inked = false;
         for (int i = std::max(0, middle - band); i <= std::min(length - 1, middle + band + 1) && !inked; ++i) {
             const QPoint p = across
@@ -176,28 +179,40 @@ bool isSquarish(const QRect &r)
 
 // A handle's middle, its fill, is a square of one value (paper in a light picture, whose fill
 // is lighter than the threshold; ink in a dark one, inverted) framed by the other, its outline.
-// Anti-aliased, the square may be a pixel longer one way.
+// Anti-aliased, the square may be a pixel longer one way, and its first and last rows a pixel
+// short at an end.
 std::optional<QRect> filledSquareFrom(const InkImage &ink, int x, int y, int width, bool fill)
 {
-    const auto rowIsFill = [&](int row) {
-        for (int i = 0; i < width; ++i) {
+    const auto rowIsFill = [&](int row, int from, int to) {
+        for (int i = from; i <= to; ++i) {
             if (ink.at(x + i, row) != fill)
                 return false;
         }
         return ink.at(x - 1, row) != fill && ink.at(x + width, row) != fill;
     };
     int height = 1;
-    while (height <= width + 1 && rowIsFill(y + height))
+    while (height <= width + 1 && rowIsFill(y + height, 0, width - 1))
         ++height;
-    if (std::abs(height - width) > std::max(1, width / 8))
+    // Short at one end, or at both where the square is larger than a circle's inside at the
+    // sizes pictures are read at.
+    const auto cutRow = [&](int row) {
+        return rowIsFill(row, 1, width - 1) || rowIsFill(row, 0, width - 2)
+            || (width >= MinBothEndsCut && rowIsFill(row, 1, width - 2));
+    };
+    QRect square(x, y, width, height);
+    if (cutRow(square.top() - 1))
+        square.setTop(square.top() - 1);
+    if (cutRow(square.bottom() + 1))
+        square.setBottom(square.bottom() + 1);
+    if (std::abs(square.height() - width) > std::max(1, width / 8))
         return std::nullopt;
-    for (const int row : {y - 1, y + height}) {
+    for (const int row : {square.top() - 1, square.bottom() + 1}) {
         for (int i = -1; i <= width; ++i) {
             if (ink.at(x + i, row) == fill)
                 return std::nullopt;
         }
     }
-    return QRect(x, y, width, height);
+    return square;
 }
 
 // The outline around a handle's fill, up to `most` pixels thick on each side.

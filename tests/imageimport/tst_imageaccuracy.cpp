@@ -268,6 +268,9 @@ void TestImageAccuracy::linksAtOtherSizes_data()
     // the border a few rows under the upper one.
     QTest::newRow("selected, dark, handles close together") << QStringLiteral("medium-selected-dark.png") << 100.0
                                                             << 80.0 << 81.0;
+    // At 125 % the handles' fills have their first and last rows a pixel short at an end or both.
+    QTest::newRow("selected, dark, 125 %") << QStringLiteral("medium-1.25-selected-dark.png") << 100.0 << 100.0
+                                           << 100.0;
 }
 
 // The medium diagram, and lines sharing stretches, smaller and larger than their own size:
