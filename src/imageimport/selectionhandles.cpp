@@ -14,7 +14,7 @@ namespace {
 constexpr int MinHandleFill = 4;
 constexpr int MaxHandleFill = 30;
 // A circle's inside, short at both ends of its first and last rows as a square's corners cut
-// by anti-aliasing are, is smaller than this until twice the application's size.
+// by anti-aliasing are, is 7 pixels at the application's size: smaller than this up to 140 %.
 constexpr int MinBothEndsCut = 10;
 // The fill with its outline, which anti-aliasing may draw two pixels thick or more.
 constexpr int MaxHandleSide = 40;
@@ -180,7 +180,7 @@ bool isSquarish(const QRect &r)
 // A handle's middle, its fill, is a square of one value (paper in a light picture, whose fill
 // is lighter than the threshold; ink in a dark one, inverted) framed by the other, its outline.
 // Anti-aliased, the square may be a pixel longer one way, and its first and last rows a pixel
-// short at an end.
+// short at one end or both.
 std::optional<QRect> filledSquareFrom(const InkImage &ink, int x, int y, int width, bool fill)
 {
     const auto rowIsFill = [&](int row, int from, int to) {
