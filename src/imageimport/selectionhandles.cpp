@@ -22,10 +22,7 @@ constexpr int MaxHandleSide = 40;
 struct InkImage
 {
     QImage &image;
-    bool at(int x, int y) const
-    {
-        return x >= 0 && y >= 0 && x < image.width() && y < image.height() && image.constScanLine(y)[x] == 0;
-    }
+    bool at(int x, int y) const { return inkAt(image, x, y); }
     void set(int x, int y, bool ink)
     {
         if (x >= 0 && y >= 0 && x < image.width() && y < image.height())
