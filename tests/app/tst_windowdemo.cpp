@@ -48,6 +48,9 @@ private Q_SLOTS:
         QTest::newRow("unknown kind") << QStringList{"--hide", "tables"} << 2 << QStringLiteral("--hide");
         QTest::newRow("unknown theme") << QStringList{"--theme", "blue"} << 2 << QStringLiteral("--theme");
         QTest::newRow("option without value") << QStringList{"--open"} << 2 << QStringLiteral("--open");
+        QTest::newRow("zoom and fit")
+            << QStringList{"--open", project, "--zoom", "75", "--zoom", "fit", "--quit-after", "200"} << 0 << QString();
+        QTest::newRow("zoom without a percentage") << QStringList{"--zoom", "big"} << 2 << QStringLiteral("--zoom");
     }
 
     void exitCodes()

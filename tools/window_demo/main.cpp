@@ -423,6 +423,21 @@ bool rubberBandStep(Demo &demo, const QString &value, QString *error)
     return true;
 }
 
+bool zoomStep(Demo &demo, const QString &percent, QString *error)
+{
+    auto *view = demo.window->findChild<ERView *>(QStringLiteral("view"));
+    if (!view) {
+        *error = QStringLiteral("the window has no diagram view.");
+        return false;
+    }
+    if (percent == QLatin1String("fit"))
+        view->fitAll();
+    else
+        view->setZoom(percent.toDouble() / 100.0);
+    waitUntilIdle(demo);
+    return true;
+}
+
 bool autoLayoutStep(Demo &demo, const QString &, QString *error)
 {
     if (!triggerAction(demo, "actionAuto_layout", error))
@@ -466,6 +481,14 @@ QString needsKinds(const QString &value)
     return QString();
 }
 
+QString needsZoom(const QString &value)
+{
+    bool ok = false;
+    const double percent = value.toDouble(&ok);
+    return value == QLatin1String("fit") || (ok && percent > 0) ? QString()
+                                                                : QStringLiteral("takes a percentage or fit.");
+}
+
 QString needsNothing(const QString &)
 {
     return QString();
@@ -505,6 +528,9 @@ const QList<StepOption> &stepOptions()
         {QStringLiteral("--rubber-band"), QStringLiteral("NAME@X,Y"),
          QStringLiteral("Turn on Add Relationship, click the box titled NAME and move the mouse to that scene point."),
          needsDrop, rubberBandStep},
+        {QStringLiteral("--zoom"), QStringLiteral("PERCENT|fit"),
+         QStringLiteral("Zoom the diagram view to PERCENT (within the view's limits), or fit the whole diagram."),
+         needsZoom, zoomStep},
         {QStringLiteral("--auto-layout"), QString(),
          QStringLiteral("Lay the diagram out (the Auto layout action) and wait until it is done."), nullptr,
          autoLayoutStep},
