@@ -199,7 +199,8 @@ bool lineRunsPast(const QImage &working, int x, int y, int dx, int dy, bool hori
 // Whether ink lies in r apart from the lines around it: a piece of ink that nowhere reaches
 // r's edge, as letters do. A line bending through r, or the marks on the lines closing it,
 // run into its edge.
-int textPieces(const QImage &working, const QRect &r, bool touchingTopOrBottom, int enough)
+int textPieces(const QImage &working, const QRect &r, bool touchingTopOrBottom, int enough,
+               const RegionLabels *labels = nullptr)
 {
     const QRect area = r & working.rect();
     int pieces = 0;
@@ -237,17 +238,19 @@ int textPieces(const QImage &working, const QRect &r, bool touchingTopOrBottom, 
                 }
             }
             // Letters filling a short band may touch its top or its bottom, never both, nor its
-            // ends as a line across it does.
-            if ((edges == 0 || (touchingTopOrBottom && (edges == 4 || edges == 8))) && ++pieces >= enough)
+            // ends as a line across it does. The scan meets a piece first at a pixel whose left
+            // neighbour is paper: the region that paper belongs to holds the piece.
+            if ((edges == 0 || (touchingTopOrBottom && (edges == 4 || edges == 8)))
+                && (!labels || labels->insideFrom(x - 1, y, area.left(), r)) && ++pieces >= enough)
                 return pieces;
         }
     }
     return pieces;
 }
 
-bool holdsText(const QImage &working, const QRect &r, bool touchingTopOrBottom)
+bool holdsText(const QImage &working, const QRect &r, bool touchingTopOrBottom, const RegionLabels *labels = nullptr)
 {
-    return textPieces(working, r, touchingTopOrBottom, 1) > 0;
+    return textPieces(working, r, touchingTopOrBottom, 1, labels) > 0;
 }
 
 // The rows of ink under a region at its middle column: the border closing it off.
@@ -302,10 +305,50 @@ QImage outsideMask(const QImage &working)
     return maskImage(outside, width, height);
 }
 
+RegionLabels::RegionLabels(int width, int height)
+    : m_width(width)
+    , m_of(size_t(width) * size_t(height), None)
+{
+}
+
+void RegionLabels::label(int pixel, const QRect &region)
+{
+    if (m_regions.isEmpty() || m_regions.constLast() != region) {
+        // Past the last label a region's pixels stay unlabelled: they count as no region's.
+        if (m_regions.size() >= Outside)
+            return;
+        m_regions.append(region);
+    }
+    m_of[size_t(pixel)] = quint16(m_regions.size() - 1);
+}
+
+void RegionLabels::markOutside(int pixel)
+{
+    m_of[size_t(pixel)] = Outside;
+}
+
+bool RegionLabels::insideFrom(int x, int y, int left, const QRect &r) const
+{
+    if (m_width <= 0 || y < 0 || size_t(y + 1) * size_t(m_width) > m_of.size())
+        return false;
+    // Holes inside letters are too small to be regions, and closing may join letters to
+    // their neighbours: the nearest labelled paper tells.
+    for (int at = std::min(x, m_width - 1); at >= std::max(left, 0); --at) {
+        const quint16 label = m_of[size_t(y) * size_t(m_width) + size_t(at)];
+        if (label == Outside)
+            return false;
+        if (label != None)
+            return m_regions.at(label) == r;
+    }
+    return false;
+}
+
 QList<QRect> findRegions(const QImage &mask, const QImage &excluded, QList<int> *pixelCounts, QList<int> *spanCounts,
-                         QList<int> *filledCounts)
+                         QList<int> *filledCounts, RegionLabels *labels)
 {
     QList<QRect> regions;
+    if (labels)
+        *labels = RegionLabels(mask.width(), mask.height());
     for (QList<int> *counts : {pixelCounts, spanCounts, filledCounts}) {
         if (counts)
             counts->clear();
@@ -318,8 +361,11 @@ QList<QRect> findRegions(const QImage &mask, const QImage &excluded, QList<int> 
     for (int y = 0; y < height; ++y) {
         const uchar *in = mask.constScanLine(y);
         const uchar *out = excluded.constScanLine(y);
-        for (int x = 0; x < width; ++x)
+        for (int x = 0; x < width; ++x) {
             open[size_t(y) * width + x] = in[x] != 0 && out[x] == 0;
+            if (labels && in[x] != 0 && out[x] != 0)
+                labels->markOutside(y * width + x);
+        }
     }
     std::vector<uchar> visited(open.size(), 0);
     std::vector<int> queue;
@@ -353,6 +399,10 @@ QList<QRect> findRegions(const QImage &mask, const QImage &excluded, QList<int> 
             span = {width, -1};
         }
         if (kept) {
+            if (labels) {
+                for (int pixel : queue)
+                    labels->label(pixel, bounds);
+            }
             regions.append(bounds);
             if (pixelCounts)
                 pixelCounts->append(pixels);
@@ -416,14 +466,14 @@ QList<QRect> withoutUnevenRegions(const QList<QRect> &regions, const QList<QRect
     return kept;
 }
 
-QList<QRect> withoutStrayEmptyRegions(const QImage &working, const QList<QRect> &regions)
+QList<QRect> withoutStrayEmptyRegions(const QImage &working, const QList<QRect> &regions, const RegionLabels *labels)
 {
     std::vector<bool> inked(size_t(regions.size()));
     std::vector<qsizetype> inkedByLeft;
     for (qsizetype i = 0; i < regions.size(); ++i) {
         // Markers at the lines around a region reach a few pixels into it, and a crow's foot
         // in a corner further; text lies further in, in pieces of its own.
-        inked[size_t(i)] = regionHasInk(working, regions.at(i)) && holdsText(working, regions.at(i), false);
+        inked[size_t(i)] = regionHasInk(working, regions.at(i)) && holdsText(working, regions.at(i), false, labels);
         if (inked[size_t(i)])
             inkedByLeft.push_back(i);
     }
@@ -467,18 +517,19 @@ namespace {
 // band, whose one word closing runs together: a band over the box's body is known by the
 // letters it shows as drawn.
 bool titleBandOverBody(const QImage &working, const QImage &inked, const QRect &band, const QList<QRect> &regions,
-                       bool shortBand)
+                       bool shortBand, const RegionLabels *labels)
 {
     return std::any_of(regions.begin(), regions.end(),
                        [&](const QRect &other) {
                            return other.top() > band.bottom() && partsOfOneBox(working, band, other);
                        })
-        && textPieces(inked, band, shortBand, MinimumCrossedTextPieces) >= MinimumCrossedTextPieces;
+        && textPieces(inked, band, shortBand, MinimumCrossedTextPieces, labels) >= MinimumCrossedTextPieces;
 }
 
 } // namespace
 
-QList<QRect> withoutCrossedRegions(const QImage &working, const QImage &inked, const QList<QRect> &regions)
+QList<QRect> withoutCrossedRegions(const QImage &working, const QImage &inked, const QList<QRect> &regions,
+                                   const RegionLabels *labels)
 {
     QList<QRect> kept;
     for (const QRect &r : regions) {
@@ -498,10 +549,10 @@ QList<QRect> withoutCrossedRegions(const QImage &working, const QImage &inked, c
         const bool shortBand = r.height() <= ShortBandHeight;
         bool closedOff = false;
         if (crossings >= 2) {
-            closedOff = textPieces(working, r, shortBand, MinimumCrossedTextPieces) < MinimumCrossedTextPieces
-                && !titleBandOverBody(working, inked, r, regions, shortBand);
+            closedOff = textPieces(working, r, shortBand, MinimumCrossedTextPieces, labels) < MinimumCrossedTextPieces
+                && !titleBandOverBody(working, inked, r, regions, shortBand, labels);
         } else if (crossings == 1) {
-            closedOff = !holdsText(working, r, shortBand);
+            closedOff = !holdsText(working, r, shortBand, labels);
         }
         if (!closedOff)
             kept.append(r);
@@ -1173,11 +1224,14 @@ bool detectRasterBoxes(const QImage &picture, RecognizedDiagram &out)
     // far wider than high.
     QList<int> filledCounts;
     QList<int> spanCounts;
-    const QList<QRect> regions = findRegions(working, outsideMask(working), nullptr, &spanCounts, &filledCounts);
+    RegionLabels labels;
+    const QList<QRect> regions =
+        findRegions(working, outsideMask(working), nullptr, &spanCounts, &filledCounts, &labels);
     // Uneven regions go last: until then they show that a region around them encloses boxes.
     QList<QRectF> candidates = regionCandidates(withoutUnevenRegions(
         withoutEnclosingRegions(withoutStrayEmptyRegions(
-            working, withoutCrossedRegions(working, inked, withoutLoopRegions(regions, filledCounts)))),
+            working, withoutCrossedRegions(working, inked, withoutLoopRegions(regions, filledCounts), &labels),
+            &labels)),
         regions, spanCounts));
     const StackedApart apart = [&inked](const QRectF &upper, const QRectF &lower) {
         return backgroundBetween(inked, upper, lower);

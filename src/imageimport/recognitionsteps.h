@@ -219,14 +219,37 @@ bool detectRasterBoxes(const QImage &picture, RecognizedDiagram &out);
 // 255 where a background pixel of the working image is connected to its border, else 0.
 QImage outsideMask(const QImage &working);
 
+// Which region found by findRegions each pixel belongs to. A region closed off by lines
+// bending round a box's corner has that box's text inside its rectangle, but not inside
+// itself.
+class RegionLabels
+{
+public:
+    RegionLabels() = default;
+    RegionLabels(int width, int height);
+    void label(int pixel, const QRect &region);
+    void markOutside(int pixel);
+    // Whether the nearest labelled pixel at or left of (x, y), no further left than left, lies
+    // in the region bounded by r: ink found there is inside that region.
+    bool insideFrom(int x, int y, int left, const QRect &r) const;
+
+private:
+    static constexpr quint16 None = 0xffff;
+    static constexpr quint16 Outside = 0xfffe;
+    int m_width = 0;
+    std::vector<quint16> m_of;
+    QList<QRect> m_regions;
+};
+
 // Bounding rectangles of the 4-connected regions of pixels non-zero in mask and zero in
 // excluded, of at least 280 pixels, in the order their first pixel is met row by row.
 // With pixelCounts, each region's number of pixels is listed there too; with spanCounts, the
 // sum over its rows of the reach from its leftmost to its rightmost pixel; with filledCounts,
 // its pixels and the ink (zero in mask) lying between them along its rows, as the letters
-// inside a box do.
+// inside a box do; with labels, the region of each pixel.
 QList<QRect> findRegions(const QImage &mask, const QImage &excluded, QList<int> *pixelCounts = nullptr,
-                         QList<int> *spanCounts = nullptr, QList<int> *filledCounts = nullptr);
+                         QList<int> *spanCounts = nullptr, QList<int> *filledCounts = nullptr,
+                         RegionLabels *labels = nullptr);
 
 // The regions whose rows reach across most of their rectangle: a box's region does, letters
 // inside it aside, while background closed off by lines bending round other lines steps in
@@ -244,12 +267,16 @@ QList<QRect> withoutLoopRegions(const QList<QRect> &regions, const QList<int> &f
 // The regions without the empty ones that lie beside a box with ink inside without being
 // one of its compartments (lined up above or below it): background closed off by lines that
 // leave the box has nothing in it. An empty region on its own is kept: it is a box.
-QList<QRect> withoutStrayEmptyRegions(const QImage &working, const QList<QRect> &regions);
+// With labels, only ink inside a region itself counts, not what its rectangle holds besides.
+QList<QRect> withoutStrayEmptyRegions(const QImage &working, const QList<QRect> &regions,
+                                      const RegionLabels *labels = nullptr);
 
 // The regions without those closed off by lines that cross: at a corner of such a region a
 // line runs on past it both ways, which the closed corners of a box never do. inked: the
 // picture thresholded before closing, whose letters lie apart.
-QList<QRect> withoutCrossedRegions(const QImage &working, const QImage &inked, const QList<QRect> &regions);
+// labels: as for withoutStrayEmptyRegions.
+QList<QRect> withoutCrossedRegions(const QImage &working, const QImage &inked, const QList<QRect> &regions,
+                                   const RegionLabels *labels = nullptr);
 
 // The regions without those whose rectangle holds another region: background closed off
 // by lines running around boxes, or a frame drawn around a group of them, is no box.

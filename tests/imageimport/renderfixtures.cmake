@@ -22,6 +22,9 @@ endforeach()
 
 # A drawing wider than the working image, whose long lines cross and run along box tops.
 render(${SOURCE}/wide.json ${OUT}/wide-light.png --theme light)
+foreach(scale 0.75 1.05 1.25)
+    render(${SOURCE}/wide.json ${OUT}/wide-${scale}-light.png --theme light --scale ${scale})
+endforeach()
 
 # Two lines sharing a trunk, one of them passing close to a third box.
 render(${SOURCE}/passing.json ${OUT}/passing-light.png --theme light)

@@ -198,6 +198,13 @@ void TestImageAccuracy::linksAtOtherSizes_data()
         << QStringLiteral("passing-0.75-plain.jpg") << 100.0 << 100.0 << 100.0;
     QTest::newRow("200 %, lines sharing a stretch") << QStringLiteral("passing-2-light.png") << 100.0 << 100.0
                                                     << 100.0;
+    // The wide diagram's lines leaving branches' right side and its bottom close off background
+    // round the box's corner, whose rectangle holds branches' rows: it was read as a box, and
+    // linked with the boxes the lines closing it lead to.
+    QTest::newRow("wide diagram 75 %, background round a box's corner") << QStringLiteral("wide-0.75-light.png")
+                                                                         << 62.0 << 100.0 << 82.0;
+    QTest::newRow("wide diagram 125 %, background round a box's corner") << QStringLiteral("wide-1.25-light.png")
+                                                                          << 85.0 << 100.0 << 100.0;
     // In DejaVu Sans at 75 %, product's line comes up beside sales_order and rounds its corner
     // into the second bar of sales_order's end to order_item, a few rows under the crow's
     // foot of customer's line: read as one line running along the border and turning away,
@@ -304,6 +311,9 @@ void TestImageAccuracy::textAtOtherSizesAndFaces_data()
     // Small letters seven rows high, light on dark: a row taller than on light, read in grey.
     // Thresholded, book's o came out as n ("bnnk").
     QTest::newRow("90 %, dark") << QStringLiteral("passing-0.9-dark.png") << 100.0 << 100.0;
+    // Background closed off round branches' corner was read as a box holding branches' rows,
+    // and its first line set the size of the font for the whole picture a step off: "prnvicerm".
+    QTest::newRow("wide diagram 105 %") << QStringLiteral("wide-1.05-light.png") << 100.0 << 100.0;
     // As a JPEG a line read again at another threshold comes out six rows high, and the rest
     // are read in grey; the first title, read last, its letters run together ("book"), shows no
     // heights for the thresholded readers: it is read in grey at the scale found.

@@ -400,6 +400,7 @@ private slots:
     void titleBandsAbove_data();
     void titleBandsAbove();
     void strayEmptyRegions();
+    void regionRoundABoxCorner();
     void crossedRegions();
     void crossedRegionsHoldingRows_data();
     void crossedRegionsHoldingRows();
@@ -736,6 +737,32 @@ void TestRasterBoxes::strayEmptyRegions()
     const QRect alongLine(82, 162, 54, 48);
     QCOMPARE(withoutStrayEmptyRegions(working, {title, body, beside, marked, alone, nextTitle, nextBody, alongLine}),
              (Regions{title, body, alone, nextTitle, nextBody}));
+}
+
+// Lines leaving a box's right side and its bottom close off background round its lower right
+// corner: the region's rectangle holds the box's rows, the region itself nothing, and it is no
+// box. The wide diagram at 75 % was read with such a region as a box linked to two others.
+void TestRasterBoxes::regionRoundABoxCorner()
+{
+    QImage working = blankWorking(241, 221);
+    outline(working, QRect(20, 20, 100, 80));
+    ink(working, 20, 46, 100, 2);
+    ink(working, 40, 26, 40, 8);  // the title
+    for (int y : {56, 70, 84})
+        ink(working, 60, y, 50, 6);  // rows reaching into the corner the lines go round
+    ink(working, 120, 40, 52, 2);
+    ink(working, 170, 40, 2, 142);
+    ink(working, 50, 180, 122, 2);
+    ink(working, 50, 100, 2, 82);
+    RegionLabels labels;
+    const Regions all = findRegions(working, outsideMask(working), nullptr, nullptr, nullptr, &labels);
+    const QRect title(22, 22, 96, 24);
+    const QRect body(22, 48, 96, 50);
+    const QRect round(52, 42, 118, 138);
+    QCOMPARE(all, (Regions{title, round, body}));
+    QCOMPARE(withoutStrayEmptyRegions(working, all, &labels), (Regions{title, body}));
+    // Its rectangle alone holds the rows.
+    QCOMPARE(withoutStrayEmptyRegions(working, all), all);
 }
 
 // Lines that cross close off background whose corners the lines run on past; a box's corners
