@@ -396,6 +396,8 @@ constexpr double PitchStep = 0.002;
 constexpr double NeighbourScaleMargin = 0.85;
 constexpr int CellRefiningLines = 1;
 constexpr double RefinedMisfit = 0.1;
+// A line this long tells a step of scale by the cells it drifts across.
+constexpr int CheckingCharacters = 16;
 constexpr double Tau = 6.283185307179586;
 // How dark a pixel of a character drawn black on white must be to count as ink: pictures are
 // thresholded at a grey that depends on their colours, which makes their strokes thinner or
@@ -536,6 +538,27 @@ CellReading readEntityFontLine(const QImage &line, int baseline, QPair<int, int>
                 }
             }
         }
+        // A short first line may fit well at a neighbouring size, whose cells drift a pixel off
+        // the picture's by the twentieth character, where underscores fall between them
+        // ("policy number"): the first long line after it is read at the two neighbours once,
+        // and moves the size where it fits clearly better.
+        if (!cache.cellSizeChecked && reading.text.size() >= CheckingCharacters) {
+            cache.cellSizeChecked = true;
+            const int size = cache.lastCellSize;
+            const double bound = reading.differing * NeighbourScaleMargin;
+            for (int other : {size - 1, size + 1}) {
+                if (other < SmallestScale || other > LargestScale
+                    || !heightsAgree(cache.cellHeights(other), smallHeight, tallHeight))
+                    continue;
+                CellReading there = readAt(other, cache.lastCellInk, cache.lastCellUnhinted);
+                qCDebug(lcCells) << "checking size" << size << reading.differing << "against" << other
+                                 << there.differing;
+                if (there.differing < bound && there.differing < reading.differing) {
+                    reading = std::move(there);
+                    cache.lastCellSize = other;
+                }
+            }
+        }
         return reading.misfit <= AcceptedAtKnownSize ? reading : CellReading{QString(), reading.misfit, reading.differing};
     }
     // Pictures in other fonts give up the search after a few lines.
@@ -589,6 +612,9 @@ CellReading readEntityFontLine(const QImage &line, int baseline, QPair<int, int>
     cache.lastCellInk = bestInk;
     cache.lastCellUnhinted = bestUnhinted;
     cache.cellRefinesLeft = CellRefiningLines;
+    // A long line tells the size itself; lines read at it later may fit a neighbour better
+    // only where a JPEG's blur thickens them.
+    cache.cellSizeChecked = best.text.size() >= CheckingCharacters;
     // The line that showed the picture's level may itself be one of the heavier ones.
     return orHeavier(std::move(best), bestSize, bestInk, bestUnhinted);
 }

@@ -469,6 +469,7 @@ struct FoundFaces
     int lastCellSize = 0, lastCellInk = 0;
     bool lastCellUnhinted = false;
     int cellSearchesLeft = 0, cellRefinesLeft = 0;
+    bool cellSizeChecked = false;
     bool cellFaceSettled = false;
     int cellSizeSetAside = 0;
     int wordFamily = -1, wordScale = 0, wordInk = 0, wordSearchesLeft = 0, wordRefinesLeft = 0, wordRechecksLeft = 0;
@@ -486,6 +487,7 @@ void copyFoundFaces(To &to, const From &from)
     to.lastCellUnhinted = from.lastCellUnhinted;
     to.cellSearchesLeft = from.cellSearchesLeft;
     to.cellRefinesLeft = from.cellRefinesLeft;
+    to.cellSizeChecked = from.cellSizeChecked;
     to.cellFaceSettled = from.cellFaceSettled;
     to.cellSizeSetAside = from.cellSizeSetAside;
     to.wordFamily = from.wordFamily;

@@ -33,6 +33,8 @@ public:
     int cellSearchesLeft = 3;
     // Lines after the one the size was found on that may still move it to a neighbour.
     int cellRefinesLeft = 0;
+    // A long line's pitch has checked the size found.
+    bool cellSizeChecked = false;
     // A line has fit the entity font well, or one fitting it loosely has been weighed against
     // the proportional faces: the picture's face is settled.
     bool cellFaceSettled = false;

@@ -314,6 +314,9 @@ void TestImageAccuracy::textAtOtherSizesAndFaces_data()
     // Background closed off round branches' corner was read as a box holding branches' rows,
     // and its first line set the size of the font for the whole picture a step off: "prnvicerm".
     QTest::newRow("wide diagram 105 %") << QStringLiteral("wide-1.05-light.png") << 100.0 << 100.0;
+    // The first title's pitch told a size a step too large, which its short line fit well; the
+    // long lines after it fit at it too, but their underscores fell between the cells.
+    QTest::newRow("wide diagram 110 %") << QStringLiteral("wide-1.1-light.png") << 100.0 << 100.0;
     // As a JPEG a line read again at another threshold comes out six rows high, and the rest
     // are read in grey; the first title, read last, its letters run together ("book"), shows no
     // heights for the thresholded readers: it is read in grey at the scale found.
