@@ -140,6 +140,16 @@ QList<Picture> workloadPictures(const QList<std::pair<QString, std::uint64_t>> &
                          QStringLiteral("wide-%1.%2").arg(QLatin1String(theme), QLatin1String(suffix)),
                          themeOptions(QLatin1String(theme), QLatin1String(suffix))});
     }
+    // The same drawing at other scales, the larger ones past the working cap: its lines along
+    // shared trunks and side by side out of one border are read differently at each.
+    for (const char *theme : {"light", "dark"}) {
+        for (const char *scale : {"0.75", "0.9", "1.1", "1.25", "1.5", "2"}) {
+            pictures.append({QStringLiteral("wide at scales"), QStringLiteral("wide"),
+                             QStringLiteral("wide-%1-%2.png").arg(QLatin1String(scale), QLatin1String(theme)),
+                             themeOptions(QLatin1String(theme), QStringLiteral("png"))
+                                 + QStringList{QStringLiteral("--scale"), QLatin1String(scale)}});
+        }
+    }
     // Links that are easy to take for others: a line passing close to a third box, lines
     // sharing a trunk into one box, a box's relationship with itself, every cardinality; as
     // the application exports them to SVG and as pictures.
@@ -294,6 +304,7 @@ void imageAccuracy()
 
 VELMORA_BENCH("image-accuracy",
               "image import: accuracy per picture and per group (test fixtures, other scales, pictures resized "
-              "after drawing, dark JPEGs, selected, a wide drawing, links easy to confuse, other faces, the dense "
-              "120-box picture of image-raster and its grid with other relationships), as the floor tests measure it",
+              "after drawing, dark JPEGs, selected, a wide drawing at several scales, links easy to confuse, other "
+              "faces, the dense 120-box picture of image-raster and its grid with other relationships), as the floor "
+              "tests measure it",
               imageAccuracy);
