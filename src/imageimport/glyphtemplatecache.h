@@ -33,7 +33,7 @@ public:
     int cellSearchesLeft = 3;
     // Lines after the one the size was found on that may still move it to a neighbour.
     int cellRefinesLeft = 0;
-    // A long line's pitch has checked the size found.
+    // The size found has been checked on a long line (found on one, or read at its neighbours).
     bool cellSizeChecked = false;
     // A line has fit the entity font well, or one fitting it loosely has been weighed against
     // the proportional faces: the picture's face is settled.
