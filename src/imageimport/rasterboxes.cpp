@@ -311,15 +311,15 @@ RegionLabels::RegionLabels(int width, int height)
 {
 }
 
-void RegionLabels::label(int pixel, const QRect &region)
+void RegionLabels::add(const QRect &region, const std::vector<int> &pixels)
 {
-    if (m_regions.isEmpty() || m_regions.constLast() != region) {
-        // Past the last label a region's pixels stay unlabelled: they count as no region's.
-        if (m_regions.size() >= Outside)
-            return;
-        m_regions.append(region);
-    }
-    m_of[size_t(pixel)] = quint16(m_regions.size() - 1);
+    // Past the last label a region's pixels stay unlabelled: they count as no region's.
+    if (m_regions.size() >= Outside)
+        return;
+    const auto label = quint16(m_regions.size());
+    m_regions.append(region);
+    for (int pixel : pixels)
+        m_of[size_t(pixel)] = label;
 }
 
 void RegionLabels::markOutside(int pixel)
@@ -399,10 +399,8 @@ QList<QRect> findRegions(const QImage &mask, const QImage &excluded, QList<int> 
             span = {width, -1};
         }
         if (kept) {
-            if (labels) {
-                for (int pixel : queue)
-                    labels->label(pixel, bounds);
-            }
+            if (labels)
+                labels->add(bounds, queue);
             regions.append(bounds);
             if (pixelCounts)
                 pixelCounts->append(pixels);

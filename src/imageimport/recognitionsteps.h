@@ -227,7 +227,8 @@ class RegionLabels
 public:
     RegionLabels() = default;
     RegionLabels(int width, int height);
-    void label(int pixel, const QRect &region);
+    // The pixels of the next region found, bounded by region.
+    void add(const QRect &region, const std::vector<int> &pixels);
     void markOutside(int pixel);
     // Whether the nearest labelled pixel at or left of (x, y), no further left than left, lies
     // in the region bounded by r: ink found there is inside that region.
