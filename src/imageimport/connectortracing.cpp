@@ -555,21 +555,26 @@ EndMarks readEndMarks(const QImage &inked, const QRectF &box, const QRect &conta
     const int line = *std::min_element(widths.cbegin(), widths.cend());
     // Drawn larger than twice the size, a crow's foot begins a few pixels out, past a stretch of
     // the line alone no longer than the line is wide: the foot is read from where it begins, at
-    // least three lines wide within a pixel. The line's width is its usual one, a quarter of
-    // the way up the widths: a noisy picture reads it narrower here and there.
+    // least three lines wide within a pixel over its first rows, where its prongs may still
+    // narrow towards the border. The line's width is its usual one, a quarter of the way up
+    // the widths: a noisy picture reads it narrower here and there, and a foot and circle
+    // filling most of the reading wider.
     std::vector<int> sorted = widths;
     std::nth_element(sorted.begin(), sorted.begin() + qsizetype(sorted.size() / 4), sorted.end());
     if (const int usual = sorted[sorted.size() / 4]; usual >= LargeLineWidth) {
         size_t lead = 0;
         while (lead < widths.size() && int(lead) < usual && widths[lead] <= usual + 1)
             ++lead;
-        const auto footBase = [&](size_t at) { return at < widths.size() && widths[at] >= FootBaseLines * usual; };
+        const auto footBase = [&](size_t at) { return at < widths.size() && widths[at] + 1 >= FootBaseLines * usual; };
         // A foot runs along the line for more rows than twice the line's width: wide ink ending
         // sooner is a bar, or lines crossing.
         size_t foot = lead;
         while (foot < widths.size() && widths[foot] >= usual + 2)
             ++foot;
-        if (lead > 0 && (footBase(lead) || footBase(lead + 1)) && int(foot - lead) >= FootRunLines * usual) {
+        bool based = false;
+        for (size_t at = lead; at < lead + FootLeadRows && !based; ++at)
+            based = footBase(at);
+        if (lead > 0 && based && int(foot - lead) >= FootRunLines * usual) {
             widths.erase(widths.begin(), widths.begin() + qsizetype(lead));
             points.erase(points.begin(), points.begin() + qsizetype(lead));
         }

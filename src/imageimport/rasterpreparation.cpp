@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -182,9 +183,14 @@ int inkThresholdOf(const QImage &grey, const Histogram &counts)
 
 int workingSideLimit(const QSize &size)
 {
-    if (qint64(size.width()) * size.height() <= WorkingPixelLimit)
-        return std::max({WorkingSizeLimit, size.width(), size.height()});
-    return WorkingSizeLimit;
+    const qint64 pixels = qint64(size.width()) * size.height();
+    const int longSide = std::max(size.width(), size.height());
+    if (pixels <= WorkingPixelLimit)
+        return std::max(WorkingSizeLimit, longSide);
+    // Scaled down to WorkingPixelLimit pixels: a drawing far wider than tall keeps its scale
+    // as far as a square one does, not a third of it.
+    const int withinPixels = int(double(longSide) * std::sqrt(double(WorkingPixelLimit) / double(pixels)));
+    return std::max(WorkingSizeLimit, withinPixels);
 }
 
 QImage inkGreyImage(QImage picture, int sizeLimit, bool *inverted)

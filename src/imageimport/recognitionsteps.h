@@ -178,7 +178,8 @@ QJsonObject buildRecognizedDiagramJson(const RecognizedDiagram &result);
 
 // Pictures wider or taller than this are worked on scaled down to fit, unless they have no
 // more pixels than WorkingPixelLimit: a drawing wider than it is tall keeps its lines apart
-// and its crossings and line ends as drawn, at the cost of a picture of 3600 x 2400.
+// and its crossings and line ends as drawn, at the cost of a picture of 3600 x 2400. A
+// larger one is scaled down to that many pixels, or to fit this, whichever keeps more.
 constexpr int WorkingSizeLimit = 3600;
 constexpr qint64 WorkingPixelLimit = qint64(WorkingSizeLimit) * 2400;
 

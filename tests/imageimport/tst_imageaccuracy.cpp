@@ -205,6 +205,11 @@ void TestImageAccuracy::linksAtOtherSizes_data()
                                                                          << 62.0 << 100.0 << 82.0;
     QTest::newRow("wide diagram 125 %, background round a box's corner") << QStringLiteral("wide-1.25-light.png")
                                                                           << 85.0 << 100.0 << 100.0;
+    // At 150 % the picture has more pixels than the working image keeps. Scaled to fit 3600
+    // pixels wide, it was read at 87 % of the application's size, where its lines along
+    // policy_holders' right side run into the bars of its ends: 44 % of its links.
+    QTest::newRow("wide diagram 150 %, past the working pixels") << QStringLiteral("wide-1.5-light.png") << 92.0
+                                                                  << 100.0 << 100.0;
     // In DejaVu Sans at 75 %, product's line comes up beside sales_order and rounds its corner
     // into the second bar of sales_order's end to order_item, a few rows under the crow's
     // foot of customer's line: read as one line running along the border and turning away,
@@ -233,7 +238,9 @@ void TestImageAccuracy::linksAtOtherSizes_data()
     // further aside than a ring was looked for. Read many.
     QTest::newRow("300 %, zero or many") << QStringLiteral("shop-3-light.png") << 100.0 << 100.0 << 100.0;
     // At 250 % a crow's foot begins five pixels out, past the line alone: read from the border
-    // it showed no foot, and its circle was dropped with it.
+    // it showed no foot, and its circle was dropped with it. Read at 240 %, as the working
+    // image keeps it, payment's foot meets its border narrower than two rows further out, and
+    // reads 23 pixels wide where its line, a foot and circle filling most of the reading, seems 8.
     QTest::newRow("250 %, zero or many") << QStringLiteral("medium-2.5-light.png") << 100.0 << 100.0 << 100.0;
     // A box without columns: at 175 % and more the rule under its title band is thicker than
     // the gap allowed between a box's parts, so its empty body was dropped as closed off by

@@ -151,15 +151,18 @@ void TestRasterPreparation::workingSize_data()
 {
     QTest::addColumn<QSize>("input");
     QTest::addColumn<QSize>("working");
-    // A side over 3600 is kept while the picture has no more pixels than one of 3600 x 2400.
+    // A side over 3600 is kept while the picture has no more pixels than one of 3600 x 2400;
+    // past that the picture is scaled down to those pixels, or to fit 3600, whichever is larger.
     QTest::newRow("wide, within the pixels") << QSize(4000, 2000) << QSize(4000, 2000);
     QTest::newRow("wide, at the pixels") << QSize(4320, 2000) << QSize(4320, 2000);
-    QTest::newRow("wide, over") << QSize(4321, 2000) << QSize(3600, 1666);
+    QTest::newRow("wide, over") << QSize(4321, 2000) << QSize(4320, 1999);
+    QTest::newRow("wide, twice the pixels") << QSize(8000, 2160) << QSize(5656, 1527);
     QTest::newRow("tall, within the pixels") << QSize(1000, 7200) << QSize(1000, 7200);
-    QTest::newRow("tall, over") << QSize(2000, 7200) << QSize(1000, 3600);
+    QTest::newRow("tall, over") << QSize(2000, 7200) << QSize(1549, 5577);
+    QTest::newRow("square, over") << QSize(4000, 4000) << QSize(3600, 3600);
     QTest::newRow("at the limit") << QSize(3600, 3600) << QSize(3600, 3600);
     QTest::newRow("odd width") << QSize(37, 5) << QSize(37, 5);
-    QTest::newRow("one row kept") << QSize(9000000, 1) << QSize(3600, 1);
+    QTest::newRow("one row kept") << QSize(9000000, 1) << QSize(8818163, 1);
     QTest::newRow("null") << QSize() << QSize();
 }
 
