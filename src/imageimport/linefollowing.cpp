@@ -365,7 +365,14 @@ std::vector<std::pair<int, double>> DrawnLineFollower::onwardTurns(const Walk &w
     if (pastCurve && !onCurve && offCurve && armAt(walk, qRound(*offCurve), walk.curve)) {
         ways.push_back({walk.curve, *offCurve});
     } else if (bool(before) != bool(after)) {
-        ways.push_back(before ? std::pair(-1, *before) : std::pair(1, *after));
+        // A line the followed one meets at a T, going on past it, may hide that the followed
+        // line's own corner turns the other way: drawn larger, its curve is too thick to be a
+        // line there. The way goes where the corner is rounded.
+        const int side = before ? -1 : 1;
+        const int at = qRound(before ? *before : *after);
+        const bool otherWay = cornerInk(walk, at, side, 1) == 0 && cornerInk(walk, at, -side, 1) >= CornerInk
+            && armAt(walk, at, -side);
+        ways.push_back({otherWay ? -side : side, before ? *before : *after});
     } else if (before && after && pastMarks) {
         const int one = cornerInk(walk, qRound(*before), -1, 1);
         const int other = cornerInk(walk, qRound(*after), 1, 1);

@@ -207,8 +207,11 @@ void TestImageAccuracy::linksAtOtherSizes_data()
                                                                           << 85.0 << 100.0 << 100.0;
     // At 150 % the picture has more pixels than the working image keeps. Scaled to fit 3600
     // pixels wide, it was read at 87 % of the application's size, where its lines along
-    // policy_holders' right side run into the bars of its ends: 44 % of its links.
-    QTest::newRow("wide diagram 150 %, past the working pixels") << QStringLiteral("wide-1.5-light.png") << 92.0
+    // policy_holders' right side run into the bars of its ends: 44 % of its links. Read at
+    // 143 %, the line from its second row turns down round a corner into a trunk that goes on
+    // up, the corner's curve too thick there to pass for a line going down: followed as drawn,
+    // it went up and back to policy_holders, and its link was dropped as leading elsewhere.
+    QTest::newRow("wide diagram 150 %, past the working pixels") << QStringLiteral("wide-1.5-light.png") << 96.0
                                                                   << 100.0 << 100.0;
     // In DejaVu Sans at 75 %, product's line comes up beside sales_order and rounds its corner
     // into the second bar of sales_order's end to order_item, a few rows under the crow's
