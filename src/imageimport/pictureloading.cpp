@@ -7,8 +7,6 @@
 #include <QMutex>
 #include <QMutexLocker>
 
-#include <cmath>
-
 namespace {
 
 // Raises the reader's allocation limit to what the pipeline's bound needs while it lives;
@@ -39,12 +37,6 @@ private:
 // Eight bytes a pixel: a decoded picture may take 64-bit colour before it is converted.
 constexpr int LimitMegabytes = int(MaxPicturePixels * 8 / (1024 * 1024));
 
-QSize fittedWithin(const QSize &size, qint64 pixels)
-{
-    const double factor = std::sqrt(double(pixels) / (double(size.width()) * double(size.height())));
-    return QSize(std::max(1, int(size.width() * factor)), std::max(1, int(size.height() * factor)));
-}
-
 } // namespace
 
 QImage loadPicture(const QString &path, QString *error)
@@ -69,7 +61,7 @@ QImage loadPicture(const QString &path, QString *error)
                             .arg(size.height())
                             .arg(MaxPicturePixels / 1000000));
         }
-        reader.setScaledSize(fittedWithin(size, MaxPicturePixels));
+        reader.setScaledSize(fittedWithinPixels(size, MaxPicturePixels));
     }
     const AllocationLimitScope limit(LimitMegabytes);
     QImage picture = reader.read();

@@ -183,14 +183,18 @@ int inkThresholdOf(const QImage &grey, const Histogram &counts)
 
 int workingSideLimit(const QSize &size)
 {
-    const qint64 pixels = qint64(size.width()) * size.height();
-    const int longSide = std::max(size.width(), size.height());
-    if (pixels <= WorkingPixelLimit)
-        return std::max(WorkingSizeLimit, longSide);
-    // Scaled down to WorkingPixelLimit pixels: a drawing far wider than tall keeps its scale
-    // as far as a square one does, not a third of it.
-    const int withinPixels = int(double(longSide) * std::sqrt(double(WorkingPixelLimit) / double(pixels)));
-    return std::max(WorkingSizeLimit, withinPixels);
+    if (qint64(size.width()) * size.height() <= WorkingPixelLimit)
+        return std::max({WorkingSizeLimit, size.width(), size.height()});
+    // Scaled down to WorkingPixelLimit pixels, a drawing far wider than tall keeps most of its
+    // scale, where fitting its width into WorkingSizeLimit would leave it far less.
+    const QSize within = fittedWithinPixels(size, WorkingPixelLimit);
+    return std::max({WorkingSizeLimit, within.width(), within.height()});
+}
+
+QSize fittedWithinPixels(const QSize &size, qint64 pixels)
+{
+    const double factor = std::sqrt(double(pixels) / (double(size.width()) * double(size.height())));
+    return QSize(std::max(1, int(size.width() * factor)), std::max(1, int(size.height() * factor)));
 }
 
 QImage inkGreyImage(QImage picture, int sizeLimit, bool *inverted)

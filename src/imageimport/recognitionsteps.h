@@ -186,6 +186,9 @@ constexpr qint64 WorkingPixelLimit = qint64(WorkingSizeLimit) * 2400;
 // The longest side the working image of a picture of size keeps.
 int workingSideLimit(const QSize &size);
 
+// size scaled down, its aspect kept, to hold about `pixels` pixels (at least one a side).
+QSize fittedWithinPixels(const QSize &size, qint64 pixels);
+
 // The black-and-white working image of a picture (Grayscale8, ink 0, background 255), at
 // most workingSideLimit pixels on either side; null for a null picture. Transparent pixels
 // count as white.
