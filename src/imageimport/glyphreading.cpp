@@ -760,6 +760,20 @@ constexpr double RethresholdedMargin = 0.9;
 constexpr double LooseCellMisfit = 0.2;
 constexpr double LooseCellMargin = 0.7;
 
+// A line read again at another threshold, with the underscores the first reading saw kept
+// where the other reads a space in their place: at a lighter threshold an underscore under an
+// underline, blurred into it, is lost with the underline.
+QString withUnderscoresKept(const QString &first, QString other)
+{
+    if (first.size() != other.size())
+        return other;
+    for (qsizetype i = 0; i < first.size(); ++i) {
+        if (first.at(i) == u'_' && other.at(i) == u' ')
+            other[i] = u'_';
+    }
+    return other;
+}
+
 // A line's words of five letters and more, in small letters: what its other lines may repeat.
 // A short word tells little: the same misread of it recurs ("hame" for name).
 constexpr int ShortestKnownWord = 5;
@@ -1051,7 +1065,7 @@ QList<TextFragment> recognizeRegionText(const QImage &thresholded, const QList<Q
             const bool betterKnown = otherFace && otherInFace && otherMisfit < misfit
                 && knownWords(otherText) > knownWords(text);
             if ((otherInFace && otherMisfit < bestMisfit) || betterKnown) {
-                text = otherText;
+                text = withUnderscoresKept(text, otherText);
                 bestMisfit = std::min(bestMisfit, otherMisfit);
             }
         }

@@ -88,6 +88,7 @@ render(${SOURCE}/medium.json ${OUT}/medium-r0.75-light.png --theme light --resam
 render(${SOURCE}/shop8.json ${OUT}/shop8-r0.9-light.png --theme light --resample 0.9)
 render(${SOURCE}/shop8.json ${OUT}/shop8-r1.25-light.png --theme light --resample 1.25)
 render(${SOURCE}/shop8.json ${OUT}/shop8-r1.25-dark.png --theme dark --resample 1.25)
+render(${SOURCE}/shop.json ${OUT}/shop-r1.25-light.png --theme light --resample 1.25)
 foreach(face "DejaVu Sans" "Liberation Sans" "Inter")
     string(REPLACE " " "" tag "${face}")
     string(TOLOWER "${tag}" tag)

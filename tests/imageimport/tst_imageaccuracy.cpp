@@ -402,6 +402,10 @@ void TestImageAccuracy::textAtOtherSizesAndFaces_data()
     // Resized larger, an underscore lies a row nearer the letters than the font draws it at
     // that size, and read as a space ("order item").
     QTest::newRow("resized to 125 %") << QStringLiteral("shop8-r1.25-light.png") << 100.0 << 100.0;
+    // An underlined id's underscore, blurred into the underline, is inked at the line's own
+    // threshold but not at the lighter one its line is read again at, which fits better:
+    // "customer id".
+    QTest::newRow("resized to 125 %, an underlined id") << QStringLiteral("shop-r1.25-light.png") << 100.0 << 100.0;
     // Light on dark, the first title fits the font's grid loosely and another face a little
     // better ("addness"), and the picture was read in faces. Its next lines fit the
     // application's font best: the size the first line found is taken back for the rest.
