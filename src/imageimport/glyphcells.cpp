@@ -507,6 +507,23 @@ CellReading readEntityFontLine(const QImage &line, int baseline, QPair<int, int>
         }
         return reading;
     };
+    // The line read at whichever of sizes it fits best, where that is clearly better than at the
+    // picture's size; the picture's size moves there.
+    const auto moveToBetterSize = [&](CellReading &reading, const QList<int> &sizes) {
+        const double bound = reading.differing * NeighbourScaleMargin;
+        for (int size : sizes) {
+            if (size < SmallestScale || size > LargestScale
+                || !heightsAgree(cache.cellHeights(size), smallHeight, tallHeight))
+                continue;
+            CellReading other = readAt(size, cache.lastCellInk, cache.lastCellUnhinted);
+            qCDebug(lcCells) << "size" << cache.lastCellSize << reading.differing << "against" << size
+                             << other.differing;
+            if (other.differing < bound && other.differing < reading.differing) {
+                reading = std::move(other);
+                cache.lastCellSize = size;
+            }
+        }
+    };
     // Once a picture has shown its size, lines of that height are read at it and no other.
     const int known = cache.lastCellSize;
     if (known > 0 && heightsAgree(cache.cellHeights(known), smallHeight, tallHeight)) {
@@ -527,16 +544,7 @@ CellReading readEntityFontLine(const QImage &line, int baseline, QPair<int, int>
                         sizes.append(size);
                 }
             }
-            const double bound = reading.differing * NeighbourScaleMargin;
-            for (int size : std::as_const(sizes)) {
-                if (size < SmallestScale || size > LargestScale || !heightsAgree(cache.cellHeights(size), smallHeight, tallHeight))
-                    continue;
-                CellReading other = readAt(size, cache.lastCellInk, cache.lastCellUnhinted);
-                if (other.differing < bound && other.differing < reading.differing) {
-                    reading = std::move(other);
-                    cache.lastCellSize = size;
-                }
-            }
+            moveToBetterSize(reading, sizes);
         }
         // A short first line may fit well at a neighbouring size, whose cells drift a pixel off
         // the picture's by the twentieth character, where underscores fall between them
@@ -544,20 +552,7 @@ CellReading readEntityFontLine(const QImage &line, int baseline, QPair<int, int>
         // and moves the size where it fits clearly better.
         if (!cache.cellSizeChecked && reading.text.size() >= CheckingCharacters) {
             cache.cellSizeChecked = true;
-            const int size = cache.lastCellSize;
-            const double bound = reading.differing * NeighbourScaleMargin;
-            for (int other : {size - 1, size + 1}) {
-                if (other < SmallestScale || other > LargestScale
-                    || !heightsAgree(cache.cellHeights(other), smallHeight, tallHeight))
-                    continue;
-                CellReading there = readAt(other, cache.lastCellInk, cache.lastCellUnhinted);
-                qCDebug(lcCells) << "checking size" << size << reading.differing << "against" << other
-                                 << there.differing;
-                if (there.differing < bound && there.differing < reading.differing) {
-                    reading = std::move(there);
-                    cache.lastCellSize = other;
-                }
-            }
+            moveToBetterSize(reading, {cache.lastCellSize - 1, cache.lastCellSize + 1});
         }
         return reading.misfit <= AcceptedAtKnownSize ? reading : CellReading{QString(), reading.misfit, reading.differing};
     }
