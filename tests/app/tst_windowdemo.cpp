@@ -51,6 +51,7 @@ private Q_SLOTS:
         QTest::newRow("zoom and fit")
             << QStringList{"--open", project, "--zoom", "75", "--zoom", "fit", "--quit-after", "200"} << 0 << QString();
         QTest::newRow("zoom without a percentage") << QStringList{"--zoom", "big"} << 2 << QStringLiteral("--zoom");
+        QTest::newRow("zoom without bounds") << QStringList{"--zoom", "inf"} << 2 << QStringLiteral("--zoom");
     }
 
     void exitCodes()

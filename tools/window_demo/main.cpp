@@ -35,6 +35,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -485,8 +486,8 @@ QString needsZoom(const QString &value)
 {
     bool ok = false;
     const double percent = value.toDouble(&ok);
-    return value == QLatin1String("fit") || (ok && percent > 0) ? QString()
-                                                                : QStringLiteral("takes a percentage or fit.");
+    const bool given = value == QLatin1String("fit") || (ok && std::isfinite(percent) && percent > 0);
+    return given ? QString() : QStringLiteral("takes a percentage or fit.");
 }
 
 QString needsNothing(const QString &)
