@@ -552,7 +552,7 @@ EndMarks readEndMarks(const QImage &inked, const QRectF &box, const QRect &conta
     const auto pointAt = [&](size_t k) {
         return k < points.size() ? points[k] : points.back() + step * int(k + 1 - points.size());
     };
-    const int line = *std::min_element(widths.cbegin(), widths.cend());
+    int line = *std::min_element(widths.cbegin(), widths.cend());
     // Drawn larger than twice the size, a crow's foot begins a few pixels out, past a stretch of
     // the line alone no longer than the line is wide: the foot is read from where it begins, at
     // least three lines wide within a pixel over its first rows, where its prongs may still
@@ -579,6 +579,19 @@ EndMarks readEndMarks(const QImage &inked, const QRectF &box, const QRect &conta
             points.erase(points.begin(), points.begin() + qsizetype(lead));
         }
     }
+    // A line may read wider near its box than further out: a selected one glows there. A
+    // reading as wide over its first rows, then at once much wider (a mark), then as wide again,
+    // starts on the line alone, as wide there as those rows. Narrower past the mark, those rows
+    // are the tip of a crow's foot whose base a handle covered.
+    size_t flat = 1;
+    while (flat < widths.size() && std::abs(widths[flat] - widths.front()) <= 1)
+        ++flat;
+    size_t beyond = flat;
+    while (beyond < widths.size() && widths[beyond] >= widths.front() + BarExtraWidth)
+        ++beyond;
+    if (flat >= size_t(MinForkLength) && beyond > flat && beyond < widths.size()
+        && widths[beyond] + 1 >= widths.front())
+        line = std::max(line, *std::min_element(widths.cbegin(), widths.cbegin() + qsizetype(flat)));
     // A crow's foot spreads from the border and narrows over more of the line than a bar
     // takes; the line alone meets the border no wider than it is.
     size_t spread = 0;

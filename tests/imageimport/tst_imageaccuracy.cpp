@@ -284,7 +284,11 @@ void TestImageAccuracy::linksAtOtherSizes_data()
     // On a dark ground each handle's outline is paper, and the lower of two close together cuts
     // the border a few rows under the upper one.
     QTest::newRow("selected, dark, handles close together") << QStringLiteral("medium-selected-dark.png") << 100.0
-                                                            << 80.0 << 81.0;
+                                                            << 100.0 << 100.0;
+    // A selected line glows near its box, thresholded a pixel or two wider there than further
+    // out: its double bar, read against the narrower line, was taken for a crow's foot.
+    QTest::newRow("selected, a line wider near its box") << QStringLiteral("shop-selected-light.png") << 100.0
+                                                         << 100.0 << 100.0;
     // At 125 % the handles' fills have their first and last rows a pixel short at an end or both.
     QTest::newRow("selected, dark, 125 %") << QStringLiteral("medium-1.25-selected-dark.png") << 100.0 << 100.0
                                            << 100.0;
