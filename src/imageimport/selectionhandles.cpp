@@ -16,6 +16,8 @@ constexpr int MaxHandleFill = 30;
 // A circle's inside, short at both ends of its first and last rows as a square's corners cut
 // by anti-aliasing are, is 7 pixels at the application's size: smaller than this up to 140 %.
 constexpr int MinBothEndsCut = 10;
+// The smallest fill lines are looked for across the outline of: at 75 % it is 7 pixels.
+constexpr int MinCrossedFill = 6;
 // The fill with its outline, which anti-aliasing may draw two pixels thick or more.
 constexpr int MaxHandleSide = 40;
 
@@ -102,10 +104,10 @@ bool runsOut(const InkImage &ink, const QRect &square, int side, int reach)
 }
 
 // Whether square sits on a border: a line runs through it from two opposite sides near their
-// middle, a line meets it from one of the other two, each running on past it half as far as
-// the square is long (a second handle may stand that close along the border), and the fourth
-// (the box's inside) may hold anything. The handle is then erased and those lines drawn on
-// through it, the border across and the line up to the border.
+// middle, a line meets it from one of the other two, each running on past it two fifths as far
+// as the square is long (a second handle may stand less than half its length away along the
+// border), and the fourth (the box's inside) may hold anything. The handle is then erased and
+// those lines drawn on through it, the border across and the line up to the border.
 bool eraseIfOnBorder(InkImage &ink, const QRect &square)
 {
     std::array<SideInk, 4> sides;
@@ -113,13 +115,14 @@ bool eraseIfOnBorder(InkImage &ink, const QRect &square)
         sides[size_t(side)] = sideOutside(ink, square, side);
     int borderPair = -1;
     const int length = std::max(square.width(), square.height());
+    const int reach = 2 * length / 5;
     const auto lineOut = [&](int side) {
-        return lineMeets(sides[size_t(side)].kind) && runsOut(ink, square, side, length / 2);
+        return lineMeets(sides[size_t(side)].kind) && runsOut(ink, square, side, reach);
     };
     for (const int pair : {0, 2}) {
         const int other = 2 - pair;
         if (sides[size_t(pair)].kind == Side::Central && sides[size_t(pair + 1)].kind == Side::Central
-            && runsOut(ink, square, pair, length / 2) && runsOut(ink, square, pair + 1, length / 2)
+            && runsOut(ink, square, pair, reach) && runsOut(ink, square, pair + 1, reach)
             && (lineOut(other) || lineOut(other + 1))) {
             borderPair = pair;
             break;
@@ -180,15 +183,33 @@ bool isSquarish(const QRect &r)
 // short at one end or both.
 std::optional<QRect> filledSquareFrom(const InkImage &ink, int x, int y, int width, bool fill)
 {
+    // On a dark ground at small sizes the outline is thin enough for the lines the handle
+    // stands on to cross it and touch the fill, running on straight out from there: the border
+    // in the middle of a side, the line it covers the end of, and that end's mark.
+    const double middle = (width - 1) / 2.0;
+    const auto crossed = [&](QPoint p, const QPoint &step) {
+        if (width < MinCrossedFill)
+            return false;
+        for (int k = 0; k < width / 2; ++k, p += step) {
+            if (ink.at(p.x(), p.y()) != fill)
+                return false;
+        }
+        return true;
+    };
     const auto rowIsFill = [&](int row, int from, int to) {
         for (int i = from; i <= to; ++i) {
             if (ink.at(x + i, row) != fill)
                 return false;
         }
-        return ink.at(x - 1, row) != fill && ink.at(x + width, row) != fill;
+        return (ink.at(x - 1, row) != fill || crossed(QPoint(x - 1, row), QPoint(-1, 0)))
+            && (ink.at(x + width, row) != fill || crossed(QPoint(x + width, row), QPoint(1, 0)));
     };
-    int height = 1;
-    while (height <= width + 1 && rowIsFill(y + height, 0, width - 1))
+    // The row a line touches may come before the first whole row framed alike.
+    int top = y;
+    while (y - top <= width && rowIsFill(top - 1, 0, width - 1))
+        --top;
+    int height = y - top + 1;
+    while (height <= width + 1 && rowIsFill(top + height, 0, width - 1))
         ++height;
     // Short at one end, or at both where the square is larger than a circle's inside at the
     // sizes pictures are read at.
@@ -196,16 +217,17 @@ std::optional<QRect> filledSquareFrom(const InkImage &ink, int x, int y, int wid
         return rowIsFill(row, 1, width - 1) || rowIsFill(row, 0, width - 2)
             || (width >= MinBothEndsCut && rowIsFill(row, 1, width - 2));
     };
-    QRect square(x, y, width, height);
+    QRect square(x, top, width, height);
     if (cutRow(square.top() - 1))
         square.setTop(square.top() - 1);
     if (cutRow(square.bottom() + 1))
         square.setBottom(square.bottom() + 1);
     if (std::abs(square.height() - width) > std::max(1, width / 8))
         return std::nullopt;
-    for (const int row : {square.top() - 1, square.bottom() + 1}) {
+    for (const auto &[row, way] : {std::pair(square.top() - 1, -1), std::pair(square.bottom() + 1, 1)}) {
         for (int i = -1; i <= width; ++i) {
-            if (ink.at(x + i, row) == fill)
+            if (ink.at(x + i, row) == fill
+                && !(std::abs(i - middle) <= borderBand(width) && crossed(QPoint(x + i, row), QPoint(0, way))))
                 return std::nullopt;
         }
     }

@@ -289,6 +289,14 @@ void TestImageAccuracy::linksAtOtherSizes_data()
     // out: its double bar, read against the narrower line, was taken for a crow's foot.
     QTest::newRow("selected, a line wider near its box") << QStringLiteral("shop-selected-light.png") << 100.0
                                                          << 100.0 << 100.0;
+    // At 75 % on dark a handle's outline is thin enough for the border to touch its fill through
+    // it: left in, the handles broke two of the four lines from their boxes.
+    QTest::newRow("selected, dark, 75 %") << QStringLiteral("passing-0.75-selected-dark.png") << 100.0 << 100.0
+                                          << 100.0;
+    // At 125 % two handles on one border stand closer than half their length: the border
+    // between them ran on too short a way to be taken for one.
+    QTest::newRow("selected, 125 %, handles close together") << QStringLiteral("passing-1.25-selected-light.png")
+                                                             << 100.0 << 100.0 << 100.0;
     // At 125 % the handles' fills have their first and last rows a pixel short at an end or both.
     QTest::newRow("selected, dark, 125 %") << QStringLiteral("medium-1.25-selected-dark.png") << 100.0 << 100.0
                                            << 100.0;
