@@ -36,6 +36,27 @@ constexpr double ClearlyWorse = 1e-9;
 // A line fitting worse than this at whole rows is tried half a row aside: a resampled picture
 // draws its lines at any fraction of a row, the application at whole rows.
 constexpr double HalfRowMisfit = 0.15;
+// A band behind a line's letters lies at least this share of the line's contrast from its
+// commonest grey, and is at least this share of the pixels of the columns they stand in.
+constexpr int BandApart = 6;
+constexpr int BandShare = 3;
+
+// The background of a line's core rows: the commonest grey where its letters stand.
+int backgroundOf(const QImage &grey, QPair<int, int> core)
+{
+    const QRect rows = QRect(0, core.first, grey.width(), core.second - core.first + 1).intersected(grey.rect());
+    std::array<int, 256> counts{};
+    int darkest = 255;
+    for (int y = rows.top(); y <= rows.bottom(); ++y) {
+        const uchar *row = grey.constScanLine(y);
+        for (int x = 0; x < grey.width(); ++x) {
+            ++counts[row[x]];
+            darkest = std::min(darkest, int(row[x]));
+        }
+    }
+    const int commonest = int(std::max_element(counts.begin(), counts.end()) - counts.begin());
+    return letteredBackground(grey, rows, commonest, darkest);
+}
 
 // The ink of one line as a share of the darkest its text reaches, row by row.
 class GreyLine
@@ -54,13 +75,7 @@ public:
                     m_known[size_t(y) * m_width + x] = row[x] != 0 ? 0.f : 1.f;
             }
         }
-        std::array<int, 256> counts{};
-        for (int y = std::max(core.first, 0); y <= std::min(core.second, m_height - 1); ++y) {
-            const uchar *row = grey.constScanLine(y);
-            for (int x = 0; x < m_width; ++x)
-                ++counts[row[x]];
-        }
-        const int background = int(std::max_element(counts.begin(), counts.end()) - counts.begin());
+        const int background = backgroundOf(grey, core);
         for (int y = 0; y < m_height; ++y) {
             const uchar *row = grey.constScanLine(y);
             for (int x = 0; x < m_width; ++x)
@@ -291,6 +306,27 @@ LineFit readWords(const GreyReader &reader, const std::vector<std::pair<int, int
 }
 
 } // namespace
+
+int letteredBackground(const QImage &grey, const QRect &area, int commonest, int ink)
+{
+    const int middle = (commonest + ink) / 2;
+    std::array<int, 256> counts{};
+    int pixels = 0;
+    for (int x = area.left(); x <= area.right(); ++x) {
+        bool inked = false;
+        for (int y = area.top(); y <= area.bottom() && !inked; ++y)
+            inked = grey.constScanLine(y)[x] < middle;
+        for (int y = area.top(); y <= area.bottom() && inked; ++y, ++pixels)
+            ++counts[grey.constScanLine(y)[x]];
+    }
+    // A band is one flat grey, a good share of the line's contrast from its commonest: where
+    // small letters fill most of their columns, or a picture's noise spreads the paper's grey,
+    // the commonest grey of those columns is neither.
+    const int lettered = int(std::max_element(counts.begin(), counts.end()) - counts.begin());
+    const bool band = lettered > middle && counts[size_t(lettered)] * BandShare >= pixels
+        && std::abs(commonest - lettered) * BandApart >= commonest - ink;
+    return band ? lettered : commonest;
+}
 
 GreyCellFace::GreyCellFace(int scaleKey, CellStyle style, bool lightOnDark)
 {

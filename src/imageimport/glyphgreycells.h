@@ -7,6 +7,12 @@
 
 #include <vector>
 
+// The background of the line in area, given its commonest grey and its ink: the commonest grey
+// of the columns its letters stand in where that is a flat band well apart from commonest (a
+// highlighted row's name and type stand on bands of their own, narrower than the line between
+// them); else commonest.
+int letteredBackground(const QImage &grey, const QRect &area, int commonest, int ink);
+
 // The entity font at half its size and below draws strokes about half a pixel wide: whatever
 // grey a line is thresholded at, r and n, i and 1 come out alike, and a letter's top or bottom
 // row comes and goes. Such lines are read in grey: each cell is compared with the characters

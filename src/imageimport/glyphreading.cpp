@@ -794,7 +794,8 @@ QStringList lettersWords(const QString &text)
     return words;
 }
 
-// The background of a line (its commonest grey) and its ink (the grey its darkest pixels reach).
+// The background of a line (the commonest grey of the columns its letters stand in) and its
+// ink (the grey its darkest pixels reach).
 GreyLevels greyOfLine(const QImage &grey, const QRect &line)
 {
     std::array<int, 256> counts{};
@@ -812,6 +813,9 @@ GreyLevels greyOfLine(const QImage &grey, const QRect &line)
         if (seen * 100 >= pixels)
             break;
     }
+    if (!levels.hasContrast())
+        return levels;
+    levels.background = letteredBackground(grey, line, levels.background, levels.ink);
     return levels;
 }
 
@@ -1188,13 +1192,32 @@ QList<QRect> textLines(const QImage &binary, const QRect &inner)
         return std::count(row + inner.left(), row + inner.right() + 1, uchar(0));
     };
     // A rule across the box (the line under a title band) is no part of the text near it.
+    const auto ruled = [&](int y) { return inkIn(y) * 10 >= inner.width() * 9; };
     const auto isRule = [&](const QPair<int, int> &run) {
         for (int y = run.first; y <= run.second; ++y) {
-            if (inkIn(y) * 10 >= inner.width() * 9)
+            if (ruled(y))
                 return true;
         }
         return false;
     };
+    // Two highlighted rows one under the other: where their bands meet, the bands' edges ink a
+    // rule across the box that joins the rows' letters into one run. It is split there.
+    for (qsizetype i = 0; i < runs.size(); ++i) {
+        const auto [first, last] = runs.at(i);
+        for (int y = first + 1; y < last; ++y) {
+            if (!ruled(y))
+                continue;
+            int end = y;
+            while (end < last && ruled(end + 1))
+                ++end;
+            if (isLine({first, y - 1}) && isLine({end + 1, last})) {
+                runs[i] = {first, y - 1};
+                runs.insert(i + 1, {end + 1, last});
+                break;
+            }
+            y = end;
+        }
+    }
     constexpr int NearRows = 3;
     // The tops of large tall letters (d, l, the dot of an i) ink few pixels a row, and the rows
     // between them and the small letters fewer than a text row needs, but never none: a run

@@ -86,6 +86,8 @@ render(${SOURCE}/medium.json ${OUT}/medium-1.25-selected-dark.png --theme dark -
 render(${SOURCE}/shop.json ${OUT}/shop-selected-light.png --theme light --select-all)
 render(${SOURCE}/passing.json ${OUT}/passing-0.75-selected-dark.png --theme dark --scale 0.75 --select-all)
 render(${SOURCE}/passing.json ${OUT}/passing-1.25-selected-light.png --theme light --scale 1.25 --select-all)
+render(${SOURCE}/medium.json ${OUT}/medium-0.75-selected-light.png --theme light --scale 0.75 --select-all)
+render(${SOURCE}/shop8.json ${OUT}/shop8-0.75-selected-light.png --theme light --scale 0.75 --select-all)
 # The application's drawing at its size, then resized as an image viewer does.
 render(${SOURCE}/medium.json ${OUT}/medium-r0.75-light.png --theme light --resample 0.75)
 render(${SOURCE}/shop8.json ${OUT}/shop8-r0.9-light.png --theme light --resample 0.9)
