@@ -185,10 +185,11 @@ std::optional<QRect> filledSquareFrom(const InkImage &ink, int x, int y, int wid
 {
     // On a dark ground at small sizes the outline is thin enough for the lines the handle
     // stands on to cross it and touch the fill, running on straight out from there: the border
-    // in the middle of a side, the line it covers the end of, and that end's mark.
+    // in the middle of a side, the line it covers the end of, and that end's mark. Only there
+    // is the fill as inked as the lines.
     const double middle = (width - 1) / 2.0;
     const auto crossed = [&](QPoint p, const QPoint &step) {
-        if (width < MinCrossedFill)
+        if (!fill || width < MinCrossedFill)
             return false;
         for (int k = 0; k < width / 2; ++k, p += step) {
             if (ink.at(p.x(), p.y()) != fill)
