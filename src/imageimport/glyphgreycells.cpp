@@ -45,17 +45,8 @@ constexpr int BandShare = 3;
 int backgroundOf(const QImage &grey, QPair<int, int> core)
 {
     const QRect rows = QRect(0, core.first, grey.width(), core.second - core.first + 1).intersected(grey.rect());
-    std::array<int, 256> counts{};
-    int darkest = 255;
-    for (int y = rows.top(); y <= rows.bottom(); ++y) {
-        const uchar *row = grey.constScanLine(y);
-        for (int x = 0; x < grey.width(); ++x) {
-            ++counts[row[x]];
-            darkest = std::min(darkest, int(row[x]));
-        }
-    }
-    const int commonest = int(std::max_element(counts.begin(), counts.end()) - counts.begin());
-    return letteredBackground(grey, rows, commonest, darkest);
+    const GreyLevels levels = commonestAndDarkest(grey, rows);
+    return letteredBackground(grey, rows, levels.background, levels.ink);
 }
 
 // The ink of one line as a share of the darkest its text reaches, row by row.

@@ -814,22 +814,28 @@ std::optional<GreyLevels> greyLevels(const FaceReading &reading, const QImage &g
 {
     if (grey.isNull() || reading.spans.size() != size_t(reading.text.size()))
         return std::nullopt;
-    std::array<int, 256> counts{};
-    GreyLevels levels;
-    for (int y = 0; y < grey.height(); ++y) {
-        const uchar *row = grey.constScanLine(y);
-        for (int x = 0; x < grey.width(); ++x) {
-            ++counts[row[x]];
-            levels.ink = std::min(levels.ink, int(row[x]));
-        }
-    }
-    levels.background = int(std::max_element(counts.begin(), counts.end()) - counts.begin());
+    const GreyLevels levels = commonestAndDarkest(grey, grey.rect());
     if (!levels.hasContrast())
         return std::nullopt;
     return levels;
 }
 
 } // namespace
+
+GreyLevels commonestAndDarkest(const QImage &grey, const QRect &area)
+{
+    std::array<int, 256> counts{};
+    GreyLevels levels;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const uchar *row = grey.constScanLine(y);
+        for (int x = area.left(); x <= area.right(); ++x) {
+            ++counts[row[x]];
+            levels.ink = std::min(levels.ink, int(row[x]));
+        }
+    }
+    levels.background = int(std::max_element(counts.begin(), counts.end()) - counts.begin());
+    return levels;
+}
 
 void restoreDottedStems(FaceReading &reading, const QImage &grey, int baseline, int smallHeight)
 {

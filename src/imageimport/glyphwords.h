@@ -67,6 +67,9 @@ struct GreyLevels
     bool hasContrast() const { return contrast() >= 48; }
 };
 
+// The commonest grey of area (its background) and the darkest it reaches (its ink).
+GreyLevels commonestAndDarkest(const QImage &grey, const QRect &area);
+
 // Stems read as l or I that the line's grey (the same rows and columns, ink dark) shows lighter
 // where an i's dot meets its stem are read as i (the threshold may join dot and stem); an i
 // whose stem shows no lighter row there is an l.
