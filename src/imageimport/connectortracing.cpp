@@ -492,6 +492,27 @@ EndMarks readEndMarks(const QImage &inked, const QRectF &box, const QRect &conta
     // or running past.
     const auto reachesAt = [&](const QPoint &p) { return std::pair(reachAt(p, across), reachAt(p, -across)); };
     const auto alike = [](int one, int other) { return BarBalance * std::min(one, other) >= std::max(one, other); };
+    // Whether the ink past `from` along way, up to as far as a crossing line is sought, lies in
+    // runs across gaps, each no longer than `longest`: other lines' bars, not a line.
+    const auto barsBeyond = [&](const QPoint &from, const QPoint &way, int longest) {
+        int run = 0;
+        int runs = 0;
+        int gap = 0;
+        for (int k = 1; k <= 3 * MarkRingReach; ++k) {
+            if (inkIn(inked, from + way * k)) {
+                if (gap > BarGap) {
+                    ++runs;
+                    run = 0;
+                }
+                gap = 0;
+                if (++run > longest)
+                    return false;
+            } else if (++gap > ProngGap) {
+                break;
+            }
+        }
+        return runs >= 1;
+    };
     // Whether the ink across the line at p, width wide as widthAt took it, leaves a gap.
     const auto gapAcross = [&](const QPoint &p, int width) {
         return inkIn(inked, p) && 1 + reachAt(p, across, 0) + reachAt(p, -across, 0) < width;
@@ -670,9 +691,14 @@ EndMarks readEndMarks(const QImage &inked, const QRectF &box, const QRect &conta
             const int ownOther = reachAt(pointAt(k), -across, BarGap);
             // Ink that far across a gap is a crossing line where it runs on unbroken, or on past
             // where the reading stopped: the next line's bar, close beside, ends about there.
+            // Bars of lines ending side by side, a row apart, run on across their gaps as far,
+            // but each no longer than this one, within a pixel: a crossing line runs on whole past
+            // a gap.
+            const int barLength = 1 + ownOne + ownOther;
             const auto onward = [&](const QPoint &way, int own) {
                 return own >= 2 * MarkRingReach
-                    || reachAt(pointAt(k), way, ProngGap, 3 * MarkRingReach) > 2 * MarkRingReach + ProngGap;
+                    || (reachAt(pointAt(k), way, ProngGap, 3 * MarkRingReach) > 2 * MarkRingReach + ProngGap
+                        && !barsBeyond(pointAt(k) + way * own, way, barLength + 1));
             };
             crossing = std::max(one, other) >= 2 * MarkRingReach
                 && (onward(across, ownOne) || onward(-across, ownOther));
@@ -1094,15 +1120,37 @@ void linkJoins(const std::vector<ConnectorJoin> &joins, const QImage &inked, con
         // A loop back to its box has its marks at two places of it, when they are known.
         const bool placed = join.first != join.second || (!join.firstContact.isNull() && !join.secondContact.isNull());
         if (!inked.isNull() && placed) {
+            const bool between = join.first != join.second;
+            // Lines ending side by side at a box close by run out no further than to it, and
+            // between borders facing each other a line may step aside half way across.
+            const int lineRun = between ? std::min({SharedLineRun, contactsApart(join),
+                                                    facingApart(join, boxes) / 2 + MarkHalfSlack})
+                                        : SharedLineRun;
             // A contact wider than a crow's foot is lines ending side by side on one border:
-            // neither its width nor what lies at its middle is this line's.
-            const bool firstBundled = join.firstSpread > MaxForkSpread;
-            const bool secondBundled = join.secondSpread > MaxForkSpread;
+            // neither its width nor what lies at its middle is this line's. Drawn small, lines
+            // side by side meet the border no wider than a foot, a gap at their middle; where
+            // each shows the same marks, those are every line's.
+            const auto sideBySide = [&](int box, const QRect &contact, int spread) {
+                if (spread > MaxForkSpread)
+                    return true;
+                if (!readEndMarks(inked, boxes.at(box), contact).lineless)
+                    return false;
+                std::vector<std::pair<QPoint, EndMarks>> lines;
+                readSharedEndMarks(inked, boxes, boxes.at(box), contact, lineRun, nullptr, nullptr, &lines);
+                const auto same = [&](const std::pair<QPoint, EndMarks> &line) {
+                    const EndMarks &marks = line.second;
+                    const EndMarks &first = lines.front().second;
+                    return marks.fork == first.fork && marks.bar == first.bar && marks.circle == first.circle;
+                };
+                return lines.size() >= 2 && isMarked(lines.front().second)
+                    && std::all_of(lines.cbegin(), lines.cend(), same);
+            };
+            const bool firstBundled = sideBySide(join.first, join.firstContact, join.firstSpread);
+            const bool secondBundled = sideBySide(join.second, join.secondContact, join.secondSpread);
             firstMany = firstMany && !firstBundled;
             secondMany = secondMany && !secondBundled;
             const bool firstShared = shared(join.first, join.firstContact);
             const bool secondShared = shared(join.second, join.secondContact);
-            const bool between = join.first != join.second;
             // Each end's marks lie in its own half of a short line: read further, they would
             // be the other end's.
             const int reach = between && !firstBundled && !secondBundled ? markReach(join) : MarkReadReach;
@@ -1114,11 +1162,6 @@ void linkJoins(const std::vector<ConnectorJoin> &joins, const QImage &inked, con
             // A line whose ends both lie hidden where its boxes meet shows no marks to hold it.
             doubtful = !join.hidden && (reach < 0 || along);
             why = !doubtful ? "" : reach < 0 ? "no room for marks" : "runs along a border";
-            // Lines ending side by side at a box close by run out no further than to it, and
-            // between borders facing each other a line may step aside half way across.
-            const int lineRun = between ? std::min({SharedLineRun, contactsApart(join),
-                                                    facingApart(join, boxes) / 2 + MarkHalfSlack})
-                                        : SharedLineRun;
             bool firstPlain = false;
             bool secondPlain = false;
             int firstEnding = -1;

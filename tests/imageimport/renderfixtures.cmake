@@ -38,6 +38,10 @@ render(${SOURCE}/shared-ends.json ${OUT}/shared-ends-light.png --theme light)
 # Another: two lines along one stretch between facing boxes, turning off it opposite ways.
 render(${SOURCE}/shared-stretch.json ${OUT}/shared-stretch-light.png --theme light)
 
+# A neighbourhood of the wide drawing: six double bars stacked on one border, a line close by.
+render(${SOURCE}/stacked-bars.json ${OUT}/stacked-bars-0.75-light.png --theme light --scale 0.75)
+render(${SOURCE}/stacked-bars.json ${OUT}/stacked-bars-0.9-dark.png --theme dark --scale 0.9)
+
 # The medium diagram smaller than its own size, and drawn in other faces.
 foreach(scale 0.9 0.8 0.75 0.6 0.5)
     render(${SOURCE}/medium.json ${OUT}/medium-${scale}-light.png --theme light --scale ${scale})

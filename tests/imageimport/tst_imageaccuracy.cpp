@@ -198,11 +198,22 @@ void TestImageAccuracy::linksAtOtherSizes_data()
         << QStringLiteral("passing-0.75-plain.jpg") << 100.0 << 100.0 << 100.0;
     QTest::newRow("200 %, lines sharing a stretch") << QStringLiteral("passing-2-light.png") << 100.0 << 100.0
                                                     << 100.0;
+    // Below 100 % the double bars of lines leaving policy_holders' right side a row apart stand
+    // 4 pixels apart, and a line runs down close by: across those gaps a bar's ink ran on past
+    // where a crossing line is sought, so each bar was taken for a line crossing, and the ends
+    // read bare.
+    QTest::newRow("75 %, double bars stacked a row apart") << QStringLiteral("stacked-bars-0.75-light.png") << 100.0
+                                                           << 100.0 << 100.0;
+    QTest::newRow("90 %, dark, double bars stacked a row apart") << QStringLiteral("stacked-bars-0.9-dark.png")
+                                                                 << 100.0 << 100.0 << 100.0;
     // The wide diagram's lines leaving branches' right side and its bottom close off background
     // round the box's corner, whose rectangle holds branches' rows: it was read as a box, and
-    // linked with the boxes the lines closing it lead to.
+    // linked with the boxes the lines closing it lead to. At 75 % the circled crow's feet of two
+    // lines ending a row apart on quotes' left border meet it over 20 pixels, no wider than one
+    // foot drawn large, with no line at its middle: the end's marks read as none, and the link
+    // took one without a circle.
     QTest::newRow("wide diagram 75 %, background round a box's corner") << QStringLiteral("wide-0.75-light.png")
-                                                                         << 62.0 << 100.0 << 82.0;
+                                                                         << 77.0 << 100.0 << 95.0;
     QTest::newRow("wide diagram 125 %, background round a box's corner") << QStringLiteral("wide-1.25-light.png")
                                                                           << 85.0 << 100.0 << 100.0;
     // At 150 % the picture has more pixels than the working image keeps. Scaled to fit 3600
