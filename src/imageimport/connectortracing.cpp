@@ -672,6 +672,7 @@ EndMarks readEndMarks(const QImage &inked, const QRectF &box, const QRect &conta
     // Runs of ink much wider than the line beyond that, with the line running on past them:
     // where it stops after one, the wide ink is the line turning away.
     int closeBars = 0;
+    size_t closeBarEnd = 0;  // where the last such bar ended, 0 for none
     for (size_t t = std::max<size_t>(past, 2); t < widths.size();) {
         if (widths[t] < line + BarExtraWidth) {
             ++t;
@@ -717,7 +718,14 @@ EndMarks readEndMarks(const QImage &inked, const QRectF &box, const QRect &conta
         const bool footPast = spreading > line + 2;
         if (int(end - t) <= line + 2 && end + BarRunOn <= widths.size() && !crossing && !footPast) {
             marks.bar = marks.bar || balanced;
-            closeBars += int(!balanced && ownBalanced);
+            if (!balanced && ownBalanced) {
+                ++closeBars;
+                closeBarEnd = end;
+            }
+        } else if (crossing && closeBarEnd > 0 && t <= closeBarEnd + size_t(ProngGap) && int(end - t) <= line + 2) {
+            // A line crossing just past such a bar, as close as a double bar's second one and
+            // no wider than a line, hides it.
+            ++closeBars;
         }
         // About as long as it is wide, widest in its middle and holed across there, with the line
         // running on past it: a circle the line is drawn through.
