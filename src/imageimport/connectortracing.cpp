@@ -1136,13 +1136,12 @@ void linkJoins(const std::vector<ConnectorJoin> &joins, const QImage &inked, con
                                         : SharedLineRun;
             // A contact wider than a crow's foot is lines ending side by side on one border:
             // neither its width nor what lies at its middle is this line's. Drawn small, lines
-            // side by side meet the border no wider than a foot, a gap at their middle; where
-            // each shows the same marks, those are every line's.
+            // side by side meet the border no wider than a foot, the contact's middle between
+            // them or on the edge of one's mark: where two or more run out from it, each showing
+            // the same marks, those are every line's.
             const auto sideBySide = [&](int box, const QRect &contact, int spread) {
                 if (spread > MaxForkSpread)
                     return true;
-                if (!readEndMarks(inked, boxes.at(box), contact).lineless)
-                    return false;
                 std::vector<std::pair<QPoint, EndMarks>> lines;
                 readSharedEndMarks(inked, boxes, boxes.at(box), contact, lineRun, nullptr, nullptr, &lines);
                 const auto same = [&](const std::pair<QPoint, EndMarks> &line) {
@@ -1160,8 +1159,9 @@ void linkJoins(const std::vector<ConnectorJoin> &joins, const QImage &inked, con
             const bool firstShared = shared(join.first, join.firstContact);
             const bool secondShared = shared(join.second, join.secondContact);
             // Each end's marks lie in its own half of a short line: read further, they would
-            // be the other end's.
-            const int reach = between && !firstBundled && !secondBundled ? markReach(join) : MarkReadReach;
+            // be the other end's. Lines side by side no wider than a foot leave no more room.
+            const bool wide = join.firstSpread > MaxForkSpread || join.secondSpread > MaxForkSpread;
+            const int reach = between && !wide ? markReach(join) : MarkReadReach;
             // A contact inked along more than half a side is a line the box is drawn over
             // running along its border, not one ending there: the box hides where it goes on.
             const bool along = between

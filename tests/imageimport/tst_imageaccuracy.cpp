@@ -211,9 +211,11 @@ void TestImageAccuracy::linksAtOtherSizes_data()
     // linked with the boxes the lines closing it lead to. At 75 % the circled crow's feet of two
     // lines ending a row apart on quotes' left border meet it over 20 pixels, no wider than one
     // foot drawn large, with no line at its middle: the end's marks read as none, and the link
-    // took one without a circle.
+    // took one without a circle. On policies' left border, where a line runs down between two
+    // such feet and their circles, the middle of the contact met a prong and that line, and the
+    // end read as a crow's foot without its circle.
     QTest::newRow("wide diagram 75 %, background round a box's corner") << QStringLiteral("wide-0.75-light.png")
-                                                                         << 81.0 << 100.0 << 95.0;
+                                                                         << 81.0 << 100.0 << 100.0;
     QTest::newRow("wide diagram 125 %, background round a box's corner") << QStringLiteral("wide-1.25-light.png")
                                                                           << 85.0 << 100.0 << 100.0;
     // At 110 %, read at 87 %, the line running down past policy_holders' right side covers the
