@@ -1134,16 +1134,31 @@ void linkJoins(const std::vector<ConnectorJoin> &joins, const QImage &inked, con
             const int lineRun = between ? std::min({SharedLineRun, contactsApart(join),
                                                     facingApart(join, boxes) / 2 + MarkHalfSlack})
                                         : SharedLineRun;
+            // Each end's contact read as lines ending side by side along it, once.
+            struct AlongContact
+            {
+                EndMarks agreed;
+                bool plain = false;
+                int ending = 0;
+                std::vector<std::pair<QPoint, EndMarks>> lines;
+            };
+            const auto readAlong = [&](int box, const QRect &contact) {
+                AlongContact along;
+                along.agreed = readSharedEndMarks(inked, boxes, boxes.at(box), contact, lineRun, &along.plain,
+                                                  &along.ending, &along.lines);
+                return along;
+            };
+            const AlongContact firstAlong = readAlong(join.first, join.firstContact);
+            const AlongContact secondAlong = readAlong(join.second, join.secondContact);
             // A contact wider than a crow's foot is lines ending side by side on one border:
             // neither its width nor what lies at its middle is this line's. Drawn small, lines
             // side by side meet the border no wider than a foot, the contact's middle between
             // them or on the edge of one's mark: where two or more run out from it, each showing
             // the same marks, those are every line's.
-            const auto sideBySide = [&](int box, const QRect &contact, int spread) {
+            const auto sideBySide = [](const AlongContact &along, int spread) {
                 if (spread > MaxForkSpread)
                     return true;
-                std::vector<std::pair<QPoint, EndMarks>> lines;
-                readSharedEndMarks(inked, boxes, boxes.at(box), contact, lineRun, nullptr, nullptr, &lines);
+                const auto &lines = along.lines;
                 const auto same = [&](const std::pair<QPoint, EndMarks> &line) {
                     const EndMarks &marks = line.second;
                     const EndMarks &first = lines.front().second;
@@ -1152,8 +1167,8 @@ void linkJoins(const std::vector<ConnectorJoin> &joins, const QImage &inked, con
                 return lines.size() >= 2 && isMarked(lines.front().second)
                     && std::all_of(lines.cbegin(), lines.cend(), same);
             };
-            const bool firstBundled = sideBySide(join.first, join.firstContact, join.firstSpread);
-            const bool secondBundled = sideBySide(join.second, join.secondContact, join.secondSpread);
+            const bool firstBundled = sideBySide(firstAlong, join.firstSpread);
+            const bool secondBundled = sideBySide(secondAlong, join.secondSpread);
             firstMany = firstMany && !firstBundled;
             secondMany = secondMany && !secondBundled;
             const bool firstShared = shared(join.first, join.firstContact);
@@ -1177,21 +1192,25 @@ void linkJoins(const std::vector<ConnectorJoin> &joins, const QImage &inked, con
             std::vector<std::pair<QPoint, EndMarks>> firstLines;
             std::vector<std::pair<QPoint, EndMarks>> secondLines;
             const EndMarks first = doubtful ? EndMarks()
-                : firstBundled ? readSharedEndMarks(inked, boxes, boxes.at(join.first), join.firstContact, lineRun,
-                                                    &firstPlain, &firstEnding, &firstLines)
-                               : readEndMarks(inked, boxes.at(join.first), join.firstContact, reach);
+                : firstBundled          ? firstAlong.agreed
+                                        : readEndMarks(inked, boxes.at(join.first), join.firstContact, reach);
             const EndMarks second = doubtful ? EndMarks()
-                : secondBundled ? readSharedEndMarks(inked, boxes, boxes.at(join.second), join.secondContact, lineRun,
-                                                     &secondPlain, &secondEnding, &secondLines)
-                                : readEndMarks(inked, boxes.at(join.second), join.secondContact, reach);
+                : secondBundled          ? secondAlong.agreed
+                                         : readEndMarks(inked, boxes.at(join.second), join.secondContact, reach);
+            if (!doubtful && firstBundled) {
+                firstPlain = firstAlong.plain;
+                firstEnding = firstAlong.ending;
+            }
+            if (!doubtful && secondBundled) {
+                secondPlain = secondAlong.plain;
+                secondEnding = secondAlong.ending;
+            }
             // An end no wider than a crow's foot that another link shares may be two lines' ends
             // side by side too, their feet touching.
-            if (!doubtful && !firstBundled && firstShared)
-                readSharedEndMarks(inked, boxes, boxes.at(join.first), join.firstContact, lineRun, nullptr, nullptr,
-                                   &firstLines);
-            if (!doubtful && !secondBundled && secondShared)
-                readSharedEndMarks(inked, boxes, boxes.at(join.second), join.secondContact, lineRun, nullptr, nullptr,
-                                   &secondLines);
+            if (!doubtful && (firstBundled || firstShared))
+                firstLines = firstAlong.lines;
+            if (!doubtful && (secondBundled || secondShared))
+                secondLines = secondAlong.lines;
             link.oneSideBySide = sideBySideEnds(firstLines);
             link.manySideBySide = sideBySideEnds(secondLines);
             // A loop back to its box with a crow's foot at one end and plainly none at the other
@@ -1207,14 +1226,8 @@ void linkJoins(const std::vector<ConnectorJoin> &joins, const QImage &inked, con
                 // may be lines side by side too, a gap between them: read each of them.
                 const bool crowded = (firstBundled || secondBundled)
                     && contactsApart(join) < join.firstSpread + join.secondSpread;
-                const auto plainSideBySide = [&](const EndMarks &marks, int box, const QRect &contact) {
-                    bool plain = false;
-                    if (crowded && marks.lineless)
-                        readSharedEndMarks(inked, boxes, boxes.at(box), contact, lineRun, &plain);
-                    return plain;
-                };
-                firstPlain = firstPlain || plainSideBySide(first, join.first, join.firstContact);
-                secondPlain = secondPlain || plainSideBySide(second, join.second, join.secondContact);
+                firstPlain = firstPlain || (crowded && first.lineless && firstAlong.plain);
+                secondPlain = secondPlain || (crowded && second.lineless && secondAlong.plain);
                 // Marks unread on a line leaving its box at a slant show no bare end.
                 const bool firstBare = isBare(first) && !anyLeavesAtSlant(inked, boxes.at(join.first), join.firstContact);
                 const bool secondBare =
