@@ -722,10 +722,23 @@ EndMarks readEndMarks(const QImage &inked, const QRectF &box, const QRect &conta
                 ++closeBars;
                 closeBarEnd = end;
             }
-        } else if (crossing && closeBarEnd > 0 && t <= closeBarEnd + size_t(ProngGap) && int(end - t) <= line + 2) {
+        } else if (crossing && closeBarEnd > 0 && t <= closeBarEnd + size_t(ProngGap)) {
             // A line crossing just past such a bar, as close as a double bar's second one and
-            // no wider than a line, hides it.
-            ++closeBars;
+            // no wider than a line, hides it. The line may turn just there: its rounded corner
+            // reads on past it, narrower, and is not part of the crossing. Ink as wide before
+            // it, a crow's foot against a border, is no bar.
+            const auto crossesAt = [&](size_t k) {
+                const auto [one, other] = reachesAt(pointAt(k));
+                return std::max(one, other) >= 2 * MarkRingReach;
+            };
+            size_t crossed = t;
+            while (crossed < end && crossesAt(crossed))
+                ++crossed;
+            bool turning = crossed > t && int(crossed - t) <= line + 2;
+            for (size_t k = crossed; k < end && turning; ++k)
+                turning = !crossesAt(k);
+            if (turning)
+                ++closeBars;
         }
         // About as long as it is wide, widest in its middle and holed across there, with the line
         // running on past it: a circle the line is drawn through.

@@ -218,10 +218,11 @@ void TestImageAccuracy::linksAtOtherSizes_data()
                                                                          << 81.0 << 100.0 << 100.0;
     QTest::newRow("wide diagram 125 %, background round a box's corner") << QStringLiteral("wide-1.25-light.png")
                                                                           << 85.0 << 100.0 << 100.0;
-    // At 110 %, read at 87 %, the line running down past policy_holders' right side covers the
-    // second bar of its ends' double bars: the first bar alone, reaching across the gap to the
-    // bar of the end a row up, might have been another end's, and the ends read bare.
-    QTest::newRow("wide diagram 110 %, second bars under a line") << QStringLiteral("wide-1.1-light.png") << 77.0
+    // At 110 % the line running down past policy_holders' right side covers the second bar of
+    // its ends' double bars: the first bar alone, reaching across the gap to the bar of the end
+    // a row up, might have been another end's, and the ends read bare. Where lines coming in
+    // turn down into that line, their rounded corners read on past it as far again.
+    QTest::newRow("wide diagram 110 %, second bars under a line") << QStringLiteral("wide-1.1-light.png") << 85.0
                                                                   << 100.0 << 100.0;
     // At 150 % the picture has more pixels than the working image keeps. Scaled to fit 3600
     // pixels wide, it was read at 87 % of the application's size, where its lines along
