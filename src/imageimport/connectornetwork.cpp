@@ -484,9 +484,9 @@ public:
 
     // Whether the connector's lines could be traced: not when it is too tangled.
     bool isFollowed() const { return !m_arms.empty(); }
-    // Pairs of ports left out as uncertain
-    // are counted in *uncertain.
-    std::vector<ConnectorJoin> joins(int *uncertain) const;
+    // Pairs of ports left out as uncertain are counted in *uncertain. Of two pairings costing
+    // about the same, the one joining more of the pairs in named is taken.
+    std::vector<ConnectorJoin> joins(int *uncertain, const NamedBoxPairs *named = nullptr) const;
 
 private:
     struct Arm
@@ -2460,7 +2460,8 @@ bool Network::hiddenBetween(int p, int q) const
 // way to any other stays alone. A pair is kept only
 // where no other pairing of about the same cost joins other boxes: lines that share a track
 // over its whole length cannot be told apart, and a wrong link is worse than a missing one.
-std::vector<ConnectorJoin> Network::joins(int *uncertain) const
+// Where rows name the boxes (named), the pairing joining more boxes named so is taken.
+std::vector<ConnectorJoin> Network::joins(int *uncertain, const NamedBoxPairs *named) const
 {
     std::vector<ConnectorJoin> joins;
     if (m_arms.empty())
@@ -2646,6 +2647,37 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
             partner[size_t(s)] = q;
         }
     }
+    // Lines drawn over each other along a stretch and parting after it cost the same paired
+    // either way; a row of one box naming the other tells which boxes they link.
+    const auto namedJoins = [&](int a, int b, int c, int d) {
+        const auto names = [&](int x, int y) {
+            return named && boxOf(x) != boxOf(y)
+                && named->contains({std::min(boxOf(x), boxOf(y)), std::max(boxOf(x), boxOf(y))});
+        };
+        return int(names(a, b)) + int(names(c, d));
+    };
+    for (int p = 0; p < n && named && !named->isEmpty(); ++p) {
+        for (int r = 0; r < n; ++r) {
+            const int q = partner[size_t(p)];
+            const int s = partner[size_t(r)];
+            if (q < 0 || s < 0 || r == p || r == q || !std::isfinite(cost[size_t(p)][size_t(r)])
+                || !std::isfinite(cost[size_t(q)][size_t(s)]) || doubtful[size_t(p)][size_t(r)]
+                || doubtful[size_t(q)][size_t(s)]
+                || cost[size_t(p)][size_t(r)] + cost[size_t(q)][size_t(s)]
+                       > cost[size_t(p)][size_t(q)] + cost[size_t(r)][size_t(s)] + PairingTolerance
+                || namedJoins(p, r, q, s) <= namedJoins(p, q, r, s))
+                continue;
+            // The marks still hold: ends joined one with many stay so.
+            if (ends(p, q) == EndKinds::OneAndMany && ends(r, s) == EndKinds::OneAndMany && nearlyAlike(p, r)
+                && nearlyAlike(q, s))
+                continue;
+            qCDebug(lcLinks).nospace() << "  names pair " << p << "-" << r << " and " << q << "-" << s;
+            partner[size_t(p)] = r;
+            partner[size_t(r)] = p;
+            partner[size_t(q)] = s;
+            partner[size_t(s)] = q;
+        }
+    }
     if (lcLinks().isDebugEnabled())
         logPairing(cost, partner);
     const auto boxPair = [&](int p, int q) {
@@ -2803,7 +2835,7 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain) const
                 // A line stepping aside across a short stretch it shares with another going on
                 // straight is likelier than two lines turning onto it and off it again at once.
                 if (std::isfinite(other) && both(a, r, b, s) != links && !(fitting && unfitting)
-                    && !(partlyFitting && plainlyUnfitting)
+                    && !(partlyFitting && plainlyUnfitting) && namedJoins(a, r, b, s) >= namedJoins(p, q, r, s)
                     && ((other <= now + PairingTolerance
                          && !((jogs(ways, p, q) || jogs(ways, r, s)) && !jogs(ways, a, r) && !jogs(ways, b, s)))
                         || (roundCorner
@@ -3022,7 +3054,7 @@ bool loopsBackTo(int box, const TracedConnector &connector, const QList<QRectF> 
 }
 
 std::vector<ConnectorJoin> connectorJoins(const TracedConnector &connector, const QList<QRectF> &boxes, int *uncertain,
-                                          const QImage *drawn, double rowScale)
+                                          const QImage *drawn, double rowScale, const NamedBoxPairs *named)
 {
     const double loopReach = SelfLoopReach * (rowScale >= SmallestLoopScale ? rowScale : 1.0);
     const std::vector<int> met = contactBoxes(connector);
@@ -3045,7 +3077,8 @@ std::vector<ConnectorJoin> connectorJoins(const TracedConnector &connector, cons
         }
         const Network network(connector, boxes, drawn, loopReach);
         int ignored = 0;
-        std::vector<ConnectorJoin> joins = network.isFollowed() ? network.joins(&ignored) : std::vector<ConnectorJoin>();
+        std::vector<ConnectorJoin> joins =
+            network.isFollowed() ? network.joins(&ignored, named) : std::vector<ConnectorJoin>();
         const bool linked = std::any_of(joins.cbegin(), joins.cend(), [](const ConnectorJoin &join) {
             return join.first != join.second;
         });
@@ -3059,7 +3092,7 @@ std::vector<ConnectorJoin> connectorJoins(const TracedConnector &connector, cons
     if (!network.isFollowed())
         return allPairs(met, connector);
     int left = 0;
-    std::vector<ConnectorJoin> joins = network.joins(&left);
+    std::vector<ConnectorJoin> joins = network.joins(&left, named);
     // A line going in under each of two boxes that meet, its marks hidden there, though the
     // pairing did not know its ends for bare.
     for (ConnectorJoin &join : joins) {

@@ -3,8 +3,10 @@
 #include <QImage>
 #include <QList>
 #include <QLoggingCategory>
+#include <QPair>
 #include <QPoint>
 #include <QRectF>
+#include <QSet>
 
 #include <utility>
 #include <vector>
@@ -22,6 +24,10 @@ inline constexpr int AlongBorderSpread = 4 * MaxForkSpread;
 // over the other's edge hides what ends there, and a gap this narrow leaves no room for a
 // line's marks to show.
 inline constexpr qreal MeetingGap = 8.0;
+
+// Pairs of boxes, the lower index first, where a row of one names the other: a foreign key
+// and the box it refers to.
+using NamedBoxPairs = QSet<QPair<int, int>>;
 
 // What the line meeting box along contact shows there: a mark (1), none (-1), or it cannot be
 // told (0).
@@ -63,11 +69,11 @@ struct ConnectorJoin
 // leaving a box is followed through the connector's crossings and junctions, straight on or
 // round a corner, and the lines' ends are paired with the least total length and turns. A
 // pairing that another of about the same cost contradicts is left out and counted in
-// *uncertain.
+// *uncertain, unless named, when given, links the boxes of one of the two and not the other's.
 // drawn, when given, is the picture's ink before it was thickened, in the same pixels: where
 // lines cross it shows the rounded corner of a line turning there, and at the boxes which lines
 // meet them without a mark. rowScale is how large the picture draws its boxes' rows against
 // the application's own: a loop back to a box keeps off it by as much more or less.
 std::vector<ConnectorJoin> connectorJoins(const TracedConnector &connector, const QList<QRectF> &boxes,
                                           int *uncertain = nullptr, const QImage *drawn = nullptr,
-                                          double rowScale = 1.0);
+                                          double rowScale = 1.0, const NamedBoxPairs *named = nullptr);

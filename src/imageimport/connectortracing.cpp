@@ -1603,7 +1603,7 @@ constexpr size_t MaxBridgingRounds = 4;
 TracedLinks traceLinks(const QImage &working, const QList<QRectF> &boxes, const QImage &inked,
                        const BoxTouchIndex &index, const std::vector<BoxTouchIndex::PixelSpan> &covers,
                        const std::vector<uchar> &freed, const BridgeMask &bridged, const std::vector<QRect> &runsOn,
-                       double rowScale)
+                       double rowScale, const NamedBoxPairs &named)
 {
     static constexpr std::array<QPoint, 8> Neighbours = {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1),
                                                          QPoint(1, 1), QPoint(1, -1), QPoint(-1, 1), QPoint(-1, -1)};
@@ -1618,6 +1618,16 @@ TracedLinks traceLinks(const QImage &working, const QList<QRectF> &boxes, const 
     };
     std::vector<uchar> visited(size_t(width) * size_t(height), 0);
     std::vector<int> touchedStamp(size_t(boxes.size()), -1);
+    // The boxes whose borders a connector meets, each once.
+    const auto metBoxes = [](const TracedConnector &connector) {
+        std::vector<int> met;
+        for (const auto &contact : connector.contacts) {
+            if (std::find(met.cbegin(), met.cend(), contact.second) == met.cend())
+                met.push_back(contact.second);
+        }
+        return met;
+    };
+    std::vector<TracedConnector> connectors;
     TracedConnector connector;
     TracedLinks traced;
     bool warned = false;
@@ -1669,20 +1679,24 @@ TracedLinks traceLinks(const QImage &working, const QList<QRectF> &boxes, const 
             ++stamp;
             if (connector.pixels.size() < MinimumConnectorPixels || connector.bandBoxes.empty())
                 continue;
-            if (!used.empty()) {
-                std::vector<int> met;
-                for (const auto &contact : connector.contacts) {
-                    if (std::find(met.cbegin(), met.cend(), contact.second) == met.cend())
-                        met.push_back(contact.second);
-                }
-                if (met.size() != 2) {
-                    traced.refused.insert(traced.refused.end(), used.cbegin(), used.cend());
-                    continue;
-                }
+            if (!used.empty() && metBoxes(connector).size() != 2) {
+                traced.refused.insert(traced.refused.end(), used.cbegin(), used.cend());
+                continue;
             }
-            linkJoins(connectorJoins(connector, boxes, &traced.unfollowed, &inked, rowScale), inked, boxes, traced.linked,
-                      traced.links, &warned, traced.held);
+            connectors.push_back(std::move(connector));
+            connector = TracedConnector();
         }
+    }
+    // A row naming a box a line drawn alone between the two already links tells nothing of the
+    // lines drawn over each other elsewhere.
+    NamedBoxPairs unspent = named;
+    for (const TracedConnector &traced : connectors) {
+        if (const std::vector<int> met = metBoxes(traced); met.size() == 2)
+            unspent.remove({std::min(met.front(), met.back()), std::max(met.front(), met.back())});
+    }
+    for (const TracedConnector &one : connectors) {
+        linkJoins(connectorJoins(one, boxes, &traced.unfollowed, &inked, rowScale, &unspent), inked, boxes,
+                  traced.linked, traced.links, &warned, traced.held);
     }
     return traced;
 }
@@ -1690,7 +1704,8 @@ TracedLinks traceLinks(const QImage &working, const QList<QRectF> &boxes, const 
 } // namespace
 
 QList<RecognizedLink> traceConnectors(const QImage &working, const QList<QRectF> &boxes, const QImage &inked,
-                                      int *unfollowed, const std::vector<uchar> &freed, double rowScale)
+                                      int *unfollowed, const std::vector<uchar> &freed, double rowScale,
+                                      const NamedBoxPairs &named)
 {
     const std::vector<BoxTouchIndex::PixelSpan> covers = coverSpans(working, boxes);
     QList<QRectF> covering;
@@ -1699,7 +1714,7 @@ QList<RecognizedLink> traceConnectors(const QImage &working, const QList<QRectF>
             covering.append(boxes.at(b));
     }
     const BoxTouchIndex index(boxes, covering, working.size());
-    TracedLinks traced = traceLinks(working, boxes, inked, index, covers, freed, {}, {}, rowScale);
+    TracedLinks traced = traceLinks(working, boxes, inked, index, covers, freed, {}, {}, rowScale, named);
     // A picture whose lines end in marks draws every end so: a bare end there is a line
     // running on under a box, to a box not known. Where it comes out straight across the box
     // it is followed on to its real end. In one drawn without marks, or with too few read to
@@ -1727,7 +1742,7 @@ QList<RecognizedLink> traceConnectors(const QImage &working, const QList<QRectF>
             for (int y = std::max(span.top, 0); y <= std::min(span.bottom, working.height() - 1); ++y)
                 std::fill_n(bridged.begin() + qsizetype(y) * working.width() + first, last - first + 1, quint16(i + 1));
         }
-        TracedLinks joined = traceLinks(working, boxes, inked, index, covers, freed, bridged, runsOn, rowScale);
+        TracedLinks joined = traceLinks(working, boxes, inked, index, covers, freed, bridged, runsOn, rowScale, named);
         qCDebug(lcLinks, "lines under boxes: %d joined, %d refused", int(left), int(joined.refused.size()));
         if (joined.refused.empty()) {
             traced = std::move(joined);
@@ -1742,7 +1757,7 @@ QList<RecognizedLink> traceConnectors(const QImage &working, const QList<QRectF>
     // Lines that go in under a box and do not come out across it are no ends at that box:
     // where no bridged tracing was taken, the connectors are traced again knowing them.
     if (!settled && !runsOn.empty())
-        traced = traceLinks(working, boxes, inked, index, covers, freed, {}, runsOn, rowScale);
+        traced = traceLinks(working, boxes, inked, index, covers, freed, {}, runsOn, rowScale, named);
     if (unfollowed)
         *unfollowed += traced.unfollowed;
     if (marked) {

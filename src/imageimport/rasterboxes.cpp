@@ -1269,7 +1269,9 @@ bool detectRasterBoxes(const QImage &picture, RecognizedDiagram &out)
     const QList<QRectF> traced = withWholeBorders(linesApart, banded, inked);
     out.report.unfollowedLines = 0;
     const JoinedLines joined = joinLineGaps(linesApart, inked, traced);
-    out.links = traceConnectors(joined.working, traced, joined.inked, &out.report.unfollowedLines, freed, rowScale);
+    const NamedBoxPairs named = namedBoxPairs(out.entities);
+    out.links = traceConnectors(joined.working, traced, joined.inked, &out.report.unfollowedLines, freed, rowScale,
+                                named);
     settleSideBySideEnds(out.entities, out.links);
     return true;
 }

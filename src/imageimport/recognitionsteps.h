@@ -4,6 +4,7 @@
 // function of plain data; the public entry points are in imageimport.h.
 
 #include "boxtouchindex.h"
+#include "connectornetwork.h"
 #include "glyphtemplatecache.h"
 #include "glyphtemplateset.h"
 #include "imageimport.h"
@@ -117,6 +118,10 @@ constexpr double KeyNameScore = 8.0;
 bool isIdLikeName(const QString &name);
 // Whether an id-like name refers to an entity other than self by its title.
 bool refersToOtherEntity(const QString &name, qsizetype self, const QList<RecognizedEntity> &entities);
+// The pairs of entities where a row of one names the other: an id-like name whose best match
+// among all titles, its own entity's included, is that other entity's alone, plainly
+// (KeyNameScore).
+NamedBoxPairs namedBoxPairs(const QList<RecognizedEntity> &entities);
 
 // Reading order
 
@@ -346,10 +351,13 @@ bool backgroundBetween(const QImage &inked, const QRectF &upper, const QRectF &l
 // whose boxes cannot be told for sure are left out and counted in *unfollowed.
 // Pixels marked in freed (as withLinesBesideBorders marks them) are traced though a box's cover
 // reaches over them. rowScale is how large the picture draws its boxes' rows against the
-// application's own (rowScaleOf).
+// application's own (rowScaleOf). Lines drawn over each other, which their ways cannot tell
+// apart, are paired as the boxes' rows name each other (named, from namedBoxPairs), but for
+// pairs a line drawn alone between the two boxes already links.
 QList<RecognizedLink> traceConnectors(const QImage &working, const QList<QRectF> &boxes,
                                       const QImage &inked = QImage(), int *unfollowed = nullptr,
-                                      const std::vector<uchar> &freed = {}, double rowScale = 1.0);
+                                      const std::vector<uchar> &freed = {}, double rowScale = 1.0,
+                                      const NamedBoxPairs &named = {});
 // How large a picture draws its boxes' rows against the application's own: the median step
 // between text lines below a box's first, over the application's row step, from half to
 // three times. 1 where no box shows two such lines, or where the steps are within a twentieth

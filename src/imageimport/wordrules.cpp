@@ -526,3 +526,31 @@ bool refersToOtherEntity(const QString &name, qsizetype self, const QList<Recogn
     }
     return false;
 }
+
+NamedBoxPairs namedBoxPairs(const QList<RecognizedEntity> &entities)
+{
+    NamedBoxPairs pairs;
+    for (qsizetype self = 0; self < entities.size(); ++self) {
+        for (const RecognizedAttribute &attribute : entities.at(self).attributes) {
+            if (!isIdLikeName(attribute.name))
+                continue;
+            // "policy_holder_id" matches "policies" in part, but "policy_holders" whole.
+            double best = 0.0;
+            qsizetype named = -1;
+            bool alone = false;
+            for (qsizetype i = 0; i < entities.size(); ++i) {
+                const double score = foreignKeyMatchScore(attribute.name, entities.at(i).title, {});
+                if (score > best) {
+                    best = score;
+                    named = i;
+                    alone = true;
+                } else if (score == best) {
+                    alone = false;
+                }
+            }
+            if (best >= KeyNameScore && alone && named != self)
+                pairs.insert({int(std::min(self, named)), int(std::max(self, named))});
+        }
+    }
+    return pairs;
+}

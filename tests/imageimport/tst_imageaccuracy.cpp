@@ -293,8 +293,10 @@ void TestImageAccuracy::linksAtOtherSizes_data()
                                                           << 100.0 << 100.0;
     // At 75 % a selection's glow lifts the picture's split over the fill of the highlighted
     // rows: as ink, their letters ran into blocks that cut copy's region apart, and the
-    // background a line closes off around copy was taken for a box in its place.
-    QTest::newRow("selected, 75 %, highlighted rows") << QStringLiteral("passing-0.75-selected-light.png") << 50.0
+    // background a line closes off around copy was taken for a box in its place. Book's and
+    // copy's lines run on one stretch and part after it, paired either way round at about the
+    // same cost: copy's row naming book tells which way.
+    QTest::newRow("selected, 75 %, highlighted rows") << QStringLiteral("passing-0.75-selected-light.png") << 75.0
                                                       << 100.0 << 100.0;
     // Two handles on one border, five rows apart, and a handle whose outline is a pixel thicker
     // below the border than above it: left in, their lines met no box.

@@ -1153,24 +1153,38 @@ void TestRasterBoxes::linesSharingATrack_data()
 {
     QTest::addColumn<bool>("nested");
     QTest::addColumn<QList<int>>("forked");
+    QTest::addColumn<Pairs>("named");
     QTest::addColumn<Pairs>("links");
     QTest::addColumn<int>("unfollowed");
     // Two lines join a track going down and leave it to the right: which leaves where cannot
     // be seen, so neither is guessed.
-    QTest::newRow("nested on one track") << true << QList<int>{} << Pairs{} << 2;
+    QTest::newRow("nested on one track") << true << QList<int>{} << Pairs{} << Pairs{} << 2;
+    // Rows of the boxes naming each other tell which way round, either way.
+    QTest::newRow("nested, names p with r") << true << QList<int>{} << Pairs{{0, 2}, {1, 3}} << Pairs{{0, 2}, {1, 3}}
+                                            << 0;
+    QTest::newRow("nested, names p with the last") << true << QList<int>{} << Pairs{{0, 3}, {1, 2}}
+                                                   << Pairs{{0, 3}, {1, 2}} << 0;
+    // Names that fit both ways round tell nothing.
+    QTest::newRow("nested, names both ways") << true << QList<int>{} << Pairs{{0, 2}, {0, 3}, {1, 2}, {1, 3}} << Pairs{}
+                                             << 2;
     // Crow's feet at q and r: only one way round joins a one end with a many end twice; the
     // other would join two one ends and two many ends.
-    QTest::newRow("nested, crow's feet at q and r") << true << QList<int>{1, 2} << Pairs{{0, 2}, {1, 3}} << 0;
+    QTest::newRow("nested, crow's feet at q and r") << true << QList<int>{1, 2} << Pairs{} << Pairs{{0, 2}, {1, 3}}
+                                                    << 0;
+    // The marks hold against names read the other way round.
+    QTest::newRow("nested, crow's feet at q and r, names the other way")
+        << true << QList<int>{1, 2} << Pairs{{0, 3}, {1, 2}} << Pairs{{0, 2}, {1, 3}} << 0;
     // Crow's feet at both right boxes: either way joins one end with a many end.
-    QTest::newRow("nested, crow's feet at r and the last") << true << QList<int>{2, 3} << Pairs{} << 2;
+    QTest::newRow("nested, crow's feet at r and the last") << true << QList<int>{2, 3} << Pairs{} << Pairs{} << 2;
     // The lower line joins the track going up, and its corners show it: each is followed.
-    QTest::newRow("one going up, one down") << false << QList<int>{} << Pairs{{0, 2}, {1, 3}} << 0;
+    QTest::newRow("one going up, one down") << false << QList<int>{} << Pairs{} << Pairs{{0, 2}, {1, 3}} << 0;
 }
 
 void TestRasterBoxes::linesSharingATrack()
 {
     QFETCH(bool, nested);
     QFETCH(QList<int>, forked);
+    QFETCH(Pairs, named);
     QFETCH(Pairs, links);
     QFETCH(int, unfollowed);
     const QRect p(20, 20, 100, 60);
@@ -1190,8 +1204,9 @@ void TestRasterBoxes::linesSharingATrack()
     for (int box : forked)
         fork(working, forks[size_t(box)].x(), forks[size_t(box)].y(), box < 2 ? -1 : 1);
     int left = 0;
+    const Rects boxes{QRectF(p), QRectF(q), QRectF(r), QRectF(last)};
     const QList<RecognizedLink> found =
-        traceConnectors(working, Rects{QRectF(p), QRectF(q), QRectF(r), QRectF(last)}, QImage(), &left);
+        traceConnectors(working, boxes, QImage(), &left, {}, 1.0, NamedBoxPairs(named.cbegin(), named.cend()));
     QCOMPARE(unorderedPairsOf(found), links);
     QCOMPARE(left, unfollowed);
 }

@@ -33,6 +33,8 @@ private slots:
     void compactNamesAndStems();
     void foreignKeyScores_data();
     void foreignKeyScores();
+    void namedPairs_data();
+    void namedPairs();
     void megabyteStringsStayLinear();
 };
 
@@ -376,6 +378,32 @@ void TestWordRules::foreignKeyScores()
     QFETCH(QList<KeyRow>, keys);
     QFETCH(double, score);
     QCOMPARE(foreignKeyMatchScore(attribute, title, keys), score);
+}
+
+using Pairs = QList<QPair<int, int>>;
+
+void TestWordRules::namedPairs_data()
+{
+    QTest::addColumn<Entities>("entities");
+    QTest::addColumn<Pairs>("pairs");
+    QTest::newRow("a foreign key each")
+        << Entities{{"policies", "policy_id", "policy_holder_id"}, {"policy_holders", "id"}, {"claims", "policy_id"}}
+        << Pairs{{0, 1}, {0, 2}};
+    // "policy_holder_id" begins with policies' stem too; a box's own id names no other box.
+    QTest::newRow("the best match only")
+        << Entities{{"policies", "id"}, {"policy_holders", "policy_holder_id"}, {"quotes", "policy_holder_id"}}
+        << Pairs{{1, 2}};
+    QTest::newRow("two titles alike") << Entities{{"orders", "id"}, {"orders", "id"}, {"line", "order_id"}}
+                                      << Pairs{};
+    QTest::newRow("a weak match") << Entities{{"customers", "id"}, {"orders", "cust_id"}} << Pairs{};
+}
+
+// The boxes a row names: where pairing lines cannot tell which boxes they join, these can.
+void TestWordRules::namedPairs()
+{
+    QFETCH(Entities, entities);
+    QFETCH(Pairs, pairs);
+    QCOMPARE(namedBoxPairs(entitiesRead(entities)), NamedBoxPairs(pairs.cbegin(), pairs.cend()));
 }
 
 // Strings of megabytes: a rule that rescanned for every character would not finish.
