@@ -152,6 +152,10 @@ constexpr double BarePenalty = 1.5 * TurnCost;
 // What pairing two lines along a way that turns where both could go straight on adds: more
 // than the detour of a line bending round back to a box beside it.
 constexpr double DoubtfulTurnPenalty = 8 * TurnCost;
+// What pairing two lines takes off where a row of one's box names the other's: lines drawn over
+// each other through junctions whose corners are lost in the ink read a few turns longer paired
+// as drawn than paired across.
+constexpr double NamedPairWeight = 5 * TurnCost;
 // A line stepping aside between two boxes turns off its way and back onto it within this many
 // pixels.
 constexpr double JogSpan = 24.0;
@@ -2528,6 +2532,13 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain, const NamedBoxPairs *n
             && (ends(p, q) != EndKinds::OneAndMany
                 || apartOf(p, q) * SpreadShare <= std::max(spreadOf(p), spreadOf(q)));
     };
+    // Lines drawn over each other along a stretch and parting after it cost the same paired
+    // either way; a row of one box naming the other tells which boxes they link.
+    const auto names = [&](int x, int y) {
+        return named && boxOf(x) != boxOf(y)
+            && named->contains({std::min(boxOf(x), boxOf(y)), std::max(boxOf(x), boxOf(y))});
+    };
+    const auto namedJoins = [&](int a, int b, int c, int d) { return int(names(a, b)) + int(names(c, d)); };
     // What the pairing weighs: the cost, and a little more for ends alike, so that of two
     // pairings the same but for that, the other is taken.
     std::vector<std::vector<double>> weight = cost;
@@ -2541,6 +2552,8 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain, const NamedBoxPairs *n
                     AlikeTilt * std::max(0, ForkSpreadMargin - apartOf(p, q)) / ForkSpreadMargin;
             if (std::isfinite(cost[size_t(p)][size_t(q)]) && (m_ports[size_t(p)].bare || m_ports[size_t(q)].bare))
                 weight[size_t(p)][size_t(q)] += BarePenalty;
+            if (std::isfinite(cost[size_t(p)][size_t(q)]) && names(p, q))
+                weight[size_t(p)][size_t(q)] -= NamedPairWeight;
         }
     }
     // A pairing whose way turns at a plain crossing where both lines could go on, or whose two
@@ -2641,37 +2654,6 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain, const NamedBoxPairs *n
                             - cost[size_t(r)][size_t(s)])
                     > AlikeWeight)
                 continue;
-            partner[size_t(p)] = r;
-            partner[size_t(r)] = p;
-            partner[size_t(q)] = s;
-            partner[size_t(s)] = q;
-        }
-    }
-    // Lines drawn over each other along a stretch and parting after it cost the same paired
-    // either way; a row of one box naming the other tells which boxes they link.
-    const auto namedJoins = [&](int a, int b, int c, int d) {
-        const auto names = [&](int x, int y) {
-            return named && boxOf(x) != boxOf(y)
-                && named->contains({std::min(boxOf(x), boxOf(y)), std::max(boxOf(x), boxOf(y))});
-        };
-        return int(names(a, b)) + int(names(c, d));
-    };
-    for (int p = 0; p < n && named && !named->isEmpty(); ++p) {
-        for (int r = 0; r < n; ++r) {
-            const int q = partner[size_t(p)];
-            const int s = partner[size_t(r)];
-            if (q < 0 || s < 0 || r == p || r == q || !std::isfinite(cost[size_t(p)][size_t(r)])
-                || !std::isfinite(cost[size_t(q)][size_t(s)]) || doubtful[size_t(p)][size_t(r)]
-                || doubtful[size_t(q)][size_t(s)]
-                || cost[size_t(p)][size_t(r)] + cost[size_t(q)][size_t(s)]
-                       > cost[size_t(p)][size_t(q)] + cost[size_t(r)][size_t(s)] + PairingTolerance
-                || namedJoins(p, r, q, s) <= namedJoins(p, q, r, s))
-                continue;
-            // The marks still hold: ends joined one with many stay so.
-            if (ends(p, q) == EndKinds::OneAndMany && ends(r, s) == EndKinds::OneAndMany && nearlyAlike(p, r)
-                && nearlyAlike(q, s))
-                continue;
-            qCDebug(lcLinks).nospace() << "  names pair " << p << "-" << r << " and " << q << "-" << s;
             partner[size_t(p)] = r;
             partner[size_t(r)] = p;
             partner[size_t(q)] = s;

@@ -1178,6 +1178,9 @@ void TestRasterBoxes::linesSharingATrack_data()
     QTest::newRow("nested, crow's feet at r and the last") << true << QList<int>{2, 3} << Pairs{} << Pairs{} << 2;
     // The lower line joins the track going up, and its corners show it: each is followed.
     QTest::newRow("one going up, one down") << false << QList<int>{} << Pairs{} << Pairs{{0, 2}, {1, 3}} << 0;
+    // Corners that show it hold against names read the other way round.
+    QTest::newRow("one going up, one down, names the other way")
+        << false << QList<int>{} << Pairs{{0, 3}, {1, 2}} << Pairs{{0, 2}, {1, 3}} << 0;
 }
 
 void TestRasterBoxes::linesSharingATrack()
