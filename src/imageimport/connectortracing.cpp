@@ -965,17 +965,21 @@ int endCardinality(bool many, const EndMarks &marks)
     return marks.bar ? 0 : -1;
 }
 
-// Each of lines ending side by side, where some show a circle and some not; none where all
-// agree, as the end then shows whichever line is whose. Only the circle is read per line: a
-// crow's foot there is cut short by the next line's, and read for all of them together.
+// Each of lines ending side by side, where some show a circle and some not, or a crow's foot
+// and some a bar instead; none where all agree, as the end then shows whichever line is whose.
+// A crow's foot there may be cut short by the next line's, even to read as a bar: only a foot
+// seen is taken for the line's own.
 QList<SideBySideEnd> sideBySideEnds(const std::vector<std::pair<QPoint, EndMarks>> &lines)
 {
     QList<SideBySideEnd> ends;
     for (const auto &[at, marks] : lines)
-        ends.append({QPointF(at), marks.circle});
-    const bool differ = std::any_of(ends.cbegin(), ends.cend(), [&](const SideBySideEnd &end) {
-        return end.circle != ends.constFirst().circle;
-    });
+        ends.append({QPointF(at), marks.circle, marks.fork == 1 ? 1 : marks.fork == 0 && marks.bar ? 0 : -1});
+    const auto has = [&](int fork) {
+        return std::any_of(ends.cbegin(), ends.cend(), [&](const SideBySideEnd &end) { return end.fork == fork; });
+    };
+    const bool differ = (has(0) && has(1)) || std::any_of(ends.cbegin(), ends.cend(), [&](const SideBySideEnd &end) {
+                            return end.circle != ends.constFirst().circle;
+                        });
     return differ ? ends : QList<SideBySideEnd>();
 }
 
@@ -1828,7 +1832,7 @@ int rowsCardinality(int cardinality, const QList<SideBySideEnd> &ends, const Rec
         // Rows lie beside the box's left and right sides only.
         const bool beside = end.at.x() <= entity.rect.left() || end.at.x() >= entity.rect.right();
         if (beside && end.at.y() >= top && end.at.y() <= bottom) {
-            settled = withCircle(cardinality, end.circle);
+            settled = end.fork == 1 ? (end.circle ? 3 : 1) : withCircle(cardinality, end.circle);
             ++meeting;
         }
     }

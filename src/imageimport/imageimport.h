@@ -67,12 +67,13 @@ struct RecognizedEntity
     bool hasTitleBand() const { return headerRect.width() != 0 || headerRect.height() != 0; }
 };
 
-// One of several lines ending side by side at one place of a box: where it meets the box and
-// whether its own marks show a circle.
+// One of several lines ending side by side at one place of a box: where it meets the box,
+// whether its own marks show a circle, and a crow's foot (1 seen, 0 a bar instead, -1 neither).
 struct SideBySideEnd
 {
     QPointF at;
     bool circle = false;
+    int fork = -1;
 };
 
 // A connector between two entities, by their index in the entity list; both indices are the

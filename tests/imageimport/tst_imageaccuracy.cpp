@@ -218,10 +218,11 @@ void TestImageAccuracy::linksAtOtherSizes_data()
     // other and part for the second row's boxes: where they part, the corners are lost in the
     // ink, and the ways read a few turns longer paired as drawn than paired across. Each box's
     // rows naming the other (policy_holder_id in quotes) tell them. Policies' end of
-    // insurance_providers' line lies beside two others, which of them is whose not known, and
-    // its crow's foot is read for all three together.
+    // insurance_providers' line lies beside two others, which of them is whose not known: the
+    // one at the row naming insurance_providers is, its crow's foot read on its own where the
+    // others' ends show none. At 125 % two ends there are still misread.
     QTest::newRow("wide diagram 75 %, background round a box's corner") << QStringLiteral("wide-0.75-light.png")
-                                                                         << 88.0 << 100.0 << 95.0;
+                                                                         << 88.0 << 100.0 << 100.0;
     QTest::newRow("wide diagram 125 %, background round a box's corner") << QStringLiteral("wide-1.25-light.png")
                                                                           << 100.0 << 100.0 << 92.0;
     // At 110 % the line running down past policy_holders' right side covers the second bar of
@@ -229,7 +230,7 @@ void TestImageAccuracy::linksAtOtherSizes_data()
     // a row up, might have been another end's, and the ends read bare. Where lines coming in
     // turn down into that line, their rounded corners read on past it as far again.
     QTest::newRow("wide diagram 110 %, second bars under a line") << QStringLiteral("wide-1.1-light.png") << 100.0
-                                                                  << 100.0 << 96.0;
+                                                                  << 100.0 << 100.0;
     // At 150 % the picture has more pixels than the working image keeps. Scaled to fit 3600
     // pixels wide, it was read at 87 % of the application's size, where its lines along
     // policy_holders' right side run into the bars of its ends: 44 % of its links. Read at

@@ -2542,27 +2542,36 @@ void TestRasterBoxes::sideBySideEndsSettledByRows_data()
     QTest::addColumn<bool>("manyEnd");      // the lines end at order_item as the link's many end
     QTest::addColumn<int>("read");          // the end's cardinality before, -1 for none
     QTest::addColumn<QList<double>>("ends"); // where the two lines meet the border
+    QTest::addColumn<QList<int>>("forks");   // each line's crow's foot read on its own, -1 unknown
     QTest::addColumn<int>("settled");
     using namespace edgemarkers;
     const QStringList rows{"order_item_id", "sales_order_id", "product_id", "qty"};
     const QList<double> atRows{105, 121};
+    const QList<int> unknown{-1, -1};
     QTest::newRow("plain line at the row naming sales_order") << rows << "sales_order" << true << int(ZeroOrMany)
-                                                              << atRows << int(Many);
+                                                              << atRows << unknown << int(Many);
     QTest::newRow("circled line at the row naming product") << rows << "product" << true << int(Many) << atRows
-                                                            << int(ZeroOrMany);
-    QTest::newRow("many end read as none") << rows << "product" << true << -1 << atRows << int(ZeroOrMany);
-    QTest::newRow("one end, circled") << rows << "product" << false << int(One) << atRows << int(ZeroOrOne);
-    QTest::newRow("no row names the box") << rows << "supplier" << true << int(Many) << atRows << int(Many);
+                                                            << unknown << int(ZeroOrMany);
+    QTest::newRow("many end read as none") << rows << "product" << true << -1 << atRows << unknown << int(ZeroOrMany);
+    QTest::newRow("one end, circled") << rows << "product" << false << int(One) << atRows << unknown << int(ZeroOrOne);
+    QTest::newRow("no row names the box") << rows << "supplier" << true << int(Many) << atRows << unknown << int(Many);
     QTest::newRow("two rows name the box") << QStringList{"id", "product_id", "product", "qty"} << "product"
-                                           << true << int(Many) << atRows << int(Many);
+                                           << true << int(Many) << atRows << unknown << int(Many);
     QTest::newRow("no line at the row") << rows << "product" << true << int(Many) << QList<double>{105, 150}
-                                        << int(Many);
+                                        << unknown << int(Many);
     QTest::newRow("both lines at the row") << rows << "product" << true << int(Many) << QList<double>{119, 123}
-                                           << int(Many);
+                                           << unknown << int(Many);
+    // Each line's crow's foot read on its own, where one shows one and the other a bar: the foot
+    // seen is the line's; a bar read there may be a foot cut short by the other's.
+    QTest::newRow("circled foot at the row naming product") << rows << "product" << true << int(ZeroOrOne) << atRows
+                                                            << QList<int>{0, 1} << int(ZeroOrMany);
+    QTest::newRow("a bar at the row naming sales_order") << rows << "sales_order" << true << int(ZeroOrMany)
+                                                         << atRows << QList<int>{0, 1} << int(Many);
 }
 
 // Lines ending side by side at one place of order_item, one with a circle and one without:
-// the link takes the circle, or none, of the line meeting the row that names its other box.
+// the link takes the circle, or none, of the line meeting the row that names its other box,
+// and its crow's foot or none where each line's own was read.
 void TestRasterBoxes::sideBySideEndsSettledByRows()
 {
     QFETCH(QStringList, rows);
@@ -2570,6 +2579,7 @@ void TestRasterBoxes::sideBySideEndsSettledByRows()
     QFETCH(bool, manyEnd);
     QFETCH(int, read);
     QFETCH(QList<double>, ends);
+    QFETCH(QList<int>, forks);
     QFETCH(int, settled);
     RecognizedEntity box;
     box.rect = QRectF(400, 60, 160, 90);
@@ -2586,7 +2596,8 @@ void TestRasterBoxes::sideBySideEndsSettledByRows()
     link.oneIndex = 1;
     link.manyIndex = 0;
     link.manyCardinality = read;
-    link.manySideBySide = {{QPointF(399, ends.at(0)), false}, {QPointF(399, ends.at(1)), true}};
+    link.manySideBySide = {{QPointF(399, ends.at(0)), false, forks.at(0)},
+                           {QPointF(399, ends.at(1)), true, forks.at(1)}};
     if (!manyEnd)
         link.swapEnds();
     QList<RecognizedLink> links{link};
