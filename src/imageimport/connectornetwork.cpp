@@ -280,16 +280,6 @@ bool meetOnlyEachOther(const QList<QRectF> &boxes, int one, int other)
     return one != other && meetingBox(boxes, one) == other && meetingBox(boxes, other) == one;
 }
 
-std::vector<int> contactBoxes(const TracedConnector &connector)
-{
-    std::vector<int> boxes;
-    for (const auto &contact : connector.contacts) {
-        if (std::find(boxes.cbegin(), boxes.cend(), contact.second) == boxes.cend())
-            boxes.push_back(contact.second);
-    }
-    return boxes;
-}
-
 std::vector<ConnectorJoin> allPairs(std::vector<int> boxes, const TracedConnector &connector)
 {
     std::sort(boxes.begin(), boxes.end());
@@ -3033,6 +3023,16 @@ bool loopsBackTo(int box, const TracedConnector &connector, const QList<QRectF> 
     const QRectF around = boxes.at(box).adjusted(-loopReach, -loopReach, loopReach, loopReach);
     return std::any_of(connector.pixels.cbegin(), connector.pixels.cend(),
                        [&](const QPoint &p) { return !around.contains(QPointF(p)); });
+}
+
+std::vector<int> contactBoxes(const TracedConnector &connector)
+{
+    std::vector<int> boxes;
+    for (const auto &contact : connector.contacts) {
+        if (std::find(boxes.cbegin(), boxes.cend(), contact.second) == boxes.cend())
+            boxes.push_back(contact.second);
+    }
+    return boxes;
 }
 
 std::vector<ConnectorJoin> connectorJoins(const TracedConnector &connector, const QList<QRectF> &boxes, int *uncertain,

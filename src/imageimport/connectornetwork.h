@@ -61,6 +61,9 @@ struct ConnectorJoin
     bool secondSquare = false;
 };
 
+// The boxes whose borders a connector meets, each once, first met first.
+std::vector<int> contactBoxes(const TracedConnector &connector);
+
 // The pairs of boxes the lines of one connector join, in a fixed order: a pair once, or once
 // more for each line that joins it at other places of both boxes; a connector that leaves one
 // box and comes back to it joins that box with itself.

@@ -734,10 +734,10 @@ EndMarks readEndMarks(const QImage &inked, const QRectF &box, const QRect &conta
             size_t crossed = t;
             while (crossed < end && crossesAt(crossed))
                 ++crossed;
-            bool turning = crossed > t && int(crossed - t) <= line + 2;
-            for (size_t k = crossed; k < end && turning; ++k)
-                turning = !crossesAt(k);
-            if (turning)
+            bool hides = crossed > t && int(crossed - t) <= line + 2;
+            for (size_t k = crossed; k < end && hides; ++k)
+                hides = !crossesAt(k);
+            if (hides)
                 ++closeBars;
         }
         // About as long as it is wide, widest in its middle and holed across there, with the line
@@ -1622,15 +1622,6 @@ TracedLinks traceLinks(const QImage &working, const QList<QRectF> &boxes, const 
     };
     std::vector<uchar> visited(size_t(width) * size_t(height), 0);
     std::vector<int> touchedStamp(size_t(boxes.size()), -1);
-    // The boxes whose borders a connector meets, each once.
-    const auto metBoxes = [](const TracedConnector &connector) {
-        std::vector<int> met;
-        for (const auto &contact : connector.contacts) {
-            if (std::find(met.cbegin(), met.cend(), contact.second) == met.cend())
-                met.push_back(contact.second);
-        }
-        return met;
-    };
     std::vector<TracedConnector> connectors;
     TracedConnector connector;
     TracedLinks traced;
@@ -1683,7 +1674,7 @@ TracedLinks traceLinks(const QImage &working, const QList<QRectF> &boxes, const 
             ++stamp;
             if (connector.pixels.size() < MinimumConnectorPixels || connector.bandBoxes.empty())
                 continue;
-            if (!used.empty() && metBoxes(connector).size() != 2) {
+            if (!used.empty() && contactBoxes(connector).size() != 2) {
                 traced.refused.insert(traced.refused.end(), used.cbegin(), used.cend());
                 continue;
             }
@@ -1694,8 +1685,8 @@ TracedLinks traceLinks(const QImage &working, const QList<QRectF> &boxes, const 
     // A row naming a box a line drawn alone between the two already links tells nothing of the
     // lines drawn over each other elsewhere.
     NamedBoxPairs unspent = named;
-    for (const TracedConnector &traced : connectors) {
-        if (const std::vector<int> met = metBoxes(traced); met.size() == 2)
+    for (const TracedConnector &one : connectors) {
+        if (const std::vector<int> met = contactBoxes(one); met.size() == 2)
             unspent.remove({std::min(met.front(), met.back()), std::max(met.front(), met.back())});
     }
     for (const TracedConnector &one : connectors) {

@@ -494,15 +494,24 @@ QString nameStem(const QString &name)
     return stem;
 }
 
+namespace {
+
+// A name's stem against a title's stem: "policies" names what "policy_id" refers to, as
+// "movies" does "movie_id".
+double titleStemScore(const QString &stem, const QString &target)
+{
+    const double result = stemScore(stem, target);
+    return target.endsWith(QLatin1StringView("ie")) ? std::max(result, stemScore(stem, target.chopped(2) + u'y'))
+                                                    : result;
+}
+
+} // namespace
+
 double foreignKeyMatchScore(const QString &attributeName, const QString &targetTitle,
                             const QList<KeyRow> &keyRows)
 {
     const QString stem = nameStem(attributeName);
-    const QString target = nameStem(targetTitle);
-    double result = stemScore(stem, target);
-    // "policies" names what "policy_id" refers to, as "movies" does "movie_id".
-    if (target.endsWith(QLatin1StringView("ie")))
-        result = std::max(result, stemScore(stem, target.chopped(2) + u'y'));
+    double result = titleStemScore(stem, nameStem(targetTitle));
     for (const KeyRow &row : keyRows)
         result = std::max(result, stemScore(stem, nameStem(row.first)));
     if (hasIdEnding(compactLowerName(attributeName)))
@@ -529,17 +538,26 @@ bool refersToOtherEntity(const QString &name, qsizetype self, const QList<Recogn
 
 NamedBoxPairs namedBoxPairs(const QList<RecognizedEntity> &entities)
 {
+    // As foreignKeyMatchScore scores each name against each title, but with every stem taken
+    // once: a picture of a thousand boxes holds millions of such pairs.
+    QStringList targets;
+    targets.reserve(entities.size());
+    for (const RecognizedEntity &entity : entities)
+        targets.append(nameStem(entity.title));
     NamedBoxPairs pairs;
     for (qsizetype self = 0; self < entities.size(); ++self) {
         for (const RecognizedAttribute &attribute : entities.at(self).attributes) {
-            if (!isIdLikeName(attribute.name))
+            const QString stem = nameStem(attribute.name);
+            // A stem too short to match any title, "id" alone, names none.
+            if (stem.size() < 3 || !isIdLikeName(attribute.name))
                 continue;
+            const double idEnding = hasIdEnding(compactLowerName(attribute.name)) ? 2.0 : 0.0;
             // "policy_holder_id" matches "policies" in part, but "policy_holders" whole.
             double best = 0.0;
             qsizetype named = -1;
             bool alone = false;
             for (qsizetype i = 0; i < entities.size(); ++i) {
-                const double score = foreignKeyMatchScore(attribute.name, entities.at(i).title, {});
+                const double score = titleStemScore(stem, targets.at(i)) + idEnding;
                 if (score > best) {
                     best = score;
                     named = i;
