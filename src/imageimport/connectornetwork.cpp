@@ -2820,8 +2820,10 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain, const NamedBoxPairs *n
             }
         }
         // A way turning where lines cross, no corner shown, may as well be two lines going on;
-        // two lines passing each other are two lines.
-        if (sure && doubtful[size_t(p)][size_t(q)]) {
+        // two lines passing each other are two lines. Where the boxes' rows name each other,
+        // the pairing holds: lines drawn over each other along a trunk part at such crossings,
+        // their corners hidden in the ink.
+        if (sure && doubtful[size_t(p)][size_t(q)] && !names(p, q)) {
             sure = false;
             qCDebug(lcLinks).nospace() << "  uncertain ports " << p << "-" << q << ": turns where both lines could go on, or passes";
         }
@@ -2948,9 +2950,11 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain, const NamedBoxPairs *n
 
 // Lines the thickened ink merged are told apart as drawn: drops the joins whose line, followed
 // as drawn from one end, leads only to other boxes, where from the other end no way the line
-// may go comes back; gives how many were dropped.
+// may go comes back; gives how many were dropped. A join of boxes whose rows name each other
+// (named) is kept: the follower goes straight on across other lines, where lines drawn over
+// each other along a trunk turn off it at a crossing.
 int dropLinesLeadingElsewhere(std::vector<ConnectorJoin> &joins, const TracedConnector &connector,
-                              const QList<QRectF> &boxes, const QImage &drawn)
+                              const QList<QRectF> &boxes, const QImage &drawn, const NamedBoxPairs *named)
 {
     const DrawnLineFollower follower(drawn, boxes);
     enum class Followed { Unknown, Lost, Tangled, There, Possible, Elsewhere, Short };
@@ -2983,7 +2987,8 @@ int dropLinesLeadingElsewhere(std::vector<ConnectorJoin> &joins, const TracedCon
             && (back == Followed::Elsewhere || back == Followed::Unknown || back == Followed::Tangled);
     };
     const auto kept = std::remove_if(joins.begin(), joins.end(), [&](const ConnectorJoin &join) {
-        if (join.first == join.second)
+        if (join.first == join.second
+            || (named && named->contains({std::min(join.first, join.second), std::max(join.first, join.second)})))
             return false;
         const Followed one = followed(join.first, join.firstContact, join.second);
         const Followed other = followed(join.second, join.secondContact, join.first);
@@ -3083,7 +3088,7 @@ std::vector<ConnectorJoin> connectorJoins(const TracedConnector &connector, cons
                 && meetOnlyEachOther(boxes, join.first, join.second));
     }
     if (drawn && !drawn->isNull())
-        left += dropLinesLeadingElsewhere(joins, connector, boxes, *drawn);
+        left += dropLinesLeadingElsewhere(joins, connector, boxes, *drawn, named);
     if (uncertain)
         *uncertain += left;
     return joins;

@@ -220,9 +220,12 @@ void TestImageAccuracy::linksAtOtherSizes_data()
     // rows naming the other (policy_holder_id in quotes) tell them. Policies' end of
     // insurance_providers' line lies beside two others, which of them is whose not known: the
     // one at the row naming insurance_providers is, its crow's foot read on its own where the
-    // others' ends show none. At 125 % two ends there are still misread.
+    // others' ends show none. At 125 % two ends there are still misread. At 75 % the lines
+    // from policy_holders to beneficiaries, phone_numbers and risk_scores turn off the trunk
+    // where other lines cross it, their corners closed up in the ink: the pairing is taken as
+    // the rows name the boxes, where before each way was held as possibly two lines going on.
     QTest::newRow("wide diagram 75 %, background round a box's corner") << QStringLiteral("wide-0.75-light.png")
-                                                                         << 88.0 << 100.0 << 100.0;
+                                                                         << 96.0 << 100.0 << 100.0;
     QTest::newRow("wide diagram 125 %, background round a box's corner") << QStringLiteral("wide-1.25-light.png")
                                                                           << 100.0 << 100.0 << 92.0;
     // At 110 % the line running down past policy_holders' right side covers the second bar of
@@ -237,7 +240,10 @@ void TestImageAccuracy::linksAtOtherSizes_data()
     // 143 %, the line from its second row turns down round a corner into a trunk that goes on
     // up, the corner's curve too thick there to pass for a line going down: followed as drawn,
     // it went up and back to policy_holders, and its link was dropped as leading elsewhere.
-    QTest::newRow("wide diagram 150 %, past the working pixels") << QStringLiteral("wide-1.5-light.png") << 96.0
+    // policy_holders' line to risk_scores shares the long trunk with the one to quotes and
+    // turns off it at crossings: followed as drawn, straight on across them, it leads
+    // elsewhere from both ends. risk_scores' policy_holder_id names the box, and it is kept.
+    QTest::newRow("wide diagram 150 %, past the working pixels") << QStringLiteral("wide-1.5-light.png") << 100.0
                                                                   << 100.0 << 100.0;
     // In DejaVu Sans at 75 %, product's line comes up beside sales_order and rounds its corner
     // into the second bar of sales_order's end to order_item, a few rows under the crow's
@@ -302,8 +308,10 @@ void TestImageAccuracy::linksAtOtherSizes_data()
     // rows: as ink, their letters ran into blocks that cut copy's region apart, and the
     // background a line closes off around copy was taken for a box in its place. Book's and
     // copy's lines run on one stretch and part after it, paired either way round at about the
-    // same cost: copy's row naming book tells which way.
-    QTest::newRow("selected, 75 %, highlighted rows") << QStringLiteral("passing-0.75-selected-light.png") << 75.0
+    // same cost: copy's row naming book tells which way. Followed as drawn, copy's line to
+    // loan goes straight on across the others from both ends, and was dropped as leading
+    // elsewhere: loan's row naming copy keeps it.
+    QTest::newRow("selected, 75 %, highlighted rows") << QStringLiteral("passing-0.75-selected-light.png") << 100.0
                                                       << 100.0 << 100.0;
     // Two handles on one border, five rows apart, and a handle whose outline is a pixel thicker
     // below the border than above it: left in, their lines met no box.
