@@ -2888,9 +2888,15 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain, const NamedBoxPairs *n
         }
         if (best < 0)
             continue;
+        // A port paired already whose ink meets its border as one line's end has no room for
+        // another where the best one meets it wider, as lines ending side by side do.
+        const auto full = [&](int q) {
+            return partner[size_t(q)] >= 0 && contactSpread(contactOf(m_ports[size_t(q)])) <= MaxForkSpread
+                && contactSpread(contactOf(m_ports[size_t(best)])) > MaxForkSpread;
+        };
         const bool clear = std::none_of(m_ports.cbegin(), m_ports.cend(), [&](const Port &port) {
             const int q = int(&port - m_ports.data());
-            return q != best && boxOf(q) != boxOf(best)
+            return q != best && boxOf(q) != boxOf(best) && !full(q)
                 && cost[size_t(p)][size_t(q)] <= cost[size_t(p)][size_t(best)] + PairingTolerance;
         });
         if (clear && cost[size_t(p)][size_t(best)] <= MaxSharingDetour && !unsure[size_t(best)]

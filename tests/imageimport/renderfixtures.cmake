@@ -22,7 +22,7 @@ endforeach()
 
 # A drawing wider than the working image, whose long lines cross and run along box tops.
 render(${SOURCE}/wide.json ${OUT}/wide-light.png --theme light)
-foreach(scale 0.75 1.05 1.1 1.25 1.5)
+foreach(scale 0.75 0.9 1.05 1.1 1.25 1.5)
     render(${SOURCE}/wide.json ${OUT}/wide-${scale}-light.png --theme light --scale ${scale})
 endforeach()
 

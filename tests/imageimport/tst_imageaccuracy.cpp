@@ -228,6 +228,12 @@ void TestImageAccuracy::linksAtOtherSizes_data()
                                                                          << 96.0 << 100.0 << 100.0;
     QTest::newRow("wide diagram 125 %, background round a box's corner") << QStringLiteral("wide-1.25-light.png")
                                                                           << 100.0 << 100.0 << 92.0;
+    // At 90 % policies' line to policy_coverages ends beside coverage_types' line there, the
+    // two ends one contact 25 pixels wide, already paired with coverage_types. Left over, the
+    // line shares an end with it or, at a few pixels more, with claims' crow's foot across
+    // from policies, paired too: only the wide end has room for a second line.
+    QTest::newRow("wide diagram 90 %, a line sharing a wide end") << QStringLiteral("wide-0.9-light.png") << 96.0
+                                                                  << 100.0 << 100.0;
     // At 110 % the line running down past policy_holders' right side covers the second bar of
     // its ends' double bars: the first bar alone, reaching across the gap to the bar of the end
     // a row up, might have been another end's, and the ends read bare. Where lines coming in
