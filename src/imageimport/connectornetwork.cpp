@@ -2525,8 +2525,7 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain, const NamedBoxPairs *n
     // Lines drawn over each other along a stretch and parting after it cost the same paired
     // either way; a row of one box naming the other tells which boxes they link.
     const auto names = [&](int x, int y) {
-        return named && boxOf(x) != boxOf(y)
-            && named->contains({std::min(boxOf(x), boxOf(y)), std::max(boxOf(x), boxOf(y))});
+        return named && boxOf(x) != boxOf(y) && named->contains(namedPairOf(boxOf(x), boxOf(y)));
     };
     const auto namedJoins = [&](int a, int b, int c, int d) { return int(names(a, b)) + int(names(c, d)); };
     // What the pairing weighs: the cost, and a little more for ends alike, so that of two
@@ -2993,8 +2992,7 @@ int dropLinesLeadingElsewhere(std::vector<ConnectorJoin> &joins, const TracedCon
             && (back == Followed::Elsewhere || back == Followed::Unknown || back == Followed::Tangled);
     };
     const auto kept = std::remove_if(joins.begin(), joins.end(), [&](const ConnectorJoin &join) {
-        if (join.first == join.second
-            || (named && named->contains({std::min(join.first, join.second), std::max(join.first, join.second)})))
+        if (join.first == join.second || (named && named->contains(namedPairOf(join.first, join.second))))
             return false;
         const Followed one = followed(join.first, join.firstContact, join.second);
         const Followed other = followed(join.second, join.secondContact, join.first);

@@ -8,6 +8,7 @@
 #include <QRectF>
 #include <QSet>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,8 @@ inline constexpr qreal MeetingGap = 8.0;
 // Pairs of boxes, the lower index first, where a row of one names the other: a foreign key
 // and the box it refers to.
 using NamedBoxPairs = QSet<QPair<int, int>>;
+// The pair of boxes a and b as NamedBoxPairs holds it.
+inline QPair<int, int> namedPairOf(int a, int b) { return {std::min(a, b), std::max(a, b)}; }
 
 // What the line meeting box along contact shows there: a mark (1), none (-1), or it cannot be
 // told (0).

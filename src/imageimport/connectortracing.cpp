@@ -1687,7 +1687,7 @@ TracedLinks traceLinks(const QImage &working, const QList<QRectF> &boxes, const 
     NamedBoxPairs unspent = named;
     for (const TracedConnector &one : connectors) {
         if (const std::vector<int> met = contactBoxes(one); met.size() == 2)
-            unspent.remove({std::min(met.front(), met.back()), std::max(met.front(), met.back())});
+            unspent.remove(namedPairOf(met.front(), met.back()));
     }
     for (const TracedConnector &one : connectors) {
         linkJoins(connectorJoins(one, boxes, &traced.unfollowed, &inked, rowScale, &unspent), inked, boxes,

@@ -567,7 +567,7 @@ NamedBoxPairs namedBoxPairs(const QList<RecognizedEntity> &entities)
                 }
             }
             if (best >= KeyNameScore && alone && named != self)
-                pairs.insert({int(std::min(self, named)), int(std::max(self, named))});
+                pairs.insert(namedPairOf(int(self), int(named)));
         }
     }
     return pairs;
