@@ -1823,7 +1823,7 @@ int rowsCardinality(int cardinality, const QList<SideBySideEnd> &ends, const Rec
         // Rows lie beside the box's left and right sides only.
         const bool beside = end.at.x() <= entity.rect.left() || end.at.x() >= entity.rect.right();
         if (beside && end.at.y() >= top && end.at.y() <= bottom) {
-            settled = end.fork == 1 ? (end.circle ? 3 : 1) : withCircle(cardinality, end.circle);
+            settled = withCircle(end.fork == 1 ? 1 : cardinality, end.circle);
             ++meeting;
         }
     }

@@ -505,6 +505,12 @@ double titleStemScore(const QString &stem, const QString &target)
                                                     : result;
 }
 
+// What a name ending in id, as a foreign key's does, adds to its score against a title.
+double idEndingScore(const QString &name)
+{
+    return hasIdEnding(compactLowerName(name)) ? 2.0 : 0.0;
+}
+
 } // namespace
 
 double foreignKeyMatchScore(const QString &attributeName, const QString &targetTitle,
@@ -514,9 +520,7 @@ double foreignKeyMatchScore(const QString &attributeName, const QString &targetT
     double result = titleStemScore(stem, nameStem(targetTitle));
     for (const KeyRow &row : keyRows)
         result = std::max(result, stemScore(stem, nameStem(row.first)));
-    if (hasIdEnding(compactLowerName(attributeName)))
-        result += 2.0;
-    return result;
+    return result + idEndingScore(attributeName);
 }
 
 bool isIdLikeName(const QString &name)
@@ -551,7 +555,7 @@ NamedBoxPairs namedBoxPairs(const QList<RecognizedEntity> &entities)
             // A stem too short to match any title, "id" alone, names none.
             if (stem.size() < 3 || !isIdLikeName(attribute.name))
                 continue;
-            const double idEnding = hasIdEnding(compactLowerName(attribute.name)) ? 2.0 : 0.0;
+            const double idEnding = idEndingScore(attribute.name);
             // "policy_holder_id" matches "policies" in part, but "policy_holders" whole.
             double best = 0.0;
             qsizetype named = -1;
