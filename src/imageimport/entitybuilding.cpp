@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -38,51 +39,59 @@ int boxForPoint(const QList<QRectF> &boxes, const BoxGrid &grid, const QPointF &
     return best >= 0 ? best : grid.nearest(p, NearestBoxLimit);
 }
 
-// The lines of one box, with where each was read: fragments join a line while their centres
-// stay within max(0.55 x height, 7) of the previous one's.
-QStringList linesOf(const QList<TextFragment> &bucket, QList<QRectF> &rects)
+// A line of a box's text, where it was read, and whether its first word is underlined.
+struct BoxLine
 {
-    QStringList lines;
-    QString line;
-    QRectF lineRect;
+    QString text;
+    QRectF rect;
+    bool underlined = false;
+};
+
+// The lines of one box: fragments join a line while their centres stay within
+// max(0.55 x height, 7) of the previous one's.
+QList<BoxLine> linesOf(const QList<TextFragment> &bucket)
+{
+    QList<BoxLine> lines;
+    BoxLine line;
     double previous = centre(bucket.first().rect).y();
+    const auto close = [&] {
+        line.text = cleanRecognizedText(line.text);
+        lines.append(line);
+        line = BoxLine();
+    };
     for (const TextFragment &fragment : bucket) {
         const double cy = centre(fragment.rect).y();
-        if (!line.isEmpty()) {
-            if (std::abs(cy - previous) > std::max(0.55 * fragment.rect.height(), 7.0)) {
-                lines.append(cleanRecognizedText(line));
-                rects.append(lineRect);
-                line.clear();
-                lineRect = QRectF();
-            } else {
-                line.append(u' ');
-            }
+        if (!line.text.isEmpty()) {
+            if (std::abs(cy - previous) > std::max(0.55 * fragment.rect.height(), 7.0))
+                close();
+            else
+                line.text.append(u' ');
         }
-        line.append(fragment.text.trimmed());
-        lineRect = lineRect.isNull() ? fragment.rect : lineRect.united(fragment.rect);
+        if (line.text.isEmpty())
+            line.underlined = fragment.underlined;
+        line.text.append(fragment.text.trimmed());
+        line.rect = line.rect.isNull() ? fragment.rect : line.rect.united(fragment.rect);
         previous = cy;
     }
-    if (!line.isEmpty()) {
-        lines.append(cleanRecognizedText(line));
-        rects.append(lineRect);
-    }
+    if (!line.text.isEmpty())
+        close();
     return lines;
 }
 
 void fillEntity(RecognizedEntity &entity, const QList<TextFragment> &bucket)
 {
-    QList<QRectF> rects;
-    const QStringList lines = bucket.isEmpty() ? QStringList() : linesOf(bucket, rects);
+    const QList<BoxLine> lines = bucket.isEmpty() ? QList<BoxLine>() : linesOf(bucket);
     if (lines.isEmpty()) {
         entity.attributesMissing = true;
         return;
     }
-    entity.title = withNumberPartsRead(lines.first());
+    entity.title = withNumberPartsRead(lines.first().text);
     for (qsizetype i = 1; i < lines.size(); ++i) {
-        RecognizedAttribute attribute = parseAttributeLine(lines.at(i));
+        RecognizedAttribute attribute = parseAttributeLine(lines.at(i).text);
         if (attribute.name.isEmpty())
             continue;
-        attribute.rect = rects.at(i);
+        attribute.rect = lines.at(i).rect;
+        attribute.marks.primary = lines.at(i).underlined;
         if (attribute.type.isEmpty()) {
             attribute.type = isIdColumnName(attribute.name) ? QStringLiteral("uuid")
                                                             : QStringLiteral("undefined");
@@ -148,17 +157,36 @@ bool namesOwnId(const QString &name, qsizetype self, const QList<RecognizedEntit
 
 // The key flags of an entity's rows. Where the picture marks primary keys, the marks decide;
 // otherwise a row is the primary key when its name is the entity's own id, or, when no name
-// is, the first row when it is an id that refers to no other entity. Other id-like rows that
-// name another entity are foreign keys.
-QJsonArray attributeRows(qsizetype self, const QList<RecognizedEntity> &entities)
+// is, the first row when it is an id that refers to no other entity. Where the picture marks
+// foreign keys anywhere (slanted rows), the marks decide them; otherwise other id-like rows
+// that name another entity are foreign keys (a raster's underlines are read, its slant not).
+QJsonArray attributeRows(qsizetype self, const QList<RecognizedEntity> &entities, bool foreignMarked)
 {
     const RecognizedEntity &entity = entities.at(self);
     const QList<RecognizedAttribute> &attributes = entity.attributes;
     const bool marked = std::any_of(attributes.cbegin(), attributes.cend(),
                                     [](const RecognizedAttribute &a) { return a.marks.primary; });
     QList<bool> primary(attributes.size(), false);
-    for (qsizetype i = 0; i < attributes.size(); ++i)
-        primary[i] = marked ? attributes.at(i).marks.primary : namesOwnId(attributes.at(i).name, self, entities);
+    // Unmarked, a table has one own id: of names that may be it ("review_id" and "reviewer_id"
+    // in reviews), "id" itself or the one nearest the title.
+    qsizetype ownId = -1;
+    double ownScore = 0.0;
+    for (qsizetype i = 0; i < attributes.size(); ++i) {
+        if (marked) {
+            primary[i] = attributes.at(i).marks.primary;
+        } else if (namesOwnId(attributes.at(i).name, self, entities)) {
+            const QString &name = attributes.at(i).name;
+            const double score = compactLowerName(name) == QLatin1String("id")
+                ? std::numeric_limits<double>::infinity()
+                : foreignKeyMatchScore(name, entity.title, {});
+            if (ownId < 0 || score > ownScore) {
+                ownId = i;
+                ownScore = score;
+            }
+        }
+    }
+    if (ownId >= 0)
+        primary[ownId] = true;
     if (!marked && !primary.contains(true) && !attributes.isEmpty() && isIdLikeName(attributes.first().name)
         && !refersToOtherEntity(attributes.first().name, self, entities))
         primary[0] = true;
@@ -167,7 +195,7 @@ QJsonArray attributeRows(qsizetype self, const QList<RecognizedEntity> &entities
     for (qsizetype i = 0; i < attributes.size(); ++i) {
         const RecognizedAttribute &attribute = attributes.at(i);
         const bool foreign = attribute.marks.foreign
-            || (!marked && !primary.at(i) && refersToOtherEntity(attribute.name, self, entities));
+            || (!foreignMarked && !primary.at(i) && refersToOtherEntity(attribute.name, self, entities));
         QJsonObject row;
         row.insert(QStringLiteral("name"), attribute.name);
         row.insert(QStringLiteral("type"), attribute.type);
@@ -213,6 +241,11 @@ QJsonObject buildRecognizedDiagramJson(const RecognizedDiagram &result)
     const double scale = canvasScale(result.entities);
     const QPointF origin = canvasOrigin(result.entities);
 
+    const bool foreignMarked =
+        std::any_of(result.entities.cbegin(), result.entities.cend(), [](const RecognizedEntity &entity) {
+            return std::any_of(entity.attributes.cbegin(), entity.attributes.cend(),
+                               [](const RecognizedAttribute &attribute) { return attribute.marks.foreign; });
+        });
     QJsonArray entities;
     for (qsizetype i = 0; i < result.entities.size(); ++i) {
         const RecognizedEntity &entity = result.entities.at(i);
@@ -222,7 +255,7 @@ QJsonObject buildRecognizedDiagramJson(const RecognizedDiagram &result)
         object.insert(QStringLiteral("title"), entity.title);
         object.insert(QStringLiteral("x"), placed ? canvasCoordinate(entity.rect.x(), origin.x(), scale) : 0.0);
         object.insert(QStringLiteral("y"), placed ? canvasCoordinate(entity.rect.y(), origin.y(), scale) : 0.0);
-        object.insert(QStringLiteral("attributes"), attributeRows(i, result.entities));
+        object.insert(QStringLiteral("attributes"), attributeRows(i, result.entities, foreignMarked));
         entities.append(object);
     }
 

@@ -1084,6 +1084,7 @@ QList<TextFragment> recognizeRegionText(const QImage &thresholded, const QList<Q
         QImage grey;
         GreyLevels level;
         qsizetype fragment = -1;
+        bool underlined = false;
     };
     std::vector<Unread> unread;
     const auto faceKnown = [&templates]() {
@@ -1106,6 +1107,11 @@ QList<TextFragment> recognizeRegionText(const QImage &thresholded, const QList<Q
                 image = lineThresholded(grey, line, threshold, &local);
                 lineGrey = grey.copy(QRect(line.topLeft() - local.topLeft(), image.size()));
             }
+            // The underline under a key's name lies below its letters, short of the next line.
+            int lowest = line.bottom() + lineMargin(line.height());
+            if (l + 1 < lines.at(b).size())
+                lowest = std::min(lowest, lines.at(b).at(l + 1).top() - 1);
+            const bool underlined = firstWordUnderlined(image, local, lowest - line.top() + local.top());
             const bool knownBefore = faceKnown();
             bool inFace = false;
             double misfit = 1.0;
@@ -1113,12 +1119,13 @@ QList<TextFragment> recognizeRegionText(const QImage &thresholded, const QList<Q
             if (inFace)
                 readAgain(line, level, set, heights, lineGrey, misfit, text);
             if (!inFace && !knownBefore)
-                unread.push_back({line, image, local, lineGrey, level, text.isEmpty() ? -1 : fragments.size()});
+                unread.push_back(
+                    {line, image, local, lineGrey, level, text.isEmpty() ? -1 : fragments.size(), underlined});
             if (text.isEmpty())
                 continue;
             if (inFace)
                 rememberWords(text);
-            fragments.append({QRectF(line), text});
+            fragments.append({QRectF(line), text, underlined});
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         }
     }
@@ -1135,7 +1142,7 @@ QList<TextFragment> recognizeRegionText(const QImage &thresholded, const QList<Q
             if (line.fragment >= 0)
                 fragments[line.fragment].text = text;
             else
-                fragments.append({QRectF(line.line), text});
+                fragments.append({QRectF(line.line), text, line.underlined});
         }
     }
     return fragments;
@@ -1163,6 +1170,90 @@ QList<TextFragment> recognizePictureText(const QImage &picture, const QImage &th
         fragment.rect = QRectF(r.x() / sx, r.y() / sy, r.width() / sx, r.height() / sy);
     }
     return fragments;
+}
+
+// An underscore lies under one letter, a letter's foot under its own cell, and a rule or the
+// edge of a highlighted row runs on past the word. An underline is a stroke a blank row or so
+// under the letters, from the line's first column to where the first word ends, and no thicker
+// than a stroke.
+bool firstWordUnderlined(const QImage &binary, const QRect &line, int lowest)
+{
+    // Drawn large, an underline lies further below the letters than the line's rows reach.
+    const int height = line.height();
+    const QRect area = QRect(QPoint(line.left(), line.top()), QPoint(line.right(), std::max(line.bottom(), lowest)))
+                           .intersected(binary.rect());
+    if (height < 4 || area.width() < 8 || area.height() < height)
+        return false;
+    const int left = area.left();
+    const auto inkAt = [&binary, &area](int x, int y) {
+        return x >= area.left() && x <= area.right() && binary.constScanLine(y)[x] == 0;
+    };
+    const int upperEnd = area.top() + height / 2;
+    std::vector<int> inked(size_t(area.width()), 0);
+    std::vector<uchar> upper(size_t(area.width()), 0);
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = left; x <= area.right(); ++x) {
+            if (inkAt(x, y)) {
+                ++inked[size_t(x - left)];
+                upper[size_t(x - left)] |= uchar(y < upperEnd);
+            }
+        }
+    }
+    const auto firstInk = std::find_if(inked.cbegin(), inked.cend(), [](int n) { return n > 0; });
+    if (firstInk == inked.cend())
+        return false;
+    const int first = left + int(firstInk - inked.cbegin());
+    const auto blankColumn = [&](int x) { return x > area.right() || inked[size_t(x - left)] == 0; };
+    // A slanted word's last letter leans a little past its underline.
+    const int lean = std::max(3, height / 3);
+    const int wordGap = std::max(3, height / 3);
+    const int shortest = std::max(5, height);
+    const int thickest = std::max(2, height / 6);
+    for (int y = upperEnd; y <= area.bottom(); ++y) {
+        int start = first;
+        while (start <= first + 2 && !inkAt(start, y))
+            ++start;
+        if (start > first + 2)
+            continue;
+        // A JPEG's stroke two rows thick may break in one of them.
+        const auto stroke = [&](int x) { return inkAt(x, y) || (y < area.bottom() && inkAt(x, y + 1)); };
+        int end = start;
+        while (stroke(end + 1))
+            ++end;
+        if (end - start + 1 < shortest)
+            continue;
+        const auto share = [&](int row) {
+            int n = 0;
+            for (int x = start; x <= end; ++x)
+                n += inkAt(x, row) ? 1 : 0;
+            return double(n) / (end - start + 1);
+        };
+        // A JPEG's stroke two rows thick may lose pixels of one, and blur into the row above.
+        constexpr double Stroke = 0.75;
+        int top = y;
+        while (top > area.top() && share(top - 1) >= Stroke)
+            --top;
+        int bottom = y;
+        while (bottom < area.bottom() && share(bottom + 1) >= Stroke)
+            ++bottom;
+        // The word ends with it: a gap as wide as a space, then the type.
+        int gapStart = end + 1;
+        while (gapStart <= end + lean && !blankColumn(gapStart))
+            ++gapStart;
+        int gapEnd = gapStart;
+        while (gapEnd <= area.right() && blankColumn(gapEnd))
+            ++gapEnd;
+        const bool wordEnds = gapStart <= end + lean && gapEnd - gapStart >= wordGap && gapEnd <= area.right();
+        const int lettered = int(std::count(upper.cbegin() + (start - left), upper.cbegin() + (end + 1 - left), 1));
+        const bool apart = top > area.top() && share(top - 1) <= 0.5;
+        qCDebug(lcGlyphs) << "underline?" << line << "rows" << top << bottom << "columns" << start << end
+                          << "word ends" << wordEnds << gapStart - end << gapEnd - gapStart << "lettered" << lettered
+                          << "apart" << apart << (top > area.top() ? share(top - 1) : -1.0);
+        if (wordEnds && apart && 2 * lettered >= end - start + 1 && bottom - top + 1 <= thickest)
+            return true;
+        y = bottom;
+    }
+    return false;
 }
 
 QList<QRect> textLines(const QImage &binary, const QRect &inner)

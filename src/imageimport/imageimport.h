@@ -23,6 +23,7 @@ struct TextFragment
 {
     QRectF rect;
     QString text;
+    bool underlined = false;  // its first word is underlined, as a primary key's name is drawn
 };
 
 // The key a picture marks a row as, as the application draws them: a primary key bold and

@@ -438,6 +438,11 @@ QString recognizeCharacters(const QImage &binary, const QRect &line, const Glyph
 // The text lines of a box's inner rectangle: runs of at least 6 rows with enough ink.
 QList<QRect> textLines(const QImage &binary, const QRect &inner);
 
+// Whether the first word of a text line (binarised, ink 0) is underlined, as the application
+// draws a primary key's name: a stroke under the word from its first letter to its last, with
+// more text after it (the row's type). The stroke may lie below the line's rows, down to lowest.
+bool firstWordUnderlined(const QImage &binary, const QRect &line, int lowest);
+
 // One fragment per recognised line of every box, box by box, top to bottom. Lines in the
 // application's own entity font are read cell by cell at their size; others glyph by glyph.
 // The cache, when given, keeps the template sets for the caller; otherwise the call keeps

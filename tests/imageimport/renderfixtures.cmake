@@ -32,6 +32,11 @@ render(${SOURCE}/passing.json ${OUT}/passing-light.png --theme light)
 # Every cardinality, and a box's relationship with itself.
 render(${SOURCE}/shop8.json ${OUT}/shop8-light.png --theme light)
 
+# A schema whose tables key on two rows, or on a row that is no id: their names underlined.
+render(${SOURCE}/staff.json ${OUT}/staff-light.png --theme light)
+render(${SOURCE}/staff.json ${OUT}/staff-0.75-dark.png --theme dark --scale 0.75)
+render(${SOURCE}/staff.json ${OUT}/staff-1.5-light.jpg --theme light --no-grid --scale 1.5)
+
 # A neighbourhood of a dense drawing: lines ending side by side in crow's feet, along one track.
 render(${SOURCE}/shared-ends.json ${OUT}/shared-ends-light.png --theme light)
 

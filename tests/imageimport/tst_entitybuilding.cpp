@@ -104,6 +104,7 @@ private slots:
     void documentRowsAndLinks();
     void ownIdsBesideOtherTitles_data();
     void ownIdsBesideOtherTitles();
+    void underlinedKeysDecide();
     void emptyDiagramGivesAnEmptyDocument();
     void numbersThatAreNotFiniteNeverReachTheDocument();
     void documentLoadsIntoTheScene();
@@ -258,6 +259,10 @@ void TestEntityBuilding::ownIdsBesideOtherTitles_data()
         << QList<Titled>{{"policies", {"policy_id", "premium"}},
                          {"policy_coverages", {"policy_coverage_id", "policy_id", "deductible"}}}
         << QStringList{"policies P-", "policy_coverages PF-"};
+    // One own id: a name a few letters past it is another row.
+    QTest::newRow("a name near the own id")
+        << QList<Titled>{{"reviews", {"review_id", "employee_id", "reviewer_id"}}, {"employees", {"employee_id"}}}
+        << QStringList{"reviews PF-", "employees P"};
 }
 
 void TestEntityBuilding::ownIdsBesideOtherTitles()
@@ -272,6 +277,24 @@ void TestEntityBuilding::ownIdsBesideOtherTitles()
         diagram.entities.append(entityAt({diagram.entities.size() * 300.0, 0, 200, 100}, title, attributes));
     }
     QCOMPARE(keyFlags(buildRecognizedDiagramJson(diagram)), keys);
+}
+
+// Where a table's key names are underlined, those rows are its key, two of them or one that is
+// no id; a picture that slants no row leaves foreign keys to the names.
+void TestEntityBuilding::underlinedKeysDecide()
+{
+    const KeyMarks key{true, false, false};
+    RecognizedDiagram diagram;
+    diagram.entities.append(entityAt({0, 0, 200, 100}, QStringLiteral("employees"),
+                                     {{"employee_id", "integer", key}, {"email", "text"}}));
+    diagram.entities.append(entityAt({300, 0, 200, 100}, QStringLiteral("skills"), {{"skill_id", "integer", key}}));
+    diagram.entities.append(
+        entityAt({600, 0, 200, 100}, QStringLiteral("employee_skills"),
+                 {{"employee_id", "integer", key}, {"skill_id", "integer", key}, {"level", "text"}}));
+    diagram.entities.append(entityAt({900, 0, 200, 100}, QStringLiteral("job_history"),
+                                     {{"start_date", "date", key}, {"employee_id", "integer"}}));
+    QCOMPARE(keyFlags(buildRecognizedDiagramJson(diagram)),
+             (QStringList{"employees P-", "skills P", "employee_skills PP-", "job_history PF"}));
 }
 
 void TestEntityBuilding::emptyDiagramGivesAnEmptyDocument()

@@ -224,6 +224,8 @@ private slots:
     void textLinesTakeInTheirEdges();
     void textLinesTakeInBandsOfTails_data();
     void textLinesTakeInBandsOfTails();
+    void keyUnderlines_data();
+    void keyUnderlines();
     void templateSetsAreClampedAndKept();
     void repeatedFamiliesAreMatchedOnce();
     void renderedRectangles();
@@ -379,6 +381,65 @@ void TestGlyphRecognition::textLinesTakeInBandsOfTails()
     ink(region, 20, lowerTop, 60, lowerRows);
     ink(region, 10, 70, 120, 25);
     QCOMPARE(textLines(region, region.rect()), lines);
+}
+
+void TestGlyphRecognition::keyUnderlines_data()
+{
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("underlined");
+    QTest::addColumn<bool>("slanted");
+    QTest::addColumn<bool>("ruled");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("a key at its size") << 1.0 << "employee_id" << true << false << false << true;
+    QTest::newRow("a short key at 75 %") << 0.75 << "id" << true << false << false << true;
+    QTest::newRow("a slanted key at 125 %") << 1.25 << "skill_id" << true << true << false << true;
+    // Drawn large, the underline lies rows below the line's letters.
+    QTest::newRow("a key at 200 %") << 2.0 << "start_date" << true << false << false << true;
+    QTest::newRow("a key at 300 %") << 3.0 << "employee_id" << true << true << false << true;
+    // An underscore lies under one letter, and a letter's foot under its own.
+    QTest::newRow("underscores") << 1.0 << "column_1" << false << false << false << false;
+    QTest::newRow("underscores at 50 %") << 0.5 << "l_i_l" << false << false << false << false;
+    QTest::newRow("feet") << 1.0 << "lilt" << false << false << false << false;
+    QTest::newRow("feet at 50 %") << 0.5 << "lilil" << false << false << false << false;
+    QTest::newRow("feet at 75 %") << 0.75 << "lilil_id" << false << false << false << false;
+    // The edge of a highlighted row runs on under the type.
+    QTest::newRow("a rule under the row") << 1.0 << "employee_id" << false << false << true << false;
+}
+
+// A row as a box draws a key: its name underlined, slanted where it is a foreign key too, and
+// its type further on; the line found in the box is asked whether its first word is.
+void TestGlyphRecognition::keyUnderlines()
+{
+    QFETCH(double, scale);
+    QFETCH(QString, name);
+    QFETCH(bool, underlined);
+    QFETCH(bool, slanted);
+    QFETCH(bool, ruled);
+    QFETCH(bool, found);
+    QRectF box;
+    const QImage picture = scaledBoxPicture(scale, &box, [&](QPainter &painter, const QSizeF &size) {
+        painter.setPen(QColor(31, 35, 40));
+        QFont font(QStringLiteral("JetBrains Mono"), 10);
+        font.setItalic(slanted);
+        font.setUnderline(underlined);
+        painter.setFont(font);
+        painter.drawText(QPointF(12.6, 40), name);
+        font.setUnderline(false);
+        painter.setFont(font);
+        painter.drawText(QPointF(180.4, 40), QStringLiteral("integer"));
+        if (ruled)
+            painter.fillRect(QRectF(3, 45, size.width() - 1, 1), QColor(31, 35, 40));
+    });
+    keepPicture(picture, QStringLiteral("underline"));
+    const QImage binary = thresholdImage(picture);
+    // Inside the outline, which the painter draws as thick as it scales it.
+    const double inset = 4 * scale + 3;
+    const QRect inner = box.adjusted(inset, inset, -inset, -inset).toRect();
+    const QList<QRect> lines = textLines(binary, inner);
+    QCOMPARE(lines.size(), 1);
+    const QRect line = lines.first();
+    QCOMPARE(firstWordUnderlined(binary, line, line.bottom() + std::max(3, line.height() / 3)), found);
 }
 
 void TestGlyphRecognition::templateSetsAreClampedAndKept()

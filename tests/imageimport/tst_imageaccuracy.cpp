@@ -98,6 +98,7 @@ private slots:
     void wideDrawing();
     void linesSharingATrunk();
     void everyKindOfLink();
+    void keysAsDrawn();
     void linksAtOtherSizes_data();
     void linksAtOtherSizes();
     void textAtOtherSizesAndFaces_data();
@@ -143,6 +144,17 @@ void TestImageAccuracy::everyKindOfLink()
 {
     checkPictures({renderedPicture(QStringLiteral("shop8-light.png"))},
                   Floors{100, 100, 100, 100, 100, 100, 0, 0, 0, 100});
+}
+
+// Tables keyed on two rows (employee_skills), or on a row that is no id (job_history's
+// start_date), and a foreign key whose name is near its table's own id (reviews' reviewer_id):
+// the underlines under the keys' names say which rows are keys, not the names.
+void TestImageAccuracy::keysAsDrawn()
+{
+    checkPictures({renderedPicture(QStringLiteral("staff-light.png")),
+                   renderedPicture(QStringLiteral("staff-0.75-dark.png")),
+                   renderedPicture(QStringLiteral("staff-1.5-light.jpg"))},
+                  Floors{100, 100, 100, 95, 0, 0, 0, 0});
 }
 
 void TestImageAccuracy::linksAtOtherSizes_data()
