@@ -545,10 +545,14 @@ EndMarks readEndMarks(const QImage &inked, const QRectF &box, const QRect &conta
         }
         // The line stops here: it has ended or turned, unless a ring closes a hole around it.
         const int length = inkWithin(inked, p - step, step, MarkHoleLength);
-        marks.circle = length > 1 && ringAround(inked, p - step, step, length);
+        // Read to the middle of a short line, a hole whose own middle lies past the reading is
+        // the other end's circle, drawn past its crow's foot.
+        const bool ownHalf = readReach >= MarkReadReach || t - 1 + (length + 1) / 2 <= readReach;
+        marks.circle = length > 1 && ownHalf && ringAround(inked, p - step, step, length);
         // The ring is sought only where the reading stops on ink wider than a line, against
         // the ring or a mark between it and the border.
-        if (!marks.circle && !widths.empty() && widths.back() >= RingBesideWidth && ringBeside(inked, box, p - step))
+        if (!marks.circle && ownHalf && !widths.empty() && widths.back() >= RingBesideWidth
+            && ringBeside(inked, box, p - step))
             marks.circle = true;
         if (marks.circle)
             break;

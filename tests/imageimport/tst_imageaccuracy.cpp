@@ -165,6 +165,12 @@ void TestImageAccuracy::linksAtOtherSizes_data()
     QTest::addColumn<double>("ends");
     // Lines one pixel wide, marks of a few pixels.
     QTest::newRow("50 %") << QStringLiteral("medium-0.5-light.png") << 90.0 << 88.0 << 90.0;
+    // departments and jobs stand over job_history, a line of 41 pixels between each pair: past
+    // the middle of the line, just within the reading, lay the other end's circle, drawn past its
+    // crow's foot, and the double bar read as a bar and a circle.
+    QTest::newRow("short lines between stacked boxes") << QStringLiteral("staff-light.png") << 91.0 << 90.0 << 80.0;
+    QTest::newRow("short lines between stacked boxes, JPEG at 150 %")
+        << QStringLiteral("staff-1.5-light.jpg") << 95.0 << 90.0 << 86.0;
     // Two lines share their last stretch into order_item and end side by side there, one
     // circled: each link takes the circle, or none, of the line at its foreign key's row.
     QTest::newRow("90 %") << QStringLiteral("medium-0.9-light.png") << 100.0 << 100.0 << 100.0;
