@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <vector>
 
@@ -1310,6 +1311,21 @@ QList<QRect> textLines(const QImage &binary, const QRect &inner)
         }
     }
     constexpr int NearRows = 3;
+    // A run whose every row inks one unbroken stretch, long against the run's height: an
+    // underline drawn thick, no line of text, whose letters stand apart.
+    const auto isStroke = [&](const QPair<int, int> &run) {
+        for (int y = run.first; y <= run.second; ++y) {
+            const uchar *row = binary.constScanLine(y);
+            const uchar *from = std::find(row + inner.left(), row + inner.right() + 1, uchar(0));
+            const uchar *to = std::find(std::make_reverse_iterator(row + inner.right() + 1),
+                                        std::make_reverse_iterator(row + inner.left()), uchar(0))
+                                  .base();
+            const std::ptrdiff_t span = to - from;
+            if (span < 4 * (run.second - run.first + 1) || std::count(from, to, uchar(0)) * 10 < span * 9)
+                return false;
+        }
+        return true;
+    };
     // The tops of large tall letters (d, l, the dot of an i) ink few pixels a row, and the rows
     // between them and the small letters fewer than a text row needs, but never none: a run
     // that sparse, or less than half as high as the line below, so joined to it is its top
@@ -1331,9 +1347,10 @@ QList<QRect> textLines(const QImage &binary, const QRect &inner)
         // Under a line drawn large, its underscores, the tails of its g and y and a key's
         // underline may ink a band of their own a blank row below the letters: less than half
         // as high as the line and nearer it than the next line.
+        // Drawn larger still, the underline lies apart below that band, a stroke of its own.
         const auto nearerThanNextLine = [&] {
             qsizetype next = i + 2;
-            while (next < runs.size() && !isLine(runs.at(next)))
+            while (next < runs.size() && (!isLine(runs.at(next)) || isStroke(runs.at(next))))
                 ++next;
             return next >= runs.size() || runs.at(next).first - lower.second > lower.first - upper.second;
         };

@@ -229,11 +229,15 @@ QString withNumberPartsRead(QString s)
 
 void readLoneCapitalIAsL(QList<RecognizedEntity> &entities)
 {
-    // A picture naming in small letters shows no capital but an I before small letters: an l
-    // read as one, or the I of a camel-cased "Id".
-    static const QRegularExpression otherCapital(QStringLiteral("[A-HJ-Z]|I(?![a-z])"));
+    // A picture naming in small letters shows no capital but an I before small letters or an
+    // L between them: an l read as one, or the I of a camel-cased "Id".
+    static const QRegularExpression otherCapital(
+        QStringLiteral("[A-HJ-KM-Z]|I(?![a-z])|L(?![a-z])|(?<![a-z])L"));
     // No word starts with an l before d, n, s or t: there the I is one ("Id", "Index", "Is").
     static const QRegularExpression startingI(QStringLiteral("(?<![A-Za-z])I(?=[a-ce-mo-ru-z])"));
+    // A name starts with no digit: a 1 there before small letters is an l too ("1ocations").
+    static const QRegularExpression startingOne(QStringLiteral("(?<![A-Za-z0-9_])1(?=[a-ce-mo-ru-z])"));
+    static const QRegularExpression innerL(QStringLiteral("(?<=[a-z])L(?=[a-z])"));
     const auto names = [&](const auto &visit) {
         for (RecognizedEntity &entity : entities) {
             visit(entity.title);
@@ -248,8 +252,13 @@ void readLoneCapitalIAsL(QList<RecognizedEntity> &entities)
     names([&](QString &name) {
         otherCapitals = otherCapitals || (name.contains(otherCapital) && name.contains(nameLike));
     });
-    if (!otherCapitals)
-        names([&](QString &name) { name.replace(startingI, QStringLiteral("l")); });
+    if (!otherCapitals) {
+        names([&](QString &name) {
+            name.replace(startingI, QStringLiteral("l"));
+            name.replace(startingOne, QStringLiteral("l"));
+            name.replace(innerL, QStringLiteral("l"));
+        });
+    }
 }
 
 void readTitlesFromRepeatedIds(QList<RecognizedEntity> &entities)

@@ -362,23 +362,30 @@ void TestGlyphRecognition::textLinesTakeInBandsOfTails_data()
 {
     QTest::addColumn<int>("lowerTop");
     QTest::addColumn<int>("lowerRows");
+    QTest::addColumn<int>("strokeRows");
     QTest::addColumn<QList<QRect>>("lines");
     const auto line = [](int top, int bottom) { return QRect(QPoint(0, top), QPoint(199, bottom)); };
     // Drawn large, a key's underscore, the tail of its g and its underline ink nine rows of
     // their own a blank row under the letters: the line's.
-    QTest::newRow("tails and underline under a large line") << 36 << 9 << QList<QRect>{line(10, 44), line(70, 94)};
+    QTest::newRow("tails and underline under a large line") << 36 << 9 << 0 << QList<QRect>{line(10, 44), line(70, 94)};
+    // Larger still, the underline lies a blank row under that band, a stroke of its own as near
+    // the band as the band is to the letters.
+    QTest::newRow("tails, and an underline below them") << 36 << 6 << 4 << QList<QRect>{line(10, 46), line(70, 94)};
     // Half as high and more, a band under the line is a line of its own.
-    QTest::newRow("a line close under another") << 36 << 13 << QList<QRect>{line(10, 34), line(36, 48), line(70, 94)};
+    QTest::newRow("a line close under another") << 36 << 13 << 0
+                                                << QList<QRect>{line(10, 34), line(36, 48), line(70, 94)};
 }
 
 void TestGlyphRecognition::textLinesTakeInBandsOfTails()
 {
     QFETCH(int, lowerTop);
     QFETCH(int, lowerRows);
+    QFETCH(int, strokeRows);
     QFETCH(QList<QRect>, lines);
     QImage region = blank(200, 110);
     ink(region, 10, 10, 120, 25);
     ink(region, 20, lowerTop, 60, lowerRows);
+    ink(region, 12, lowerTop + lowerRows + 1, 100, strokeRows);
     ink(region, 10, 70, 120, 25);
     QCOMPARE(textLines(region, region.rect()), lines);
 }

@@ -476,6 +476,12 @@ void TestImageAccuracy::textAtOtherSizesAndFaces_data()
     // A key's underscore and underline, and the tail of its g, ink a band of their own a
     // blank row under the letters: read as a line of its own ("loan id", then "-").
     QTest::newRow("250 %, keys' underlines") << QStringLiteral("passing-2.5-light.png") << 100.0 << 100.0;
+    // At 300 % the underline lies a blank row below that band, as near it as the band is to
+    // the letters: it was a line of its own, and took the band with it ("employee id", "s .").
+    QTest::newRow("300 %, keys' underlines apart") << QStringLiteral("staff-3-light.png") << 100.0 << 100.0;
+    // An l read as a capital L between small letters ("employee_skilLs") and as a 1 starting a
+    // title ("1ocations"): the L hid the picture's small letters, and an I went unread too.
+    QTest::newRow("90 %, an l read as L and as 1") << QStringLiteral("staff-0.9-light.png") << 100.0 << 100.0;
     // Drawn at its size and resized smaller, as an image viewer does: the letters' strokes are
     // soft. Thresholded, the font's grid read them as garbage ("oddro6d") fitting worse than
     // their loose grey reading ("address"), which was set aside. Rows lying half a pixel off

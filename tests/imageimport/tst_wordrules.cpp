@@ -126,6 +126,13 @@ void TestWordRules::loneCapitalI_data()
                                         << QStringList{"orders", "emaiI", "Iine1"};
     QTest::newRow("a word read as marks") << QStringList{"address", "I-- -.2)", "Iine1"}
                                           << QStringList{"address", "I-- -.2)", "line1"};
+    // An L between small letters, or a 1 starting a name before them, is an l as well; a name
+    // going on after the 1 with a digit or a word it may start is left.
+    QTest::newRow("an L inside a word, a 1 starting one")
+        << QStringList{"employee_skilLs", "1ocations", "Iocation_id", "1st_line", "address_1a"}
+        << QStringList{"employee_skills", "locations", "location_id", "1st_line", "address_1a"};
+    QTest::newRow("a capital L elsewhere") << QStringList{"Location", "skilLs", "Iine1"}
+                                           << QStringList{"Location", "skilLs", "Iine1"};
 }
 
 // A capital I starting a word of small letters is an l drawn alike, where the picture names
