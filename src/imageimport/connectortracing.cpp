@@ -1114,10 +1114,13 @@ bool runsAlongBorder(const QImage &inked, const QRect &contact, const QRectF &bo
 // along a wider contact (the prongs of a crow's foot, spread along the border) is the many
 // end; a single point of contact is the one end. With the thresholded picture, each end's
 // cardinality is read from its marks, and a link with a bare end or without room for marks at
-// both ends is held.
+// both ends is held. rowScale is the size the boxes' rows are drawn at against the application's.
 void linkJoins(const std::vector<ConnectorJoin> &joins, const QImage &inked, const QList<QRectF> &boxes,
-               QSet<QPair<int, int>> &linked, QList<RecognizedLink> &links, bool *warned, HeldLinks &held)
+               double rowScale, QSet<QPair<int, int>> &linked, QList<RecognizedLink> &links, bool *warned,
+               HeldLinks &held)
 {
+    // A crow's foot drawn larger than the application's size spreads wider with it.
+    const int footSpread = std::max(MaxForkSpread, int(std::lround(MaxForkSpread * rowScale)));
     // Lines that end at one place of a box share the marks drawn there, whose crow's foot
     // may be another line's.
     const auto shared = [&joins](int box, const QRect &contact) {
@@ -1196,7 +1199,7 @@ void linkJoins(const std::vector<ConnectorJoin> &joins, const QImage &inked, con
             const bool secondShared = shared(join.second, join.secondContact);
             // Each end's marks lie in its own half of a short line: read further, they would
             // be the other end's. Lines side by side no wider than a foot leave no more room.
-            const bool wide = join.firstSpread > MaxForkSpread || join.secondSpread > MaxForkSpread;
+            const bool wide = join.firstSpread > footSpread || join.secondSpread > footSpread;
             const int reach = between && !wide ? markReach(join) : MarkReadReach;
             // A contact inked along more than half a side is a line the box is drawn over
             // running along its border, not one ending there: the box hides where it goes on.
@@ -1694,7 +1697,7 @@ TracedLinks traceLinks(const QImage &working, const QList<QRectF> &boxes, const 
             unspent.remove(namedPairOf(met.front(), met.back()));
     }
     for (const TracedConnector &one : connectors) {
-        linkJoins(connectorJoins(one, boxes, &traced.unfollowed, &inked, rowScale, &unspent), inked, boxes,
+        linkJoins(connectorJoins(one, boxes, &traced.unfollowed, &inked, rowScale, &unspent), inked, boxes, rowScale,
                   traced.linked, traced.links, &warned, traced.held);
     }
     return traced;

@@ -38,6 +38,8 @@ render(${SOURCE}/staff.json ${OUT}/staff-0.75-dark.png --theme dark --scale 0.75
 render(${SOURCE}/staff.json ${OUT}/staff-1.5-light.jpg --theme light --no-grid --scale 1.5)
 render(${SOURCE}/staff.json ${OUT}/staff-0.9-light.png --theme light --scale 0.9)
 render(${SOURCE}/staff.json ${OUT}/staff-3-light.png --theme light --scale 3)
+# Its boxes stacked one over another, short lines between them.
+render(${SOURCE}/stacked.json ${OUT}/stacked-2-light.png --theme light --scale 2)
 
 # A neighbourhood of a dense drawing: lines ending side by side in crow's feet, along one track.
 render(${SOURCE}/shared-ends.json ${OUT}/shared-ends-light.png --theme light)

@@ -171,6 +171,10 @@ void TestImageAccuracy::linksAtOtherSizes_data()
     QTest::newRow("short lines between stacked boxes") << QStringLiteral("staff-light.png") << 91.0 << 90.0 << 80.0;
     QTest::newRow("short lines between stacked boxes, JPEG at 150 %")
         << QStringLiteral("staff-1.5-light.jpg") << 95.0 << 90.0 << 86.0;
+    // At 200 % a crow's foot meets its border 25 pixels wide, wider than the application's size
+    // draws one: taken for lines side by side, it let the reading run on past the middle.
+    QTest::newRow("short lines between stacked boxes, 200 %")
+        << QStringLiteral("stacked-2-light.png") << 100.0 << 100.0 << 100.0;
     // Two lines share their last stretch into order_item and end side by side there, one
     // circled: each link takes the circle, or none, of the line at its foreign key's row.
     QTest::newRow("90 %") << QStringLiteral("medium-0.9-light.png") << 100.0 << 100.0 << 100.0;
