@@ -1257,7 +1257,7 @@ bool detectRasterBoxes(const QImage &picture, RecognizedDiagram &out)
         rowScale = rowScaleOf(lines, shown);
         qCDebug(lcLinks, "rows drawn at %.3f of the application's size", rowScale);
         assembleEntities(out.entities, lines);
-        readLoneCapitalIAsL(out.entities);
+        readLettersLikeSmallL(out.entities);
         readTitlesFromRepeatedIds(out.entities);
         readOwnIdNames(out.entities);
     } else {

@@ -82,10 +82,11 @@ QString fixMisreadWord(const QString &word);
 // A word's parts between underscores that read as numbers but for letters shaped like digits,
 // with those letters read as the digits.
 QString withNumberPartsRead(QString word);
-// A picture's titles and names read with a capital I starting a word of small letters, where
-// they show no other capital, with that I read as the l it is drawn like ("Iine1" is "line1");
-// an I before d, n, s or t stays ("Id", "Index").
-void readLoneCapitalIAsL(QList<RecognizedEntity> &entities);
+// A picture's titles and names read with a capital I starting a word of small letters, a
+// capital L between small letters or a 1 starting a name before them, where they show no other
+// capital, with each read as the l it is drawn like ("Iine1", "skilLs", "1ocations"); an I or
+// 1 before d, n, s or t stays ("Id", "Index", "1st").
+void readLettersLikeSmallL(QList<RecognizedEntity> &entities);
 // Each entity's names read as its own id but for one letter ("order_ltne_id" in order_line)
 // taken for that id: its title and "_id", read right on the title's band. A name another
 // entity's names repeat stays: there it is the title that is misread. Then a name a letter off

@@ -227,7 +227,7 @@ QString withNumberPartsRead(QString s)
     return s;
 }
 
-void readLoneCapitalIAsL(QList<RecognizedEntity> &entities)
+void readLettersLikeSmallL(QList<RecognizedEntity> &entities)
 {
     // A picture naming in small letters shows no capital but an I before small letters or an
     // L between them: an l read as one, or the I of a camel-cased "Id".

@@ -19,8 +19,8 @@ private slots:
     void idColumnNames();
     void misreadWords_data();
     void misreadWords();
-    void loneCapitalI_data();
-    void loneCapitalI();
+    void lettersLikeSmallL_data();
+    void lettersLikeSmallL();
     void ownIdNames_data();
     void ownIdNames();
     void titlesFromRepeatedIds_data();
@@ -109,7 +109,7 @@ void TestWordRules::misreadWords()
     QCOMPARE(fixMisreadWord(word), fixed);
 }
 
-void TestWordRules::loneCapitalI_data()
+void TestWordRules::lettersLikeSmallL_data()
 {
     // The names of one picture, as read and as they come out: the first is a title.
     QTest::addColumn<QStringList>("read");
@@ -135,9 +135,9 @@ void TestWordRules::loneCapitalI_data()
                                            << QStringList{"Location", "skilLs", "Iine1"};
 }
 
-// A capital I starting a word of small letters is an l drawn alike, where the picture names
-// everything in small letters.
-void TestWordRules::loneCapitalI()
+// A capital I starting a word of small letters, an L between them or a 1 starting a name is an
+// l drawn alike, where the picture names everything in small letters.
+void TestWordRules::lettersLikeSmallL()
 {
     QFETCH(QStringList, read);
     QFETCH(QStringList, names);
@@ -146,7 +146,7 @@ void TestWordRules::loneCapitalI()
     for (qsizetype i = 1; i < read.size(); ++i)
         entity.attributes.append({read.at(i), QStringLiteral("uuid")});
     QList<RecognizedEntity> entities{entity};
-    readLoneCapitalIAsL(entities);
+    readLettersLikeSmallL(entities);
     QStringList out{entities.first().title};
     for (const RecognizedAttribute &attribute : entities.first().attributes)
         out.append(attribute.name);
