@@ -2889,9 +2889,9 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain, const NamedBoxPairs *n
             continue;
         // A port paired already whose ink meets its border as one line's end has no room for
         // another where the best one meets it wider, as lines ending side by side do.
+        const bool bestWide = contactSpread(contactOf(m_ports[size_t(best)])) > MaxForkSpread;
         const auto full = [&](int q) {
-            return partner[size_t(q)] >= 0 && contactSpread(contactOf(m_ports[size_t(q)])) <= MaxForkSpread
-                && contactSpread(contactOf(m_ports[size_t(best)])) > MaxForkSpread;
+            return bestWide && partner[size_t(q)] >= 0 && contactSpread(contactOf(m_ports[size_t(q)])) <= MaxForkSpread;
         };
         const bool clear = std::none_of(m_ports.cbegin(), m_ports.cend(), [&](const Port &port) {
             const int q = int(&port - m_ports.data());

@@ -136,23 +136,24 @@ double canvasCoordinate(double value, double origin, double scale)
     return std::isfinite(placed) ? placed : 0.0;
 }
 
-// Whether an id-like name is that of the entity's own id: "id" itself, or its title's stem
-// with an id ending, where no other entity's title fits the name better ("policy_id" in
-// "policy_coverages" refers to "policies").
-bool namesOwnId(const QString &name, qsizetype self, const QList<RecognizedEntity> &entities)
+// How well an id-like name fits as the entity's own id: "id" itself fits best, its title's
+// stem with an id ending by its score against the title, where no other entity's title fits
+// the name better ("policy_id" in "policy_coverages" refers to "policies"); nothing (a
+// negative score) where it is no own id.
+double ownIdScore(const QString &name, qsizetype self, const QList<RecognizedEntity> &entities)
 {
     if (compactLowerName(name) == QLatin1String("id"))
-        return true;
+        return std::numeric_limits<double>::infinity();
     if (!isIdLikeName(name))
-        return false;
+        return -1.0;
     const double own = foreignKeyMatchScore(name, entities.at(self).title, {});
     if (own < KeyNameScore)
-        return false;
+        return -1.0;
     for (qsizetype i = 0; i < entities.size(); ++i) {
         if (i != self && foreignKeyMatchScore(name, entities.at(i).title, {}) > own)
-            return false;
+            return -1.0;
     }
-    return true;
+    return own;
 }
 
 // The key flags of an entity's rows. Where the picture marks primary keys, the marks decide;
@@ -174,15 +175,12 @@ QJsonArray attributeRows(qsizetype self, const QList<RecognizedEntity> &entities
     for (qsizetype i = 0; i < attributes.size(); ++i) {
         if (marked) {
             primary[i] = attributes.at(i).marks.primary;
-        } else if (namesOwnId(attributes.at(i).name, self, entities)) {
-            const QString &name = attributes.at(i).name;
-            const double score = compactLowerName(name) == QLatin1String("id")
-                ? std::numeric_limits<double>::infinity()
-                : foreignKeyMatchScore(name, entity.title, {});
-            if (ownId < 0 || score > ownScore) {
-                ownId = i;
-                ownScore = score;
-            }
+            continue;
+        }
+        const double score = ownIdScore(attributes.at(i).name, self, entities);
+        if (score >= 0.0 && (ownId < 0 || score > ownScore)) {
+            ownId = i;
+            ownScore = score;
         }
     }
     if (ownId >= 0)
