@@ -25,6 +25,7 @@ struct InkImage
 {
     QImage &image;
     bool at(int x, int y) const { return inkAt(image, x, y); }
+    bool at(const QPoint &p) const { return at(p.x(), p.y()); }
     void set(int x, int y, bool ink)
     {
         if (x >= 0 && y >= 0 && x < image.width() && y < image.height())
@@ -40,6 +41,18 @@ int borderBand(int length)
     return std::max(2, length / 4);
 }
 
+int sideLength(const QRect &square, int side)
+{
+    return side < 2 ? square.width() : square.height();
+}
+
+// The pixel `step` out of one side of square (0 top, 1 bottom, 2 left, 3 right), at place i along it.
+QPoint outside(const QRect &square, int side, int i, int step)
+{
+    return side < 2 ? QPoint(square.left() + i, side == 0 ? square.top() - step : square.bottom() + step)
+                    : QPoint(side == 2 ? square.left() - step : square.right() + step, square.top() + i);
+}
+
 struct SideInk
 {
     Side kind = Side::Clear;
@@ -52,16 +65,13 @@ struct SideInk
 SideInk sideOutside(const InkImage &ink, const QRect &square, int side)
 {
     SideInk result;
-    const bool across = side < 2;
-    const int length = across ? square.width() : square.height();
+    const int length = sideLength(square, side);
     const double middle = (length - 1) / 2.0;
     bool any = false;
     bool offMiddle = false;
     bool offMark = false;
     for (int i = 0; i < length; ++i) {
-        const QPoint p = across ? QPoint(square.left() + i, side == 0 ? square.top() - 1 : square.bottom() + 1)
-                                : QPoint(side == 2 ? square.left() - 1 : square.right() + 1, square.top() + i);
-        const bool on = ink.at(p.x(), p.y());
+        const bool on = ink.at(outside(square, side, i, 1));
         result.inked[size_t(i)] = on;
         if (!on)
             continue;
@@ -78,24 +88,92 @@ bool lineMeets(Side side)
     return side == Side::Central || side == Side::Marked;
 }
 
+// How far ink runs straight out of one side of square from place i along it, up to most.
+int runOut(const InkImage &ink, const QRect &square, int side, int i, int most)
+{
+    int step = 1;
+    while (step <= most && ink.at(outside(square, side, i, step)))
+        ++step;
+    return step - 1;
+}
+
+// Whether ink beside place i of one side of square, out at step, is inked at i or a place next to it.
+bool inkedNear(const InkImage &ink, const QRect &square, int side, int i, int step)
+{
+    for (int j = i - 1; j <= i + 1; ++j) {
+        if (ink.at(outside(square, side, j, step)))
+            return true;
+    }
+    return false;
+}
+
+// The places of one side a line meets square in, without the ink that only looks like it: a
+// pixel of the outline drawn thicker by anti-aliasing, which nothing goes on from, and the glow
+// of a selected line near its box, thresholded a pixel wider on each side just out of the
+// handle. Drawn on through the handle that wide, the line would look wider at the border than
+// further out, as a crow's foot does. A crow's foot is wider than a thin line, and its prongs
+// run on from the side straight or aslant.
+void withoutStubs(InkImage &ink, const QRect &square, int side, SideInk &line)
+{
+    constexpr int GlowReach = 1;
+    constexpr int MostGlowed = 4;
+    const int length = sideLength(square, side);
+    std::array<bool, MaxHandleSide + 2> kept = line.inked;
+    bool any = false;
+    for (int i = 0; i < length; ++i) {
+        kept[size_t(i)] = line.inked[size_t(i)] && inkedNear(ink, square, side, i, GlowReach + 1);
+        any = any || kept[size_t(i)];
+    }
+    if (!any)
+        return;
+    // What is left out is part of the handle and goes with it.
+    const auto erase = [&](int i) {
+        line.inked[size_t(i)] = false;
+        for (int step = 1; step <= GlowReach; ++step) {
+            const QPoint p = outside(square, side, i, step);
+            ink.set(p.x(), p.y(), false);
+        }
+    };
+    for (int i = 0; i < length; ++i) {
+        if (line.inked[size_t(i)] && !kept[size_t(i)])
+            erase(i);
+    }
+    int first = 0;
+    while (!line.inked[size_t(first)])
+        ++first;
+    int last = length - 1;
+    while (!line.inked[size_t(last)])
+        --last;
+    if (last - first + 1 > MostGlowed)
+        return;
+    for (int i = first; i <= last; ++i) {
+        if (!line.inked[size_t(i)])
+            return;
+    }
+    bool runsOn = false;
+    for (int i = first; i <= last && !runsOn; ++i)
+        runsOn = runOut(ink, square, side, i, GlowReach + 2) > GlowReach + 1;
+    if (!runsOn)
+        return;
+    while (first < last && runOut(ink, square, side, first, GlowReach + 1) <= GlowReach)
+        erase(first++);
+    while (last > first && runOut(ink, square, side, last, GlowReach + 1) <= GlowReach)
+        erase(last--);
+}
+
 // Whether ink runs on straight out of one side of square near its middle for `reach` pixels:
 // a border or a line, not the cap of a circle drawn on a line. A gap of a pixel with ink past
 // it is run over: the paper outline of a dark picture's next handle cuts the border it stands on.
 bool runsOut(const InkImage &ink, const QRect &square, int side, int reach)
 {
-    const bool across = side < 2;
-    const int length = across ? square.width() : square.height();
+    const int length = sideLength(square, side);
     const int band = borderBand(length);
     const int middle = (length - 1) / 2;
     bool gap = false;
     for (int step = 1; step <= reach || gap; ++step) {
         bool inked = false;
-        for (int i = std::max(0, middle - band); i <= std::min(length - 1, middle + band + 1) && !inked; ++i) {
-            const QPoint p = across
-                ? QPoint(square.left() + i, side == 0 ? square.top() - step : square.bottom() + step)
-                : QPoint(side == 2 ? square.left() - step : square.right() + step, square.top() + i);
-            inked = ink.at(p.x(), p.y());
-        }
+        for (int i = std::max(0, middle - band); i <= std::min(length - 1, middle + band + 1) && !inked; ++i)
+            inked = ink.at(outside(square, side, i, step));
         if (!inked && gap)
             return false;
         gap = !inked;
@@ -130,6 +208,10 @@ bool eraseIfOnBorder(InkImage &ink, const QRect &square)
     }
     if (borderPair < 0)
         return false;
+    for (const int side : {2 - borderPair, 3 - borderPair}) {
+        if (lineMeets(sides[size_t(side)].kind))
+            withoutStubs(ink, square, side, sides[size_t(side)]);
+    }
     for (int y = square.top(); y <= square.bottom(); ++y) {
         for (int x = square.left(); x <= square.right(); ++x)
             ink.set(x, y, false);

@@ -353,6 +353,11 @@ void TestImageAccuracy::linksAtOtherSizes_data()
     // out: its double bar, read against the narrower line, was taken for a crow's foot.
     QTest::newRow("selected, a line wider near its box") << QStringLiteral("shop-selected-light.png") << 100.0
                                                          << 100.0 << 100.0;
+    // Where a double bar stands two pixels out of the handle, the line's glow and the handle's
+    // outline, thicker there, were drawn on through the handle with the line: the end widened
+    // to the border and read as a bar and a circle. Read as the same picture unselected.
+    QTest::newRow("selected, glow beside the handles") << QStringLiteral("staff-selected-light.png") << 91.0 << 90.0
+                                                       << 80.0;
     // At 75 % on dark a handle's outline is thin enough for the border to touch its fill through
     // it: left in, the handles broke two of the four lines from their boxes.
     QTest::newRow("selected, dark, 75 %") << QStringLiteral("passing-0.75-selected-dark.png") << 100.0 << 100.0
