@@ -46,7 +46,9 @@ constexpr double WidthPerScale = 2.0;
 constexpr int WidthReach = 32;
 // Junctions this close together are one: the thinned crossing of two thick lines.
 constexpr int JunctionMergeLength = 4;
-// The arcs of a circle marker between the junctions on it are at most this long.
+// The arcs of a circle marker between the junctions on it are at most this long, in a picture
+// whose rows are drawn at the application's size. Shorter ones on a ring are merged into a
+// junction at any size: longer, the tracks of lines side by side would be too.
 constexpr int RingArcLength = 20;
 // How far along a line its direction at a junction is measured.
 constexpr int ArmSample = 12;
@@ -406,9 +408,11 @@ struct Chain
 class Network
 {
 public:
-    Network(const TracedConnector &connector, const QList<QRectF> &boxes, const QImage *drawn, double loopReach)
+    Network(const TracedConnector &connector, const QList<QRectF> &boxes, const QImage *drawn, double loopReach,
+            int ringArcLength)
         : m_drawn(drawn)
         , m_loopReach(loopReach)
+        , m_ringArcLength(ringArcLength)
         , m_grid(connector.pixels)
         , m_ink(m_grid.size(), 0)
         , m_anchor(m_grid.size(), 0)
@@ -597,6 +601,8 @@ private:
 
     const QImage *m_drawn = nullptr;
     double m_loopReach = SelfLoopReach;
+    // A circle's arc drawn at the picture's size.
+    int m_ringArcLength = RingArcLength;
     LocalGrid m_grid;
     std::vector<uchar> m_ink;
     std::vector<uchar> m_anchor;
@@ -2920,9 +2926,44 @@ std::vector<ConnectorJoin> Network::joins(int *uncertain, const NamedBoxPairs *n
         }
         return turned;
     };
+    // The nodes each pairing's way passes, in order.
+    std::vector<std::vector<int>> wayNodes;
+    for (int p = 0; p < n; ++p) {
+        if (partner[size_t(p)] <= p || pairedWay[size_t(p)].empty())
+            continue;
+        const std::vector<Arm> &arms = pairedWay[size_t(p)];
+        std::vector<int> nodes{otherNode(Arm{arms.front().chain, !arms.front().atFrom})};
+        for (const Arm &arm : arms)
+            nodes.push_back(otherNode(arm));
+        wayNodes.push_back(std::move(nodes));
+    }
+    // A short stretch leaving a paired line's way and coming back to it a step or two on, no
+    // further off than a circle is wide, is the other half of an optional end's circle drawn
+    // larger than the application draws it: a ring on that line, no line of its own.
+    const auto ringOnPairedLine = [&](size_t c) {
+        const Chain &chain = m_chains[c];
+        const QPoint span = m_grid.point(chain.cells.front()) - m_grid.point(chain.cells.back());
+        if (int(chain.cells.size()) > m_ringArcLength || span.manhattanLength() > m_ringArcLength)
+            return false;
+        const int from = node(chain.from);
+        const int to = node(chain.to);
+        return std::any_of(wayNodes.cbegin(), wayNodes.cend(), [&](const std::vector<int> &nodes) {
+            for (size_t i = 0; i < nodes.size(); ++i) {
+                for (size_t j = i; j < std::min(nodes.size(), i + 3); ++j) {
+                    if ((nodes[i] == from && nodes[j] == to) || (nodes[i] == to && nodes[j] == from))
+                        return true;
+                }
+            }
+            return false;
+        });
+    };
     for (size_t c = 0; c < m_chains.size() && stretches < MaxFollowedStretches; ++c) {
         if (covered[c] || m_chains[c].removed || int(m_chains[c].cells.size()) <= spurLength())
             continue;
+        if (ringOnPairedLine(c)) {
+            qCDebug(lcLinks).nospace() << "  stretch " << c << " rings a paired line";
+            continue;
+        }
         ++stretches;
         const Ways ahead = reach({Arm{int(c), true}});
         const Ways behind = reach({Arm{int(c), false}});
@@ -3048,6 +3089,8 @@ std::vector<ConnectorJoin> connectorJoins(const TracedConnector &connector, cons
                                           const QImage *drawn, double rowScale, const NamedBoxPairs *named)
 {
     const double loopReach = SelfLoopReach * (rowScale >= SmallestLoopScale ? rowScale : 1.0);
+    // A circle drawn larger has longer arcs; drawn smaller its arcs stay within the length.
+    const int ringArcLength = int(std::lround(RingArcLength * std::max(1.0, rowScale)));
     const std::vector<int> met = contactBoxes(connector);
     if (met.size() == 1 && loopsBackTo(met.front(), connector, boxes, loopReach))
         return {ConnectorJoin{met.front(), met.front(), 0, 0, {}, {}}};
@@ -3066,7 +3109,7 @@ std::vector<ConnectorJoin> connectorJoins(const TracedConnector &connector, cons
                 && meetOnlyEachOther(boxes, met.front(), met.back());
             return joins;
         }
-        const Network network(connector, boxes, drawn, loopReach);
+        const Network network(connector, boxes, drawn, loopReach, ringArcLength);
         int ignored = 0;
         std::vector<ConnectorJoin> joins =
             network.isFollowed() ? network.joins(&ignored, named) : std::vector<ConnectorJoin>();
@@ -3079,7 +3122,7 @@ std::vector<ConnectorJoin> connectorJoins(const TracedConnector &connector, cons
         }
         return joins;
     }
-    const Network network(connector, boxes, drawn, loopReach);
+    const Network network(connector, boxes, drawn, loopReach, ringArcLength);
     if (!network.isFollowed())
         return allPairs(met, connector);
     int left = 0;
