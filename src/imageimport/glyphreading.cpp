@@ -1292,15 +1292,38 @@ QList<QRect> textLines(const QImage &binary, const QRect &inner)
         }
         return false;
     };
+    // The bands of a row's name and type are apart: where both are highlighted, their edges
+    // ink two long strokes with a gap between them and nothing else. The letters of a text row
+    // ink short runs; an underline is one stroke.
+    const auto bandEdges = [&](int y) {
+        if (ruled(y))
+            return true;
+        const uchar *row = binary.constScanLine(y);
+        int strokes = 0;
+        for (int x = inner.left(); x <= inner.right();) {
+            if (row[x] != 0) {
+                ++x;
+                continue;
+            }
+            int run = 0;
+            while (x + run <= inner.right() && row[x + run] == 0)
+                ++run;
+            if (8 * run < inner.width())
+                return false;
+            ++strokes;
+            x += run;
+        }
+        return strokes >= 2;
+    };
     // Two highlighted rows one under the other: where their bands meet, the bands' edges ink a
     // rule across the box that joins the rows' letters into one run. It is split there.
     for (qsizetype i = 0; i < runs.size(); ++i) {
         const auto [first, last] = runs.at(i);
         for (int y = first + 1; y < last; ++y) {
-            if (!ruled(y))
+            if (!bandEdges(y))
                 continue;
             int end = y;
-            while (end < last && ruled(end + 1))
+            while (end < last && bandEdges(end + 1))
                 ++end;
             if (isLine({first, y - 1}) && isLine({end + 1, last})) {
                 runs[i] = {first, y - 1};

@@ -222,6 +222,7 @@ private slots:
     void placementOnTheLine_data();
     void placementOnTheLine();
     void textLinesTakeInTheirEdges();
+    void textLinesSplitWhereHighlightedBandsMeet();
     void textLinesTakeInBandsOfTails_data();
     void textLinesTakeInBandsOfTails();
     void keyUnderlines_data();
@@ -356,6 +357,29 @@ void TestGlyphRecognition::textLinesTakeInTheirEdges()
     ink(region, 10, 40, 100, 8);
     const QList<QRect> lines = textLines(region, region.rect());
     QCOMPARE(lines, (QList<QRect>{QRect(QPoint(0, 7), QPoint(199, 19)), QRect(QPoint(0, 40), QPoint(199, 47))}));
+}
+
+// Two highlighted rows one under the other, at 75 %: where their bands meet, the edges of the
+// name's band and the type's ink two strokes with a gap between them, touching the letters of
+// both rows. The rows are read apart.
+void TestGlyphRecognition::textLinesSplitWhereHighlightedBandsMeet()
+{
+    QImage region = blank(165, 40);
+    const auto letters = [&](int left, int right, int top, int rows) {
+        for (int x = left; x < right; x += 4)
+            ink(region, x, top, 2, rows);
+    };
+    letters(8, 50, 3, 9);
+    letters(100, 160, 3, 9);
+    ink(region, 8, 12, 30, 1);   // the name's underline
+    ink(region, 5, 13, 41, 4);   // the name's bands' edges
+    ink(region, 116, 13, 46, 4); // the type's
+    letters(8, 40, 17, 9);
+    letters(110, 160, 17, 9);
+    const QList<QRect> lines = textLines(region, region.rect());
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.at(0).top(), 3);
+    QCOMPARE(lines.at(1), QRect(QPoint(0, 17), QPoint(164, 25)));
 }
 
 void TestGlyphRecognition::textLinesTakeInBandsOfTails_data()

@@ -436,18 +436,23 @@ void TestImageAccuracy::textAtOtherSizesAndFaces_data()
                                                         << 100.0;
     QTest::newRow("selected, dark, 125 %") << QStringLiteral("shop8-1.25-selected-dark.png") << 100.0 << 100.0;
     QTest::newRow("selected, 75 %, highlighted rows") << QStringLiteral("passing-0.75-selected-light.png") << 100.0
-                                                      << 93.0;
+                                                      << 100.0;
     // A highlighted row's name and type stand on bands of their own, the paper between them the
     // commonest grey of the line: thresholded and read in grey against the paper, the bands
     // came out as ink ("rngion_id dmid"). Both readers take the bands' grey for the line's.
     QTest::newRow("selected, 75 %, names on highlighted bands") << QStringLiteral("medium-0.75-selected-light.png")
-                                                                << 100.0 << 97.0;
+                                                                << 100.0 << 100.0;
     QTest::newRow("selected, names on highlighted bands") << QStringLiteral("medium-selected-light.png") << 100.0
                                                           << 100.0;
     // Two highlighted rows one under the other: where their bands meet, the edges ink a rule
     // across the box that joined the two rows into one line, read as one name.
     QTest::newRow("selected, 75 %, highlighted rows one under the other")
-        << QStringLiteral("shop8-0.75-selected-light.png") << 100.0 << 92.0;
+        << QStringLiteral("shop8-0.75-selected-light.png") << 100.0 << 100.0;
+    // There the bands of a name and its type stand apart, and their edges ink two strokes with a
+    // gap between them, each shorter than half the box where the names are short ("job_id"):
+    // taken for no rule, they joined the rows into one line of noise.
+    QTest::newRow("selected, 75 %, bands' edges apart") << QStringLiteral("staff-0.75-selected-light.png") << 100.0
+                                                        << 100.0;
     // At their own size, seven rows light on dark are read thresholded: the text is drawn
     // hinted there, and the grey faces took r for n ("identifien").
     QTest::newRow("100 %, dark, long names") << QStringLiteral("long-names-dark.png") << 100.0 << 100.0;
