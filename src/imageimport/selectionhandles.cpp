@@ -124,8 +124,6 @@ void withoutStubs(InkImage &ink, const QRect &square, int side, SideInk &line)
         kept[size_t(i)] = line.inked[size_t(i)] && inkedNear(ink, square, side, i, GlowReach + 1);
         any = any || kept[size_t(i)];
     }
-    if (!any)
-        return;
     // What is left out is part of the handle and goes with it.
     const auto erase = [&](int i) {
         line.inked[size_t(i)] = false;
@@ -138,6 +136,8 @@ void withoutStubs(InkImage &ink, const QRect &square, int side, SideInk &line)
         if (line.inked[size_t(i)] && !kept[size_t(i)])
             erase(i);
     }
+    if (!any)
+        return;
     int first = 0;
     while (!line.inked[size_t(first)])
         ++first;
@@ -360,9 +360,10 @@ QList<QRect> eraseSelectionHandles(QImage &thresholded)
                 ? filledSquareFrom(ink, x, y, run, value)
                 : std::nullopt;
             if (fill) {
-                // Anti-aliasing may thicken a side of the outline over part of its length only:
-                // the square is looked at a pixel wider too.
-                const QRect outlined = withOutline(ink, *fill, value, std::max(2, run / 8));
+                // The outline is thicker on a larger handle: at twice the size three pixels. Anti-
+                // aliasing may thicken a side of it over part of its length only: the square is
+                // looked at a pixel wider too.
+                const QRect outlined = withOutline(ink, *fill, value, std::max(2, run / 6 + 1));
                 QRect square;
                 for (int grown = 0; grown <= 1 && square.isNull() && isSquarish(outlined); ++grown) {
                     const QRect candidate = outlined.adjusted(-grown, -grown, grown, grown);

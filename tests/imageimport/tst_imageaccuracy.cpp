@@ -363,6 +363,12 @@ void TestImageAccuracy::linksAtOtherSizes_data()
     // to the border and read as a bar and a circle. Read as the same picture unselected.
     QTest::newRow("selected, glow beside the handles") << QStringLiteral("staff-selected-light.png") << 91.0 << 90.0
                                                        << 80.0;
+    // At 200 % a handle's outline is three pixels thick: a pixel of it was left beside the
+    // handle, the whole side of it inked, and drawn on through the handle as the line. The
+    // line came out as wide as the handle at the border, and its double bar read as a bar and
+    // a circle.
+    QTest::newRow("selected, 200 %, handles' outlines thicker") << QStringLiteral("staff-2-selected-light.png")
+                                                                 << 100.0 << 95.0 << 95.0;
     // At 75 % on dark a handle's outline is thin enough for the border to touch its fill through
     // it: left in, the handles broke two of the four lines from their boxes.
     QTest::newRow("selected, dark, 75 %") << QStringLiteral("passing-0.75-selected-dark.png") << 100.0 << 100.0
