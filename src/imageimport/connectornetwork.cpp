@@ -3090,7 +3090,7 @@ std::vector<ConnectorJoin> connectorJoins(const TracedConnector &connector, cons
 {
     const double loopReach = SelfLoopReach * (rowScale >= SmallestLoopScale ? rowScale : 1.0);
     // A circle drawn larger has longer arcs; drawn smaller its arcs stay within the length.
-    const int ringArcLength = int(std::lround(RingArcLength * std::max(1.0, rowScale)));
+    const int ringArcLength = grownWithRows(RingArcLength, rowScale);
     const std::vector<int> met = contactBoxes(connector);
     if (met.size() == 1 && loopsBackTo(met.front(), connector, boxes, loopReach))
         return {ConnectorJoin{met.front(), met.front(), 0, 0, {}, {}}};

@@ -9,6 +9,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -21,6 +22,12 @@ inline constexpr int MaxForkSpread = 24;
 // Lines ending side by side along a border span less than this: a contact longer is a line
 // running along it.
 inline constexpr int AlongBorderSpread = 4 * MaxForkSpread;
+// A length measured at the application's size, in a picture whose boxes' rows are drawn
+// rowScale as large: grown with larger rows, never shrunk below it.
+inline int grownWithRows(int length, double rowScale)
+{
+    return std::max(length, int(std::lround(length * rowScale)));
+}
 // Boxes whose borders lie within this many pixels of each other, or overlap, meet: one drawn
 // over the other's edge hides what ends there, and a gap this narrow leaves no room for a
 // line's marks to show.

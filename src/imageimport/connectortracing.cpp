@@ -1120,7 +1120,7 @@ void linkJoins(const std::vector<ConnectorJoin> &joins, const QImage &inked, con
                HeldLinks &held)
 {
     // A crow's foot drawn larger than the application's size spreads wider with it.
-    const int footSpread = std::max(MaxForkSpread, int(std::lround(MaxForkSpread * rowScale)));
+    const int footSpread = grownWithRows(MaxForkSpread, rowScale);
     // Lines that end at one place of a box share the marks drawn there, whose crow's foot
     // may be another line's.
     const auto shared = [&joins](int box, const QRect &contact) {
