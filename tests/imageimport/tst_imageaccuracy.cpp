@@ -173,13 +173,13 @@ void TestImageAccuracy::linksAtOtherSizes_data()
         << QStringLiteral("staff-1.5-light.jpg") << 95.0 << 90.0 << 86.0;
     // At 200 % a crow's foot meets its border 25 pixels wide, wider than the application's size
     // draws one: taken for lines side by side, it let the reading run on past the middle.
+    QTest::newRow("short lines between stacked boxes, 200 %")
+        << QStringLiteral("stacked-2-light.png") << 100.0 << 100.0 << 100.0;
     // Four lines run down one corridor side by side at 300 %. The optional ends' circles close
     // rings on their lines: the half of a ring a line's way did not take was followed as a
     // line of its own, from assignments' foot to locations' bar, past other lines.
     QTest::newRow("circles on lines side by side, 300 %") << QStringLiteral("staff-3-light.png") << 100.0 << 91.0
                                                           << 86.0;
-    QTest::newRow("short lines between stacked boxes, 200 %")
-        << QStringLiteral("stacked-2-light.png") << 100.0 << 100.0 << 100.0;
     // Two lines share their last stretch into order_item and end side by side there, one
     // circled: each link takes the circle, or none, of the line at its foreign key's row.
     QTest::newRow("90 %") << QStringLiteral("medium-0.9-light.png") << 100.0 << 100.0 << 100.0;
