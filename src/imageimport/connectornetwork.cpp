@@ -53,6 +53,11 @@ constexpr int RingArcLength = 20;
 // How far along a line its direction at a junction is measured.
 constexpr int ArmSample = 12;
 constexpr int ArmSkip = 2;
+// Where two lines merge, rounding into one from the same side, their arms leave the junction
+// within about 60 degrees of each other over its first few pixels, however far apart they run
+// further off: a way from one into the other would turn back on itself.
+constexpr int TangentReach = 4;
+constexpr double MergingCosine = 0.5;
 // Lines within about 30 degrees of the way one came in go straight on.
 constexpr double StraightCosine = 0.85;
 // Beyond these a connector is no drawing of lines (noise, a screenshot of a grid): it links
@@ -509,6 +514,7 @@ private:
     bool joinCrossedEnds();
     int otherNode(const Arm &arm) const;
     QPointF armDirection(const Arm &arm) const;
+    bool merging(int node, const Arm &a, const Arm &b) const;
     double sideStep(const Arm &from, const Arm &to) const;
     int nodeCount() const { return int(m_nodeParent.size()); }
     int node(int raw) const { return findRootConst(raw); }
@@ -623,6 +629,7 @@ private:
     std::vector<uchar> m_walked;
     std::vector<std::vector<Arm>> m_arms;  // per root node
     std::vector<std::array<QPointF, 2>> m_directions;  // per chain: away from its from and to nodes
+    std::vector<std::array<QPointF, 2>> m_tangents;  // the same over its first few pixels; null when shorter
     std::vector<uchar> m_nearBox;  // per cell: traced as closed, near a box
     std::vector<int> m_meets;      // per end: the one other box its box meets, -1 for none or several
     std::vector<uchar> m_lump;     // per root node: a lump of merged junctions
@@ -1095,6 +1102,7 @@ void Network::measureArms()
 {
     m_arms.assign(m_nodeParent.size(), {});
     m_directions.assign(m_chains.size(), {});
+    m_tangents.assign(m_chains.size(), {});
     m_lengths.assign(m_chains.size(), 0.0);
     m_places.assign(m_chains.size(), {});
     const auto position = [&](int n) {
@@ -1127,6 +1135,10 @@ void Network::measureArms()
             m_places[c] = {sample(reach), sample(count - 1 - reach)};
         } else {
             m_places[c] = {position(chain.to), position(chain.from)};
+        }
+        if (count > TangentReach) {
+            m_tangents[c][0] = sample(TangentReach) - sample(0);
+            m_tangents[c][1] = sample(count - 1 - TangentReach) - sample(count - 1);
         }
         if (count >= ArmSkip + 2) {
             const int skip = std::min(ArmSkip, count - 1);
@@ -1384,6 +1396,18 @@ bool Network::turnsOffShown(int node, const Arm &from, const Arm &to) const
 QPointF Network::armDirection(const Arm &arm) const
 {
     return m_directions[size_t(arm.chain)][arm.atFrom ? 0 : 1];
+}
+
+// Whether arms a and b of a junction are two lines merging into one: right at it they run the
+// same way. The arms of a lump leave it from places apart, where lines side by side may well
+// run the same way.
+bool Network::merging(int node, const Arm &a, const Arm &b) const
+{
+    if (isEnd(node) || m_lump[size_t(node)])
+        return false;
+    const QPointF ta = m_tangents[size_t(a.chain)][a.atFrom ? 0 : 1];
+    const QPointF tb = m_tangents[size_t(b.chain)][b.atFrom ? 0 : 1];
+    return !ta.isNull() && !tb.isNull() && cosine(ta, tb) >= MergingCosine;
 }
 
 // How straight a line runs on from one arm of a node into another: 1 straight through,
@@ -1841,7 +1865,7 @@ Network::Ways Network::reach(const std::vector<Arm> &from) const
         };
         std::vector<Arm> onward;
         for (const Arm &next : leaving) {
-            if (next == back || loopsBack(next))
+            if (next == back || loopsBack(next) || merging(at, back, next))
                 continue;
             if (grazing < 0 && through < 0
                 && (passOn >= 0 ? stateOf(next) != passOn : m_passOn[size_t(stateOf(next))] >= 0))

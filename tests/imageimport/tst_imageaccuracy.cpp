@@ -169,6 +169,11 @@ void TestImageAccuracy::linksAtOtherSizes_data()
     // the middle of the line, just within the reading, lay the other end's circle, drawn past its
     // crow's foot, and the double bar read as a bar and a circle.
     QTest::newRow("short lines between stacked boxes") << QStringLiteral("staff-light.png") << 91.0 << 90.0 << 80.0;
+    // Between assignments and timesheets a line from each box rounds down into one corridor,
+    // where they merge: measured a few pixels off the junction the two arcs ran nearly straight
+    // into each other, and the circled ends of both boxes were joined.
+    QTest::newRow("lines rounding into one corridor from both sides")
+        << QStringLiteral("staff-light.png") << 95.0 << 95.0 << 86.0;
     QTest::newRow("short lines between stacked boxes, JPEG at 150 %")
         << QStringLiteral("staff-1.5-light.jpg") << 95.0 << 90.0 << 86.0;
     // At 200 % a crow's foot meets its border 25 pixels wide, wider than the application's size
