@@ -162,21 +162,23 @@ void withoutStubs(InkImage &ink, const QRect &square, int side, SideInk &line)
 }
 
 // Whether ink runs on straight out of one side of square near its middle for `reach` pixels:
-// a border or a line, not the cap of a circle drawn on a line. A gap of a pixel with ink past
-// it is run over: the paper outline of a dark picture's next handle cuts the border it stands on.
+// a border or a line, not the cap of a circle drawn on a line. A gap as wide as a handle's
+// outline, with ink past it, is run over: the paper outline of a dark picture's next handle
+// cuts the border it stands on, a pixel at the application's size and two at 125 %.
 bool runsOut(const InkImage &ink, const QRect &square, int side, int reach)
 {
     const int length = sideLength(square, side);
     const int band = borderBand(length);
     const int middle = (length - 1) / 2;
-    bool gap = false;
-    for (int step = 1; step <= reach || gap; ++step) {
+    const int widestGap = std::max(1, length / 8);
+    int gap = 0;
+    for (int step = 1; step <= reach || gap > 0; ++step) {
         bool inked = false;
         for (int i = std::max(0, middle - band); i <= std::min(length - 1, middle + band + 1) && !inked; ++i)
             inked = ink.at(outside(square, side, i, step));
-        if (!inked && gap)
+        gap = inked ? 0 : gap + 1;
+        if (gap > widestGap)
             return false;
-        gap = !inked;
     }
     return true;
 }

@@ -374,6 +374,11 @@ void TestImageAccuracy::linksAtOtherSizes_data()
     // a circle.
     QTest::newRow("selected, 200 %, handles' outlines thicker") << QStringLiteral("staff-2-selected-light.png")
                                                                  << 100.0 << 95.0 << 95.0;
+    // At 125 % on dark the paper outline of each handle is two pixels thick, and cuts the border
+    // between two handles a few rows apart that wide: the border read as running on too short a
+    // way, and the handles stayed, cutting three of employees' lines from it.
+    QTest::newRow("selected, dark, 125 %, handles a few rows apart") << QStringLiteral("staff-1.25-selected-dark.png")
+                                                                     << 95.0 << 95.0 << 86.0;
     // At 75 % on dark a handle's outline is thin enough for the border to touch its fill through
     // it: left in, the handles broke two of the four lines from their boxes.
     QTest::newRow("selected, dark, 75 %") << QStringLiteral("passing-0.75-selected-dark.png") << 100.0 << 100.0
