@@ -925,6 +925,32 @@ QList<QRect> eraseSideHandles(QImage &ink, const QRectF &box, const QRect &inner
     return handles;
 }
 
+// The handles over a box's top and bottom borders reach into its title and its last row as
+// those at its sides do, larger pictures further past the inset: read across a copy of the box
+// turned over its diagonal, they are the side handles of that copy. Only erased: no line steps
+// past them, text keeping below the one and above the other.
+void eraseEndHandles(QImage &ink, const QRectF &box, const QRect &inner)
+{
+    const QRect region = clippedPixelRect(box, ink.rect(), 1);
+    if (region.isEmpty())
+        return;
+    QImage turned(region.height(), region.width(), QImage::Format_Grayscale8);
+    for (int y = 0; y < region.height(); ++y) {
+        const uchar *row = ink.constScanLine(region.top() + y) + region.left();
+        for (int x = 0; x < region.width(); ++x)
+            turned.scanLine(x)[y] = row[x];
+    }
+    const QRectF turnedBox(box.top() - region.top(), box.left() - region.left(), box.height(), box.width());
+    const QRect turnedInner(inner.top() - region.top(), inner.left() - region.left(), inner.height(), inner.width());
+    if (eraseSideHandles(turned, turnedBox, turnedInner).isEmpty())
+        return;
+    for (int y = 0; y < region.height(); ++y) {
+        uchar *row = ink.scanLine(region.top() + y) + region.left();
+        for (int x = 0; x < region.width(); ++x)
+            row[x] = turned.constScanLine(x)[y];
+    }
+}
+
 } // namespace
 
 QString recognizeCharacters(const QImage &binary, const QRect &line, const GlyphTemplateSet &templates,
@@ -948,6 +974,8 @@ QList<TextFragment> recognizeRegionText(const QImage &thresholded, const QList<Q
                                              binary.rect());
         const bool roomy = inner.right() - inner.left() > 8 && inner.bottom() - inner.top() > 6;
         const QList<QRect> handles = roomy ? eraseSideHandles(binary, box, inner) : QList<QRect>();
+        if (roomy)
+            eraseEndHandles(binary, box, inner);
         QList<QRect> found = roomy ? textLines(binary, inner) : QList<QRect>();
         // The inset is a few letters wide at half size: a small line reaches out to the box's
         // border, short of it and of any column inked as high as a border.

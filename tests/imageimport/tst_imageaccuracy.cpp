@@ -451,6 +451,10 @@ void TestImageAccuracy::textAtOtherSizesAndFaces_data()
     QTest::newRow("selected, handles over the borders") << QStringLiteral("passing-selected-light.png") << 100.0
                                                         << 100.0;
     QTest::newRow("selected, dark, 125 %") << QStringLiteral("shop8-1.25-selected-dark.png") << 100.0 << 100.0;
+    // At 200 % a handle over a box's top border reaches nine rows in, past the inset, and its
+    // lower half read as a line of its own above the title ("H").
+    QTest::newRow("selected, dark, 200 %, handles over the top borders") << QStringLiteral("staff-2-selected-dark.png")
+                                                                          << 100.0 << 100.0;
     QTest::newRow("selected, 75 %, highlighted rows") << QStringLiteral("passing-0.75-selected-light.png") << 100.0
                                                       << 100.0;
     // A highlighted row's name and type stand on bands of their own, the paper between them the
