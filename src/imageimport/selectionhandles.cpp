@@ -170,7 +170,7 @@ bool runsOut(const InkImage &ink, const QRect &square, int side, int reach)
     const int length = sideLength(square, side);
     const int band = borderBand(length);
     const int middle = (length - 1) / 2;
-    const int widestGap = std::max(1, length / 8);
+    const int widestGap = std::max(1, (length + 4) / 8);
     int gap = 0;
     for (int step = 1; step <= reach || gap > 0; ++step) {
         bool inked = false;
@@ -309,23 +309,31 @@ std::optional<QRect> filledSquareFrom(const InkImage &ink, int x, int y, int wid
         square.setBottom(square.bottom() + 1);
     if (std::abs(square.height() - width) > std::max(1, width / 8))
         return std::nullopt;
+    // Where a border crosses the outline, anti-aliasing may ink a pixel beside it there too.
+    const auto inBand = [&](int i) { return std::abs(i - middle) <= borderBand(width); };
     for (const auto &[row, way] : {std::pair(square.top() - 1, -1), std::pair(square.bottom() + 1, 1)}) {
+        bool crossing = false;
+        for (int i = 0; i < width && !crossing; ++i)
+            crossing = inBand(i) && ink.at(x + i, row) == fill && crossed(QPoint(x + i, row), QPoint(0, way));
         for (int i = -1; i <= width; ++i) {
-            if (ink.at(x + i, row) == fill
-                && !(std::abs(i - middle) <= borderBand(width) && crossed(QPoint(x + i, row), QPoint(0, way))))
+            if (ink.at(x + i, row) == fill && !(inBand(i) && crossing))
                 return std::nullopt;
         }
     }
     return square;
 }
 
-// The outline around a handle's fill, up to `most` pixels thick on each side.
+// The outline around a handle's fill, up to `most` pixels thick on each side. On a dark ground
+// the border and the line may cross a thin outline in the middle of a side: the outline runs on
+// past them.
 QRect withOutline(const InkImage &ink, const QRect &fill, bool fillInk, int most)
 {
     QRect outer = fill;
     const auto lineIsOutline = [&](const QPoint &from, const QPoint &step, int length) {
+        const double middle = (length - 1) / 2.0;
         for (int i = 0; i < length; ++i) {
-            if (ink.at(from.x() + step.x() * i, from.y() + step.y() * i) == fillInk)
+            if (ink.at(from.x() + step.x() * i, from.y() + step.y() * i) == fillInk
+                && !(fillInk && std::abs(i - middle) <= borderBand(length)))
                 return false;
         }
         return true;
@@ -364,8 +372,10 @@ QList<QRect> eraseSelectionHandles(QImage &thresholded)
             if (fill) {
                 // The outline is thicker on a larger handle: at twice the size three pixels. Anti-
                 // aliasing may thicken a side of it over part of its length only: the square is
-                // looked at a pixel wider too.
-                const QRect outlined = withOutline(ink, *fill, value, std::max(2, run / 6 + 1));
+                // looked at a pixel wider too. On a dark ground the outline is paper, as the
+                // ground around it is: taken no thicker than drawn, or it reaches the end's marks.
+                const int most = value ? std::max(1, run / 6) : std::max(2, run / 6 + 1);
+                const QRect outlined = withOutline(ink, *fill, value, most);
                 QRect square;
                 for (int grown = 0; grown <= 1 && square.isNull() && isSquarish(outlined); ++grown) {
                     const QRect candidate = outlined.adjusted(-grown, -grown, grown, grown);

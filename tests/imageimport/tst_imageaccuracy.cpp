@@ -374,6 +374,12 @@ void TestImageAccuracy::linksAtOtherSizes_data()
     // a circle.
     QTest::newRow("selected, 200 %, handles' outlines thicker") << QStringLiteral("staff-2-selected-light.png")
                                                                  << 100.0 << 95.0 << 95.0;
+    // At 75 % on dark the border crosses a handle's outline a pixel wider than itself, so that no
+    // outline showed above or below the fill: the handle stayed, and a line was followed from its
+    // end into the next box's. Taken as wide as a lighter ground lets it, the paper outline
+    // reached the double bar beside the handle, drawn on through it as a line as wide as the bar.
+    QTest::newRow("selected, dark, 75 %, the border across the outline")
+        << QStringLiteral("staff-0.75-selected-dark.png") << 91.0 << 90.0 << 71.0;
     // At 125 % on dark the paper outline of each handle is two pixels thick, and cuts the border
     // between two handles a few rows apart that wide: the border read as running on too short a
     // way, and the handles stayed, cutting three of employees' lines from it.
