@@ -134,6 +134,25 @@ QList<Picture> workloadPictures(const QList<std::pair<QString, std::uint64_t>> &
             }
         }
     }
+    // A schema as users draw one: 19 tables, lines the router sets side by side in the corridors
+    // between neighbouring boxes, two pairs of tables joined twice; at the sizes a view is zoomed
+    // to, on both grounds, as drawn and with everything selected.
+    for (const bool selected : {false, true}) {
+        for (const char *scale : {"0.75", "0.9", "1", "1.25", "1.5", "2"}) {
+            for (const char *theme : {"light", "dark"}) {
+                QStringList options{QStringLiteral("--theme"), QLatin1String(theme), QStringLiteral("--scale"),
+                                    QLatin1String(scale)};
+                if (selected)
+                    options.append(QStringLiteral("--select-all"));
+                pictures.append({selected ? QStringLiteral("staff selected") : QStringLiteral("staff"),
+                                 QStringLiteral("staff"),
+                                 QStringLiteral("staff-%1-%2%3.png")
+                                     .arg(QLatin1String(scale), QLatin1String(theme),
+                                          selected ? QStringLiteral("-selected") : QString()),
+                                 options});
+            }
+        }
+    }
     // A drawing wider than the 3600 pixels the working image keeps.
     for (const auto &[theme, suffix] : {std::pair{"light", "png"}, std::pair{"dark", "png"}, std::pair{"light", "jpg"}}) {
         pictures.append({QStringLiteral("wide"), QStringLiteral("wide"),
@@ -304,7 +323,7 @@ void imageAccuracy()
 
 VELMORA_BENCH("image-accuracy",
               "image import: accuracy per picture and per group (test fixtures, other scales, pictures resized "
-              "after drawing, dark JPEGs, selected, a wide drawing at several scales, links easy to confuse, other "
-              "faces, the dense 120-box picture of image-raster and its grid with other relationships), as the floor "
-              "tests measure it",
+              "after drawing, dark JPEGs, selected, a schema drawn as users draw one, a wide drawing at several "
+              "scales, links easy to confuse, other faces, the dense 120-box picture of image-raster and its grid "
+              "with other relationships), as the floor tests measure it",
               imageAccuracy);
