@@ -855,7 +855,9 @@ QList<QRect> eraseSideHandles(QImage &ink, const QRectF &box, const QRect &inner
     std::vector<int> sideRows;
     // Each side in turn, out the step away from the box's middle.
     for (const int out : {-1, 1}) {
-        const int edge = out < 0 ? inner.left() : inner.right();
+        // Looked for from a column out of the inset: at 90 % the handle's side stands just
+        // there, and only its anti-aliased edge inside.
+        const int edge = out < 0 ? inner.left() - 1 : inner.right() + 1;
         const int border = out < 0 ? int(std::floor(box.left())) + 2 : int(std::ceil(box.right())) - 2;
         const auto depth = [&](int x) { return (edge - x) * out; };
         const auto slot = [&](int x, int y) {

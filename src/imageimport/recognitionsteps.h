@@ -96,7 +96,7 @@ void readOwnIdNames(QList<RecognizedEntity> &entities);
 // Each title a letter off the stem of an id name read alike in two boxes or more
 // ("sales_crder" where two boxes read "sales_order_id") taken for that stem, or its plural,
 // where no title is it and no name refers to the title as it is read: two readings agree
-// and the title's one does not.
+// and the title's one does not. So too a long word of a title joining two ("emoloyee_skills").
 void readTitlesFromRepeatedIds(QList<RecognizedEntity> &entities);
 bool startsWithTypeWord(const QString &word);
 // A word whose letters are a data type's of at least 4 letters but for one misread (two in one

@@ -263,6 +263,7 @@ void readLettersLikeSmallL(QList<RecognizedEntity> &entities)
 
 void readTitlesFromRepeatedIds(QList<RecognizedEntity> &entities)
 {
+    constexpr qsizetype ShortestMendedWord = 6;
     QSet<QString> titled;
     QHash<QString, QSet<qsizetype>> holders;
     for (qsizetype i = 0; i < entities.size(); ++i) {
@@ -274,9 +275,13 @@ void readTitlesFromRepeatedIds(QList<RecognizedEntity> &entities)
                 holders[attribute.name.chopped(IdEnding.size())].insert(i);
         }
     }
-    // The stems, and their plurals.
+    // The stems two boxes or more name ids by; those no title is, and their plurals, are what a
+    // whole title may be read as.
     QStringList repeated;
+    QStringList stems;
     for (auto it = holders.cbegin(); it != holders.cend(); ++it) {
+        if (it.value().size() >= 2)
+            stems << it.key();
         if (it.value().size() >= 2 && !titled.contains(it.key()))
             repeated << it.key() << it.key() + u's';
     }
@@ -286,8 +291,25 @@ void readTitlesFromRepeatedIds(QList<RecognizedEntity> &entities)
         if (title.isEmpty() || holders.contains(title) || holders.contains(singularOf(title)))
             continue;
         const QString found = soleLetterAway(title, repeated);
-        if (!found.isEmpty())
+        if (!found.isEmpty()) {
             title = found;
+            continue;
+        }
+        // Nor is a word of a title joining two ("emoloyee_skills"), where the stem is long
+        // enough that a word a letter away from it is no other word.
+        QStringList words = title.split(u'_');
+        bool changed = false;
+        for (QString &word : words) {
+            if (word.size() < ShortestMendedWord || titled.contains(word) || stems.contains(word))
+                continue;
+            const QString mended = soleLetterAway(word, stems);
+            if (!mended.isEmpty()) {
+                word = mended;
+                changed = true;
+            }
+        }
+        if (changed)
+            title = words.join(u'_');
     }
 }
 

@@ -96,6 +96,7 @@ render(${SOURCE}/passing.json ${OUT}/passing-0.75-selected-light.png --theme lig
 render(${SOURCE}/medium.json ${OUT}/medium-selected-light.png --theme light --select-all)
 render(${SOURCE}/staff.json ${OUT}/staff-selected-light.png --theme light --select-all)
 render(${SOURCE}/staff.json ${OUT}/staff-0.75-selected-light.png --theme light --scale 0.75 --select-all)
+render(${SOURCE}/staff.json ${OUT}/staff-0.9-selected-light.png --theme light --scale 0.9 --select-all)
 render(${SOURCE}/staff.json ${OUT}/staff-2-selected-light.png --theme light --scale 2 --select-all)
 render(${SOURCE}/staff.json ${OUT}/staff-0.75-selected-dark.png --theme dark --scale 0.75 --select-all)
 render(${SOURCE}/staff.json ${OUT}/staff-1.25-selected-dark.png --theme dark --scale 1.25 --select-all)

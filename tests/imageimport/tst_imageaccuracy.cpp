@@ -479,6 +479,12 @@ void TestImageAccuracy::textAtOtherSizesAndFaces_data()
     // taken for no rule, they joined the rows into one line of noise.
     QTest::newRow("selected, 75 %, bands' edges apart") << QStringLiteral("staff-0.75-selected-light.png") << 100.0
                                                         << 100.0;
+    // At 90 % a handle's side stands a pixel out of the inset, only its anti-aliased edge within:
+    // left in, it read as a T before regions' key ("Tregion_id"), a capital in a picture naming
+    // in small letters, and the l read as 1 in "1ocations" was kept for it. A title's p lost its
+    // tail in the highlighted band ("emoloyee_skills"), where ids name employee in many boxes.
+    QTest::newRow("selected, 90 %, a handle's side at the inset") << QStringLiteral("staff-0.9-selected-light.png")
+                                                                  << 100.0 << 100.0;
     // At their own size, seven rows light on dark are read thresholded: the text is drawn
     // hinted there, and the grey faces took r for n ("identifien").
     QTest::newRow("100 %, dark, long names") << QStringLiteral("long-names-dark.png") << 100.0 << 100.0;

@@ -268,6 +268,12 @@ void TestWordRules::titlesFromRepeatedIds_data()
     QTest::newRow("a digit is no letter")
         << Entities{{"table_001", "id"}, {"a", "table_007_id"}, {"b", "table_007_id"}}
         << QStringList{"table_001", "a", "b"};
+    QTest::newRow("a word of a title joining two")
+        << Entities{{"emoloyee_skills", "skill_id"}, {"employees", "employee_id"}, {"reviews", "employee_id"},
+                    {"payslips", "employee_id"}}
+        << QStringList{"employee_skills", "employees", "reviews", "payslips"};
+    QTest::newRow("a short word of a title joining two")
+        << Entities{{"uset_roles", "id"}, {"a", "user_id"}, {"b", "user_id"}} << QStringList{"uset_roles", "a", "b"};
 }
 
 // Two names read alike in two boxes outweigh one title read a letter off them.
