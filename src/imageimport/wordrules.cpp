@@ -295,8 +295,8 @@ void readTitlesFromRepeatedIds(QList<RecognizedEntity> &entities)
             title = found;
             continue;
         }
-        // Nor is a word of a title joining two ("emoloyee_skills"), where the stem is long
-        // enough that a word a letter away from it is no other word.
+        // A word of a title joining two is taken for a stem alike ("emoloyee_skills"), where it
+        // is long enough that a word a letter away from the stem is no other word.
         QStringList words = title.split(u'_');
         bool changed = false;
         for (QString &word : words) {
