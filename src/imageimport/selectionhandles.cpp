@@ -41,6 +41,12 @@ int borderBand(int length)
     return std::max(2, length / 4);
 }
 
+// Whether place i of a side `length` long lies in that middle.
+bool inBorderBand(int i, int length)
+{
+    return std::abs(i - (length - 1) / 2.0) <= borderBand(length);
+}
+
 int sideLength(const QRect &square, int side)
 {
     return side < 2 ? square.width() : square.height();
@@ -76,7 +82,7 @@ SideInk sideOutside(const InkImage &ink, const QRect &square, int side)
         if (!on)
             continue;
         any = true;
-        offMiddle = offMiddle || std::abs(i - middle) > borderBand(length);
+        offMiddle = offMiddle || !inBorderBand(i, length);
         offMark = offMark || std::abs(i - middle) > length / 2 - 1;
     }
     result.kind = !any ? Side::Clear : !offMiddle ? Side::Central : !offMark ? Side::Marked : Side::Other;
@@ -271,7 +277,6 @@ std::optional<QRect> filledSquareFrom(const InkImage &ink, int x, int y, int wid
     // stands on to cross it and touch the fill, running on straight out from there: the border
     // in the middle of a side, the line it covers the end of, and that end's mark. Only there
     // is the fill as inked as the lines.
-    const double middle = (width - 1) / 2.0;
     const auto crossed = [&](QPoint p, const QPoint &step) {
         if (!fill || width < MinCrossedFill)
             return false;
@@ -310,13 +315,13 @@ std::optional<QRect> filledSquareFrom(const InkImage &ink, int x, int y, int wid
     if (std::abs(square.height() - width) > std::max(1, width / 8))
         return std::nullopt;
     // Where a border crosses the outline, anti-aliasing may ink a pixel beside it there too.
-    const auto inBand = [&](int i) { return std::abs(i - middle) <= borderBand(width); };
     for (const auto &[row, way] : {std::pair(square.top() - 1, -1), std::pair(square.bottom() + 1, 1)}) {
         bool crossing = false;
         for (int i = 0; i < width && !crossing; ++i)
-            crossing = inBand(i) && ink.at(x + i, row) == fill && crossed(QPoint(x + i, row), QPoint(0, way));
+            crossing = inBorderBand(i, width) && ink.at(x + i, row) == fill
+                && crossed(QPoint(x + i, row), QPoint(0, way));
         for (int i = -1; i <= width; ++i) {
-            if (ink.at(x + i, row) == fill && !(inBand(i) && crossing))
+            if (ink.at(x + i, row) == fill && !(inBorderBand(i, width) && crossing))
                 return std::nullopt;
         }
     }
@@ -330,10 +335,9 @@ QRect withOutline(const InkImage &ink, const QRect &fill, bool fillInk, int most
 {
     QRect outer = fill;
     const auto lineIsOutline = [&](const QPoint &from, const QPoint &step, int length) {
-        const double middle = (length - 1) / 2.0;
         for (int i = 0; i < length; ++i) {
             if (ink.at(from.x() + step.x() * i, from.y() + step.y() * i) == fillInk
-                && !(fillInk && std::abs(i - middle) <= borderBand(length)))
+                && !(fillInk && inBorderBand(i, length)))
                 return false;
         }
         return true;

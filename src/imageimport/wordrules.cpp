@@ -280,9 +280,10 @@ void readTitlesFromRepeatedIds(QList<RecognizedEntity> &entities)
     QStringList repeated;
     QStringList stems;
     for (auto it = holders.cbegin(); it != holders.cend(); ++it) {
-        if (it.value().size() >= 2)
-            stems << it.key();
-        if (it.value().size() >= 2 && !titled.contains(it.key()))
+        if (it.value().size() < 2)
+            continue;
+        stems << it.key();
+        if (!titled.contains(it.key()))
             repeated << it.key() << it.key() + u's';
     }
     for (RecognizedEntity &entity : entities) {
