@@ -104,8 +104,12 @@ constexpr double AlonePenalty = 1e6;
 // Pairings whose costs lie this close are equally good.
 constexpr double PairingTolerance = 8.0;
 // A junction near a box with this many arms is a lump of merged ones: the closed ink there
-// joins lines a few pixels apart.
+// joins lines a few pixels apart. So is one holding a circle marker, whose ring merges into the
+// junctions just beside it.
 constexpr size_t LumpArms = 5;
+// A circle marker is a ring of two arcs between the junctions where its line goes in and out,
+// about as wide as it is high; two lines side by side make long narrow rings.
+constexpr double CircleAspect = 0.75;
 // What stepping a pixel aside adds to a way going straight on through a lump.
 constexpr double SideStepCost = 2.0;
 // At a plain crossing, long arms across from each other this far apart, a line's width, are
@@ -510,6 +514,7 @@ private:
     void pruneSpurs(int longest);
     void mergeJunctions();
     std::vector<uchar> onCycles(const std::vector<int> &arcs) const;
+    void findCircles(const std::vector<int> &arcs, const std::vector<uchar> &onRing);
     void measureArms();
     bool joinCrossedEnds();
     int otherNode(const Arm &arm) const;
@@ -633,6 +638,8 @@ private:
     std::vector<uchar> m_nearBox;  // per cell: traced as closed, near a box
     std::vector<int> m_meets;      // per end: the one other box its box meets, -1 for none or several
     std::vector<uchar> m_lump;     // per root node: a lump of merged junctions
+    std::vector<int> m_circled;    // raw nodes on a circle marker's ring merged into a junction
+    std::vector<uchar> m_circleLump;  // per root node: a lump holding a circle marker
     std::vector<uchar> m_crossingNearBox;  // per root node: a plain crossing traced as closed
     std::vector<std::array<QPointF, 2>> m_places;  // per chain: a point of it a little way from its from and to nodes
     std::vector<double> m_lengths;  // per chain: its length along rows and columns, as the distance between ends
@@ -1001,6 +1008,7 @@ void Network::mergeJunctions()
             arcs.push_back(int(c));
     }
     const std::vector<uchar> onRing = onCycles(arcs);
+    findCircles(arcs, onRing);
     for (size_t k = 0; k < arcs.size(); ++k) {
         if (!onRing[k])
             continue;
@@ -1016,6 +1024,29 @@ void Network::mergeJunctions()
         if (root != i) {
             m_nodeSum[size_t(root)] += m_nodeSum[size_t(i)];
             m_nodePixels[size_t(root)] += m_nodePixels[size_t(i)];
+        }
+    }
+}
+
+// The rings of circle markers among the arcs on cycles: two arcs joining the same two junctions
+// that span about as much across as along, their junctions kept in m_circled.
+void Network::findCircles(const std::vector<int> &arcs, const std::vector<uchar> &onRing)
+{
+    for (size_t k = 0; k < arcs.size(); ++k) {
+        if (!onRing[k])
+            continue;
+        const Chain &one = m_chains[size_t(arcs[k])];
+        for (size_t l = k + 1; l < arcs.size(); ++l) {
+            const Chain &other = m_chains[size_t(arcs[l])];
+            if (!onRing[l] || std::minmax(one.from, one.to) != std::minmax(other.from, other.to))
+                continue;
+            QRect span;
+            for (const Chain *chain : {&one, &other}) {
+                for (int cell : chain->cells)
+                    span |= QRect(m_grid.point(cell), QSize(1, 1));
+            }
+            if (std::min(span.width(), span.height()) >= CircleAspect * std::max(span.width(), span.height()))
+                m_circled.push_back(one.from);
         }
     }
 }
@@ -1178,6 +1209,12 @@ void Network::measureArms()
         const QPointF centre = position(int(n));
         const uchar nearBox = m_nearBox[size_t(m_grid.at(QPoint(qRound(centre.x()), qRound(centre.y()))))];
         (arms == CrossingArms ? m_crossingNearBox : m_lump)[n] = nearBox;
+    }
+    m_circleLump.assign(m_arms.size(), 0);
+    for (int raw : m_circled) {
+        const size_t n = size_t(node(raw));
+        m_circleLump[n] = !isEnd(int(n)) && m_arms[n].size() >= LumpArms;
+        m_lump[n] = m_lump[n] || m_circleLump[n];
     }
 }
 
@@ -1849,7 +1886,9 @@ Network::Ways Network::reach(const std::vector<Arm> &from) const
             }
             return wayOn;
         };
-        const bool crossingNearFoot = through < 0 && m_arms[size_t(at)].size() >= CrossingArms;
+        // A circle merged into the junction hides which way the foot's line goes on from it.
+        const bool crossingNearFoot =
+            through < 0 && m_arms[size_t(at)].size() >= CrossingArms && !m_circleLump[size_t(at)];
         // A line passing a row of crow's feet goes on by its own arm; the feet's lines never
         // take it.
         const int passOn = grazing < 0 && through < 0 ? m_passOn[size_t(stateOf(back))] : -1;

@@ -174,6 +174,12 @@ void TestImageAccuracy::linksAtOtherSizes_data()
     // into each other, and the circled ends of both boxes were joined.
     QTest::newRow("lines rounding into one corridor from both sides")
         << QStringLiteral("staff-light.png") << 95.0 << 95.0 << 86.0;
+    // Between departments and projects four lines meet the corridor within a few pixels, one
+    // just past departments' circle, which merged with them into one junction: as a crossing
+    // beside a crow's foot it let no line turn there, and departments' line down to locations
+    // was lost.
+    QTest::newRow("a circle merged into the junction of four lines")
+        << QStringLiteral("staff-light.png") << 100.0 << 95.0 << 91.0;
     QTest::newRow("short lines between stacked boxes, JPEG at 150 %")
         << QStringLiteral("staff-1.5-light.jpg") << 95.0 << 90.0 << 86.0;
     // At 200 % a crow's foot meets its border 25 pixels wide, wider than the application's size
