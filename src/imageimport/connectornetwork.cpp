@@ -1032,22 +1032,25 @@ void Network::mergeJunctions()
 // that span about as much across as along, their junctions kept in m_circled.
 void Network::findCircles(const std::vector<int> &arcs, const std::vector<uchar> &onRing)
 {
+    QHash<QPair<int, int>, int> firstBetween;  // per pair of junctions: the first arc on a ring joining them
     for (size_t k = 0; k < arcs.size(); ++k) {
         if (!onRing[k])
             continue;
         const Chain &one = m_chains[size_t(arcs[k])];
-        for (size_t l = k + 1; l < arcs.size(); ++l) {
-            const Chain &other = m_chains[size_t(arcs[l])];
-            if (!onRing[l] || std::minmax(one.from, one.to) != std::minmax(other.from, other.to))
-                continue;
-            QRect span;
-            for (const Chain *chain : {&one, &other}) {
-                for (int cell : chain->cells)
-                    span |= QRect(m_grid.point(cell), QSize(1, 1));
-            }
-            if (std::min(span.width(), span.height()) >= CircleAspect * std::max(span.width(), span.height()))
-                m_circled.push_back(one.from);
+        const QPair<int, int> ends(std::min(one.from, one.to), std::max(one.from, one.to));
+        const auto first = firstBetween.constFind(ends);
+        if (first == firstBetween.cend()) {
+            firstBetween.insert(ends, arcs[k]);
+            continue;
         }
+        const Chain &other = m_chains[size_t(first.value())];
+        QRect span;
+        for (const Chain *chain : {&one, &other}) {
+            for (int cell : chain->cells)
+                span |= QRect(m_grid.point(cell), QSize(1, 1));
+        }
+        if (std::min(span.width(), span.height()) >= CircleAspect * std::max(span.width(), span.height()))
+            m_circled.push_back(one.from);
     }
 }
 
